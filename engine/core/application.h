@@ -1,0 +1,28 @@
+// The application around the game: where it keeps its data, the pause,
+// focus and quit notifications, and a quit request the host honours.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+class Application {
+public:
+    static const std::string& persistentDataPath();
+    static void SetPersistentDataPath(std::string path);
+
+    // Delivered at once to every component that overrides the hook, in
+    // hierarchy order. The host and the test harness send them.
+    static void SendPause(bool paused);
+    static void SendFocus(bool focused);
+    static void SendQuit();
+    static bool isPaused();
+    static bool isFocused();
+
+    // Asks the host to end the run after the current frame.
+    static void Quit();
+    static bool quitRequested();
+    static void ClearQuitRequest();
+};
+
+}  // namespace engine

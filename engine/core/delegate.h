@@ -1,0 +1,114 @@
+// engine::Delegate: a callable with an identity, so that listener lists can
+// find and remove "the same" listener. Identity is receiver + method for
+// bound members, the function for plain functions, and a fresh id for every
+// lambda (copies of one Delegate share it). Never compare std::functions.
+//
+// A delegate bound to an engine Object holds a Ref to it and does nothing
+// once the object is gone.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+namespace detail {
+uint64_t NextDelegateId();
+
+struct DelegateIdentity {
+    const void* receiver = nullptr;
+    std::array<unsigned char, 16> method{};
+    uint64_t unique = 0;
+    friend bool operator==(const DelegateIdentity&, const DelegateIdentity&) = default;
+};
+
+template <class P>
+std::array<unsigned char, 16> MethodBytes(P p) {
+    static_assert(sizeof(P) <= 16, "method pointer too large");
+    std::array<unsigned char, 16> out{};
+    std::memcpy(out.data(), &p, sizeof(P));
+    return out;
+}
+}  // namespace detail
+
+template <class Sig>
+class Delegate;
+
+template <class R, class... A>
+class Delegate<R(A...)> {
+public:
+    Delegate() = default;
+
+    // Any callable; a lambda gets an identity of its own.
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Delegate> &&
+                                                std::is_invocable_r_v<R, F&, A...>>>
+    Delegate(F f) {
+        if constexpr (std::is_pointer_v<std::decay_t<F>> &&
+                      std::is_function_v<std::remove_pointer_t<std::decay_t<F>>>) {
+            id_.receiver = reinterpret_cast<const void*>(f);
+        } else {
+            id_.unique = detail::NextDelegateId();
+        }
+        fn_ = std::move(f);
+    }
+
+    template <class C>
+    Delegate(C* receiver, R (C::*method)(A...)) {
+        Bind(receiver, method, [receiver, method](A... a) -> R { return (receiver->*method)(std::forward<A>(a)...); });
+    }
+    template <class C>
+    Delegate(const C* receiver, R (C::*method)(A...) const) {
+        Bind(receiver, method, [receiver, method](A... a) -> R { return (receiver->*method)(std::forward<A>(a)...); });
+    }
+
+    R operator()(A... a) const {
+        if (bound_ && !detail::ObjectTable::Get(receiverHandle_)) {
+            if constexpr (std::is_void_v<R>) return;
+            else return R{};
+        }
+        return fn_(std::forward<A>(a)...);
+    }
+
+    explicit operator bool() const { return static_cast<bool>(fn_); }
+    // False once a bound engine object is gone.
+    bool Alive() const { return fn_ && (!bound_ || detail::ObjectTable::Get(receiverHandle_)); }
+    const void* Receiver() const { return id_.receiver; }
+
+    friend bool operator==(const Delegate& a, const Delegate& b) { return a.id_ == b.id_; }
+
+private:
+    template <class C, class M, class F>
+    void Bind(C* receiver, M method, F f) {
+        id_.receiver = receiver;
+        id_.method = detail::MethodBytes(method);
+        if constexpr (std::is_base_of_v<Object, C>) {
+            bound_ = receiver != nullptr;
+            if (receiver) receiverHandle_ = static_cast<const Object*>(receiver)->handle();
+        }
+        fn_ = std::move(f);
+    }
+
+    std::function<R(A...)> fn_;
+    detail::DelegateIdentity id_;
+    Handle receiverHandle_;
+    bool bound_ = false;
+};
+
+// Bind(obj, &Class::Method) reads better at call sites than the constructor.
+template <class C, class R, class... A>
+Delegate<R(A...)> Bind(C* receiver, R (C::*method)(A...)) {
+    return Delegate<R(A...)>(receiver, method);
+}
+template <class C, class R, class... A>
+Delegate<R(A...)> Bind(const C* receiver, R (C::*method)(A...) const) {
+    return Delegate<R(A...)>(receiver, method);
+}
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/host/host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/kernel.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace engine::host {
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+nlohmann::json& SettingsSlot() {
+    static nlohmann::json s = nlohmann::json::object();
+    return s;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool ParseCount(const std::string& text, uint64_t& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::string DefaultDataDir() {
+    namespace fs = std::filesystem;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return (fs::path(xdg) / "shelfgame").string();
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return (fs::path(home) / ".local" / "share" / "shelfgame").string();
+    return (fs::temp_directory_path() / "shelfgame").string();
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
+           "  --headless     run without a window (the default when there is no display)\n"
+           "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
+           "  --frames N     stop after N frames\n"
+           "  --dt SECONDS   frame delta (default 1/60)\n"
+           "  --seconds S    stop once S seconds of unscaled time have run\n"
+           "  --settings F   settings file (JSON object)\n";
+}
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error, bool& help) {
+    help = false;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    o.headless = !(display && *display) && !(wayland && *wayland);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return false;
+            if (o.dataDir.empty()) {
+                error = "--data needs a folder";
+                return false;
+            }
+        } else if (a == "--settings") {
+            if (!value(o.settingsFile)) return false;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            uint64_t n = 0;
+            if (!ParseCount(v, n)) {
+                error = "--frames needs a whole number, got \"" + v + "\"";
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            double d = 0;
+            if (!ParseNumber(v, d) || !(d > 0) || d > 10) {
+                error = "--dt needs seconds in (0, 10], got \"" + v + "\"";
+                return false;
+            }
+            o.dt = d;
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            double s = 0;
+            if (!ParseNumber(v, s) || !(s >= 0)) {
+                error = "--seconds needs a number of seconds, got \"" + v + "\"";
+                return false;
+            }
+            o.seconds = s;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    return true;
+}
+
+const nlohmann::json& Settings() { return SettingsSlot(); }
+void SetSettings(nlohmann::json settings) { SettingsSlot() = std::move(settings); }
+
+int Run(const Options& o, const std::string& firstScene) {
+    namespace fs = std::filesystem;
+    SetMainThread();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::error_code ec;
+    fs::create_directories(o.dataDir, ec);
+    if (ec || !fs::is_directory(o.dataDir)) {
+        std::cerr << "shelfgame: cannot use data folder \"" << o.dataDir << "\": " << ec.message() << "\n";
+        return 2;
+    }
+    Application::SetPersistentDataPath(fs::absolute(o.dataDir).string());
+
+    if (!o.settingsFile.empty()) {
+        std::ifstream f(o.settingsFile, std::ios::binary);
+        if (!f) {
+            std::cerr << "shelfgame: cannot read settings file \"" << o.settingsFile << "\"\n";
+            return 2;
+        }
+        std::stringstream ss;
+        ss << f.rdbuf();
+        nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            std::cerr << "shelfgame: settings file \"" << o.settingsFile << "\" is not a JSON object\n";
+            return 2;
+        }
+        SetSettings(std::move(j));
+    }
+
+    if (!o.headless) LogWarning("This build has no window yet; running headless");
+    if (!firstScene.empty() && SceneRegistered(firstScene)) LoadScene(firstScene);
+
+    uint64_t frames = 0;
+    double elapsed = 0;
+    while (!g_stop && !Application::quitRequested()) {
+        if (o.frames && frames >= *o.frames) break;
+        if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
+        Frame(o.dt);
+        ++frames;
+        elapsed += o.dt;
+    }
+    Application::SendQuit();
+    ResetEngine();
+    return 0;
+}
+
+int Main(int argc, char** argv, const std::string& firstScene) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options o;
+    std::string error;
+    bool help = false;
+    if (!ParseArgs(args, o, error, help)) {
+        std::cerr << "shelfgame: " << error << "\n" << Usage();
+        return 2;
+    }
+    if (help) {
+        std::cout << Usage();
+        return 0;
+    }
+    return Run(o, firstScene);
+}
+
+}  // namespace engine::host

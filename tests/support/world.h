@@ -1,0 +1,69 @@
+// The headless test harness. A World gives each test a fresh engine: every
+// object and routine gone, every registered process-wide service reset, a
+// temporary data folder, clocks pinned to a date and zone, fixed random
+// seeds, and captured log lines.
+//
+//   World w({.utcMs = World::UtcMs(2026, 3, 8, 6, 0, 0), .zone = "America/New_York"});
+//   w.Step(4, 0.25);
+//   EXPECT_TRUE(w.Logged("Routine couldn't be started"));
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/time/clock.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace shelftest {
+
+class World {
+public:
+    struct Options {
+        int64_t utcMs = UtcMs(2026, 3, 10, 4, 0, 0);
+        std::string zone = "UTC";
+        uint32_t seed = 12345;
+    };
+
+    World() : World(Options{}) {}
+    explicit World(const Options& options);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static int64_t UtcMs(int y, int mo, int d, int h, int mi, int s);
+
+    engine::ManualClock& clock() { return *clock_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+    // Dyadic deltas keep float sums exact.
+    void Step(int frames = 1, double dt = 1.0 / 64.0);
+    // Frames until pred holds or wallCapSeconds of wall time pass (for real
+    // peers on loopback). Returns whether pred held.
+    bool RunUntil(const std::function<bool()>& pred, double wallCapSeconds = 5.0, double dt = 1.0 / 64.0);
+
+    // The application going to the background and coming back.
+    void Pause();
+    void Resume();
+
+    // An active object by name or path (see engine::FindObject).
+    engine::GameObject* Find(const std::string& path) const;
+
+    const std::vector<engine::LogMessage>& logs() const { return logs_; }
+    bool Logged(const std::string& substring) const;
+    int CountLogged(const std::string& substring) const;
+    void ClearLogs() { logs_.clear(); }
+
+private:
+    engine::ManualClock* clock_ = nullptr;
+    std::string dataDir_;
+    std::vector<engine::LogMessage> logs_;
+    int logToken_ = 0;
+};
+
+}  // namespace shelftest
