@@ -463,10 +463,11 @@ void Kernel::DeliverMessages() {
             Component* c = r.get();
             if (!c) continue;
             auto handlers = c->messageHandlers_;
-            for (auto& [method, fn] : handlers) {
-                if (method != m.method || !r) continue;
+            for (auto& entry : handlers) {
+                if (entry.first != m.method || !r) continue;
                 handled = true;
-                Guard(c, method.c_str(), [&fn, &m] { fn(m.text); });
+                auto& fn = entry.second;
+                Guard(c, entry.first.c_str(), [&fn, &m] { fn(m.text); });
             }
         }
         if (!handled) LogWarning("SendMessage " + m.method + " has no receiver on \"" + m.object + "\"");

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/application.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/host/host.h"
+#include "engine/time/time.h"
+#include "tests/support/world.h"
+
+namespace {
+
+using engine::host::Options;
+using engine::host::ParseArgs;
+
+TEST(Host, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {{"--headless", "--frames", "10", "--dt", "0.25"}, true, ""},
+        {{"--seconds", "2.5", "--data", "/tmp/x", "--settings", "s.json"}, true, ""},
+        {{"--frames", "ten"}, false, "whole number"},
+        {{"--frames", "-1"}, false, "whole number"},
+        {{"--dt", "0"}, false, "--dt"},
+        {{"--dt"}, false, "needs a value"},
+        {{"--bogus"}, false, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Options o;
+        std::string error;
+        bool help = false;
+        EXPECT_EQ(ParseArgs(c.args, o, error, help), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        }
+    }
+    Options o;
+    std::string error;
+    bool help = false;
+    ASSERT_TRUE(ParseArgs({"--frames", "10", "--dt", "0.25"}, o, error, help));
+    EXPECT_EQ(*o.frames, 10u);
+    EXPECT_EQ(o.dt, 0.25);
+    EXPECT_FALSE(o.dataDir.empty());
+}
+
+uint64_t g_frames = 0;
+class FrameCounter : public engine::Component {
+protected:
+    void Update() override { g_frames = engine::Time::frameCount(); }
+};
+engine::SceneRegistration g_hostScene("HostTestScene", [](engine::Scene&) {
+    engine::GameObject::Create("Counter")->AddComponent<FrameCounter>();
+});
+
+TEST(Host, RunsTheFirstSceneForTheGivenFramesAndRejectsBadSettings) {
+    shelftest::World w;
+    Options o;
+    o.headless = true;
+    o.frames = 12;
+    o.dataDir = w.dataDir() + "/data";
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 0);
+    EXPECT_EQ(g_frames, 12u);
+    EXPECT_TRUE(std::filesystem::is_directory(o.dataDir));
+
+    std::ofstream(w.dataDir() + "/bad.json") << "[1, 2";
+    o.settingsFile = w.dataDir() + "/bad.json";
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 2);
+    o.settingsFile = w.dataDir() + "/missing.json";
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 2);
+}
+
+}  // namespace
