@@ -1,8 +1,15 @@
 # Every outside package the build looks for. Each must come from a Debian
 # package on the list in scripts/deps (a test checks the configured cache).
+find_package(PkgConfig REQUIRED)
 find_package(glm REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 if(NOT SHELF_ENGINE_ONLY)

@@ -80,10 +80,26 @@ public:
     // False once a bound engine object is gone.
     bool Alive() const { return fn_ && (!bound_ || detail::ObjectTable::Get(receiverHandle_)); }
     const void* Receiver() const { return id_.receiver; }
+    const detail::DelegateIdentity& Identity() const { return id_; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) { return a.id_ == b.id_; }
 
+    // A delegate of this signature that calls f but keeps the identity (and
+    // the bound object) of source: adapters stay removable by the original.
+    template <class OtherSig, class F>
+    static Delegate Rebind(const Delegate<OtherSig>& source, F f) {
+        Delegate d;
+        d.fn_ = std::move(f);
+        d.id_ = source.id_;
+        d.receiverHandle_ = source.receiverHandle_;
+        d.bound_ = source.bound_;
+        return d;
+    }
+
 private:
+    template <class>
+    friend class Delegate;
+
     template <class C, class M, class F>
     void Bind(C* receiver, M method, F f) {
         id_.receiver = receiver;

@@ -48,6 +48,10 @@ bool GameObject::IsDestroying() const {
 
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     if (parent == parent_) return;
+    if (detail::Kernel::Dying(this) || (parent && detail::Kernel::Dying(parent))) {
+        LogError("SetParent: \"" + name_ + "\" cannot move into or out of an object being destroyed");
+        return;
+    }
     for (GameObject* g = parent; g; g = g->parent_) {
         if (g == this) {
             LogError("SetParent: \"" + name_ + "\" cannot become a child of its own descendant");

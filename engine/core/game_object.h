@@ -138,6 +138,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyMarked_ = false;
+    bool dying_ = false;  // its destroy hooks are running; freed right after
     bool dontDestroyOnLoad_ = false;
     int layer_ = 0;
     GameObject* parent_ = nullptr;

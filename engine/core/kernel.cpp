@@ -212,16 +212,19 @@ void Kernel::OnComponentFreed(Component* c) {
 
 void Kernel::Activate(Component* c) {
     auto& st = S();
-    if (st.suspend > 0) return;
     GameObject* go = c->gameObject_;
-    if (!go || !go->activeInHierarchy_ || c == go->components_[0].get()) return;
+    if (st.suspend > 0) {
+        if (go) st.suspendedRoots.emplace_back(go);  // woken when the outermost builder ends
+        return;
+    }
+    if (!go || !go->activeInHierarchy_ || c == go->components_[0].get() || Dying(go)) return;
     Ref<Component> r(c);
     if (!c->awoken_) {
         c->awoken_ = true;
         Guard(c, "Awake", [c] { c->Awake(); });
         if (!r) return;
     }
-    if (c->enabled_ && !c->live_ && c->gameObject_->activeInHierarchy_ && !c->destroyMarked_) {
+    if (c->enabled_ && !c->live_ && c->gameObject_->activeInHierarchy_) {
         c->live_ = true;
         AddToLists(c);
         if (!c->started_ && !c->startQueued_) {
@@ -281,14 +284,18 @@ void Kernel::RefreshActive(GameObject* go) {
         changed.emplace_back(g);
         for (size_t i = g->children_.size(); i-- > 0;) stack.push_back(g->children_[i].get());
     }
-    if (S().suspend > 0) return;  // the builder's end wakes what is active
+    if (want && S().suspend > 0) {  // the builder's end wakes what is active
+        S().suspendedRoots.emplace_back(go);
+        return;
+    }
     for (auto& rg : changed) {
         GameObject* g = rg.get();
         if (!g) continue;
         std::vector<Ref<Component>> comps = RefsOf(g->components_, 1);
         for (auto& rc : comps) {
             Component* c = rc.get();
-            if (!c) continue;
+            // A hook may have switched the object back (reactivated, reparented).
+            if (!c || !rg || rg->activeInHierarchy_ != want) continue;
             if (want) {
                 Activate(c);
             } else {
@@ -341,14 +348,21 @@ void Kernel::KeepOnLoad(GameObject* root) {
 
 // ---- destruction ----
 
+bool Kernel::Dying(const GameObject* go) {
+    for (; go; go = go->parent_)
+        if (go->dying_) return true;
+    return false;
+}
+
+// Queued even under a marked ancestor: it may leave that ancestor before the step.
 void Kernel::MarkDestroy(GameObject* go) {
-    if (go->IsDestroying()) return;
+    if (go->destroyMarked_) return;
     go->destroyMarked_ = true;
     S().destroyQueue.push_back(go->handle());
 }
 
 void Kernel::MarkDestroy(Component* c) {
-    if (c->IsDestroying()) return;
+    if (c->destroyMarked_) return;
     c->destroyMarked_ = true;
     S().destroyQueue.push_back(c->handle());
 }
@@ -359,8 +373,10 @@ void Kernel::DestroyNow(GameObject* go) {
     std::vector<Ref<GameObject>> gos;
     CollectTree(go, gos);
     std::vector<std::vector<Ref<Component>>> comps(gos.size());
-    for (size_t i = 0; i < gos.size(); ++i)
+    for (size_t i = 0; i < gos.size(); ++i) {
+        gos[i]->dying_ = true;  // hooks can no longer move objects in or out, nor wake new components
         comps[i] = RefsOf(gos[i]->components_, 1);
+    }
 
     for (auto& list : comps)
         for (auto& r : list)
@@ -433,16 +449,21 @@ void Kernel::ApplyPendingScene() {
     std::string name = std::move(st.pendingScene);
     const SceneBuilder* builder = FindSceneBuilder(name);
     if (!builder) return;
-    std::vector<Ref<GameObject>> roots;
-    for (auto& r : st.active->roots_) roots.emplace_back(r.get());
-    for (auto& r : roots)
-        if (GameObject* g = r.get()) DestroyNow(g);
+    // Destroy hooks may create objects in the scene being unloaded: those go too.
+    for (int round = 0; round < 8 && !st.active->roots_.empty(); ++round) {
+        std::vector<Ref<GameObject>> roots;
+        for (auto& r : st.active->roots_) roots.emplace_back(r.get());
+        for (auto& r : roots)
+            if (GameObject* g = r.get()) DestroyNow(g);
+    }
     st.active = std::make_unique<Scene>(name);
     BeginSuspend();
     try {
         (*builder)(*st.active);
     } catch (const std::exception& e) {
         Log(LogType::Exception, std::string(e.what()) + "\n  in the builder of scene \"" + name + "\"");
+    } catch (...) {
+        Log(LogType::Exception, "unknown exception\n  in the builder of scene \"" + name + "\"");
     }
     EndSuspend();
 }

@@ -56,6 +56,8 @@ public:
     static void DestroyNow(Component* c);
     static void MarkDestroy(GameObject* go);
     static void MarkDestroy(Component* c);
+    // True while it or an ancestor is being torn down by DestroyNow.
+    static bool Dying(const GameObject* go);
     static std::unique_ptr<GameObject> Detach(GameObject* go);
     static Scene& KeptScene();
     static Scene* SceneOfRoot(const GameObject* go);

@@ -97,9 +97,11 @@ void Kernel::FreeState(RoutineState* s) {
 
 void Kernel::StopChain(RoutineState* s) {
     while (s->parent) s = s->parent;
-    std::vector<RoutineState*> chain;
-    for (RoutineState* c = s; c; c = c->child) chain.push_back(c);
-    for (size_t i = chain.size(); i-- > 0;) FreeState(chain[i]);
+    // A frame's destructors may stop other links of the chain: hold handles.
+    std::vector<RoutineRef> chain;
+    for (RoutineState* c = s; c; c = c->child) chain.push_back({c->slot, R().slots[c->slot].gen});
+    for (size_t i = chain.size(); i-- > 0;)
+        if (RoutineState* c = Get(chain[i].index, chain[i].gen)) FreeState(c);
 }
 
 // Resumes s and keeps going, in a loop, through whatever it hands over to:
@@ -136,10 +138,11 @@ void Kernel::Drive(RoutineState* s) {
             continue;
         }
         if (s->h.done()) {
-            RoutineState* parent = s->parent;
+            // Freeing the frame runs its parameters' destructors, which may stop the parent.
+            RoutineRef up = s->parent ? RoutineRef{s->parent->slot, R().slots[s->parent->slot].gen} : RoutineRef{};
             s->progress = 1.0f;
             FreeState(s);
-            s = parent;
+            s = Get(up.index, up.gen);
             continue;
         }
         return;  // parked on a wait
@@ -207,14 +210,29 @@ void Kernel::RunWaiters(int which) {
             case WaitKind::RealSeconds: due = s->waitFrame < frame && Time::realtimeSinceStartup() >= s->until; break;
             case WaitKind::Predicate:
                 if (s->waitFrame < frame) {
+                    // The condition may stop this very routine, freeing its state.
+                    std::function<bool()> pred = std::move(s->predicate);
+                    bool failed = true;
+                    std::string failure = "unknown exception";
                     try {
-                        due = s->predicate();
+                        due = pred();
+                        failed = false;
                     } catch (const std::exception& e) {
-                        Log(LogType::Exception, std::string(e.what()) + "\n  in a routine's wait condition");
+                        failure = e.what();
+                    } catch (...) {
+                    }
+                    s = Get(ref.index, ref.gen);
+                    if (failed) {
+                        Log(LogType::Exception, failure + "\n  in a routine's wait condition");
                         list[i] = {};
-                        StopChain(s);
+                        if (s) StopChain(s);
                         continue;
                     }
+                    if (!s) {
+                        list[i] = {};
+                        continue;
+                    }
+                    if (!due) s->predicate = std::move(pred);
                 }
                 break;
             case WaitKind::EndOfFrame:
@@ -239,10 +257,12 @@ void Kernel::StopRoutine(Component* host, RoutineHandle h) {
 }
 
 void Kernel::StopAllRoutines(Component* host) {
-    while (!host->routines_.empty()) {
+    // A frame's destructor may destroy the host itself: re-check it each time.
+    Ref<Component> alive(host);
+    while (alive && !host->routines_.empty()) {
         size_t before = host->routines_.size();
         StopChain(host->routines_.back());
-        if (host->routines_.size() >= before) break;  // cannot happen; never spin
+        if (alive && host->routines_.size() >= before) break;  // cannot happen; never spin
     }
 }
 

@@ -694,6 +694,13 @@ bool Compose(const Culture& c, std::string_view f, std::span<const Arg> args, st
 
 }  // namespace
 
+bool TryFormatArgs(const Culture& culture, std::string_view format, std::span<const Arg> args, std::string& out) {
+    out.clear();
+    Failure fail;
+    std::size_t at = 0;
+    return Compose(culture, format, args, out, fail, at);
+}
+
 std::string FormatArgs(const Culture& culture, std::string_view format, std::span<const Arg> args) {
     std::string out;
     out.reserve(format.size() + 8 * args.size());

@@ -89,6 +89,8 @@ Arg MakeArg(const T& v) {
 }
 
 std::string FormatArgs(const Culture& culture, std::string_view format, std::span<const Arg> args);
+// The same without logging: false (out unspecified) on a bad format.
+bool TryFormatArgs(const Culture& culture, std::string_view format, std::span<const Arg> args, std::string& out);
 
 }  // namespace detail
 
@@ -101,6 +103,13 @@ std::string FormatC(const Culture& culture, std::string_view format, const Args&
 template <class... Args>
 std::string Format(std::string_view format, const Args&... args) {
     return FormatC(Culture::Invariant(), format, args...);
+}
+
+// For callers that report bad formats their own way (the loggers).
+template <class... Args>
+bool TryFormat(std::string& out, std::string_view format, const Args&... args) {
+    const std::array<detail::Arg, sizeof...(Args)> list{detail::MakeArg(args)...};
+    return detail::TryFormatArgs(Culture::Invariant(), format, list, out);
 }
 
 }  // namespace engine::text

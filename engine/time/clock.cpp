@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -19,18 +20,38 @@ std::unique_ptr<ClockSource>& SourceSlot() {
     return s;
 }
 
-// TZ is process state: set it only when the zone actually changes.
-void ApplyZone(const std::string& zone) {
+// TZ and tzset are process state, and the loggers read local time from other
+// threads: every zone conversion holds this lock.
+std::mutex& ZoneMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Set TZ only when the zone actually changes. Returns whether the zone is
+// unknown (the caller warns once the lock is released: logging reads the clock).
+bool ApplyZone(const std::string& zone) {
     static std::string applied = "\x01";
-    if (zone == applied) return;
+    if (zone == applied) return false;
     applied = zone;
-    if (zone.empty() || !Clock::ValidZone(zone)) {
-        if (!zone.empty()) LogWarning("Unknown time zone \"" + zone + "\"; using UTC");
-        setenv("TZ", "UTC0", 1);
-    } else {
-        setenv("TZ", zone.c_str(), 1);
-    }
+    bool unknown = !zone.empty() && !Clock::ValidZone(zone);
+    setenv("TZ", zone.empty() || unknown ? "UTC0" : zone.c_str(), 1);
     tzset();
+    return unknown;
+}
+
+// Runs f with the current zone applied, under the zone lock.
+template <class F>
+auto InZone(F&& f) {
+    std::string zone = Clock::Zone();
+    bool unknown;
+    decltype(f()) result;
+    {
+        std::lock_guard lock(ZoneMutex());
+        unknown = ApplyZone(zone);
+        result = f();
+    }
+    if (unknown) LogWarning("Unknown time zone \"" + zone + "\"; using UTC");
+    return result;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -77,6 +98,22 @@ std::string DetectZone() {
     std::string z;
     if (f >> z && Clock::ValidZone(z)) return z;
     return {};
+}
+
+int64_t FromLocalLocked(const CivilTime& t) {
+    std::tm tm = ToTm(t);
+    int64_t asUtc = static_cast<int64_t>(timegm(&tm));
+    // A local time maps to an instant under the offset in force then; try the
+    // offsets from a day either side (no zone changes twice in a day).
+    int before = OffsetAt(asUtc - 86400);
+    int after = OffsetAt(asUtc + 86400);
+    int64_t best = INT64_MAX;
+    for (int o : {before, after}) {
+        int64_t cand = asUtc - o;
+        if (OffsetAt(cand) == o && cand < best) best = cand;
+    }
+    if (best == INT64_MAX) best = asUtc - before;  // in a skipped hour: move forward
+    return best * 1000 + t.millisecond;
 }
 
 }  // namespace
@@ -135,12 +172,13 @@ CivilTime Clock::ToUtc(int64_t utcMs) {
 }
 
 CivilTime Clock::ToLocal(int64_t utcMs) {
-    ApplyZone(Zone());
-    int64_t secs = FloorDiv(utcMs, 1000);
-    std::time_t tt = static_cast<std::time_t>(secs);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return FromTm(tm, static_cast<int>(utcMs - secs * 1000));
+    return InZone([utcMs] {
+        int64_t secs = FloorDiv(utcMs, 1000);
+        std::time_t tt = static_cast<std::time_t>(secs);
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        return FromTm(tm, static_cast<int>(utcMs - secs * 1000));
+    });
 }
 
 int64_t Clock::FromUtc(const CivilTime& t) {
@@ -149,25 +187,11 @@ int64_t Clock::FromUtc(const CivilTime& t) {
 }
 
 int64_t Clock::FromLocal(const CivilTime& t) {
-    ApplyZone(Zone());
-    std::tm tm = ToTm(t);
-    int64_t asUtc = static_cast<int64_t>(timegm(&tm));
-    // A local time maps to an instant under the offset in force then; try the
-    // offsets from a day either side (no zone changes twice in a day).
-    int before = OffsetAt(asUtc - 86400);
-    int after = OffsetAt(asUtc + 86400);
-    int64_t best = INT64_MAX;
-    for (int o : {before, after}) {
-        int64_t cand = asUtc - o;
-        if (OffsetAt(cand) == o && cand < best) best = cand;
-    }
-    if (best == INT64_MAX) best = asUtc - before;  // in a skipped hour: move forward
-    return best * 1000 + t.millisecond;
+    return InZone([&t] { return FromLocalLocked(t); });
 }
 
 int Clock::UtcOffsetSeconds(int64_t utcMs) {
-    ApplyZone(Zone());
-    return OffsetAt(FloorDiv(utcMs, 1000));
+    return InZone([utcMs] { return OffsetAt(FloorDiv(utcMs, 1000)); });
 }
 
 }  // namespace engine
