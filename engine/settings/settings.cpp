@@ -1,0 +1,84 @@
+#include "engine/settings/settings.h"
+
+#include <array>
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "engine/host/host.h"
+#include "engine/json/json.h"
+
+namespace engine::settings {
+namespace {
+
+template <class T>
+T Typed(std::string_view key, T fallback, const char* kind) {
+    const nlohmann::json* value = Find(key);
+    if (!value) return fallback;
+    T out = fallback;
+    if (!json::ReadValue(*value, out)) {
+        LogWarning("Setting \"" + std::string(key) + "\" is not " + kind + "; using the default");
+        return fallback;
+    }
+    return out;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t j = 0;
+        while (j < word.size() && Lower(text[i + j]) == word[j]) ++j;
+        if (j == word.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const nlohmann::json* Find(std::string_view key) {
+    const nlohmann::json* node = &host::Settings();
+    while (node) {
+        size_t dot = key.find('.');
+        node = json::Find(*node, key.substr(0, dot));
+        if (dot == std::string_view::npos) return node;
+        key.remove_prefix(dot + 1);
+    }
+    return nullptr;
+}
+
+std::string String(std::string_view key, std::string_view fallback) {
+    return Typed<std::string>(key, std::string(fallback), "a text");
+}
+
+int Int(std::string_view key, int fallback) { return Typed<int32_t>(key, fallback, "an integer"); }
+
+double Double(std::string_view key, double fallback) { return Typed<double>(key, fallback, "a number"); }
+
+bool Bool(std::string_view key, bool fallback) { return Typed<bool>(key, fallback, "true or false"); }
+
+bool IsSecretKey(std::string_view name) {
+    static constexpr std::array<std::string_view, 3> kWords{"secret", "password", "token"};
+    for (std::string_view w : kWords) {
+        if (ContainsIgnoreCase(name, w)) return true;
+    }
+    return false;
+}
+
+nlohmann::json Redacted(const nlohmann::json& value) {
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out[it.key()] = IsSecretKey(it.key()) ? nlohmann::json("***") : Redacted(it.value());
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : value) out.push_back(Redacted(element));
+        return out;
+    }
+    return value;
+}
+
+}  // namespace engine::settings

@@ -1,0 +1,40 @@
+// Typed reads of the installation's settings (service addresses, page
+// addresses, credentials, how the desktop stand-ins answer), which the host
+// loads from the settings file into engine::host::Settings().
+//
+//   std::string base = engine::settings::String("gameServiceBaseUrl", "");
+//   double delay = engine::settings::Double("ads.answerAfterSeconds", 1.0);
+//
+// A dotted key walks nested objects. A missing key gives the default
+// quietly; a value of the wrong kind gives the default and logs the key's
+// name (never its value). Int rounds a fractional number half to even.
+//
+// Secrets: any key whose name contains "secret", "password" or "token" (in
+// any letter case) holds a secret. Its value must never reach a log, a
+// screen or a report; print settings only through Redacted().
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::settings {
+
+std::string String(std::string_view key, std::string_view fallback);
+int Int(std::string_view key, int fallback);
+double Double(std::string_view key, double fallback);
+bool Bool(std::string_view key, bool fallback);
+
+// The value at a dotted key, or null. Points into the host's settings: valid
+// until they are replaced (engine::host::SetSettings).
+const nlohmann::json* Find(std::string_view key);
+
+// Whether a member of this name holds a secret.
+bool IsSecretKey(std::string_view name);
+
+// A copy of value in which every member with a secret name, at any depth
+// (also inside arrays), has "***" in place of its value.
+nlohmann::json Redacted(const nlohmann::json& value);
+
+}  // namespace engine::settings
