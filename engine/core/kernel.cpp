@@ -31,7 +31,7 @@ struct HookList {
 struct Poller {
     int token;
     FramePhase phase;
-    std::function<void()> fn;
+    std::shared_ptr<std::function<void()>> fn;
 };
 
 struct Message {
@@ -90,21 +90,25 @@ std::string TypeName(const Component& c) {
 
 void RunPollers(FramePhase phase) {
     auto& st = S();
-    std::vector<int> tokens;
+    // A reused scratch list: the frame allocates nothing for its pollers.
+    static std::vector<int> due;
+    size_t base = due.size();  // re-entry keeps the outer walk intact
     for (auto& p : st.pollers)
-        if (p.phase == phase) tokens.push_back(p.token);
-    for (int t : tokens) {
+        if (p.phase == phase) due.push_back(p.token);
+    for (size_t i = base; i < due.size(); ++i) {
+        int t = due[i];
         auto it = std::find_if(st.pollers.begin(), st.pollers.end(), [t](const Poller& p) { return p.token == t; });
         if (it == st.pollers.end()) continue;  // removed by an earlier poller
-        std::function<void()> fn = it->fn;
+        std::shared_ptr<std::function<void()>> fn = it->fn;  // survives its own removal
         try {
-            fn();
+            (*fn)();
         } catch (const std::exception& e) {
             Log(LogType::Exception, std::string(e.what()) + "\n  in a frame poller");
         } catch (...) {
             Log(LogType::Exception, "unknown exception\n  in a frame poller");
         }
     }
+    due.resize(base);
 }
 
 }  // namespace
@@ -624,7 +628,7 @@ void DestroyImmediate(Component* c) {
 int AddFramePoller(FramePhase phase, std::function<void()> poller) {
     auto& st = detail::S();
     int token = st.nextPollerToken++;
-    st.pollers.push_back({token, phase, std::move(poller)});
+    st.pollers.push_back({token, phase, std::make_shared<std::function<void()>>(std::move(poller))});
     return token;
 }
 
