@@ -1,0 +1,113 @@
+#include "src/core/time_manager.h"
+
+#include <cmath>
+
+#include "engine/core/kernel.h"
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "engine/settings/settings.h"
+#include "engine/time/clock.h"
+#include "engine/time/time.h"
+#include "src/core/dispatcher_mgr.h"
+#include "src/core/time_utils.h"
+#include "src/service/http_senders.h"
+
+namespace Orvel::Time {
+
+namespace {
+constexpr double kFirstRetry = 1.0;
+constexpr double kMaxRetry = 30.0;
+}  // namespace
+
+int TimeManager::_timerIdCounter = 0;
+
+std::function<std::string()>& TimeManager::AccountToken() {
+    static std::function<std::string()> f;
+    return f;
+}
+
+double TimeManager::ServerTimeUTC() const {
+    return engine::Time::realtimeSinceStartup() - _serverTimeStartTimestamp + _serverTimeStartUTC;
+}
+
+void TimeManager::GetServerTime() {
+    if (_isSyncingServerTime) return;
+    _isSyncingServerTime = true;
+    HttpHeaders& headers = HttpManagerBase::Instance().headers;
+    headers.clear();
+    headers["client-version"] = engine::Device::Current().AppVersion();
+    headers["CommonServiceToken"] = engine::settings::String("commonServiceToken", "");
+    std::string token = AccountToken() ? AccountToken()() : std::string();
+    headers["Authorization"] = "Bearer " + token;
+    std::string url = engine::settings::String("gameServiceBaseUrl", "") + "/common/time?format=yyyyMMddHHmmss";
+    OwnHttpMgr::I().SendGet(url, &headers, engine::Bind(this, &TimeManager::OnServerTime), GetServerTimeKey);
+}
+
+void TimeManager::OnServerTime(const engine::HttpResponse* resp) {
+    _isSyncingServerTime = false;
+    auto root = HttpManagerBase::Instance().SendInfo<std::string>(GetServerTimeKey, resp);
+    DateTime server;
+    // A text that does not parse is a failed reply, not the device's clock.
+    if (root.code == 1 && root.hasData &&
+        TimeUtils::TryGetDateTimeByString(root.data, TimeUtils::TimeFormatFull, false, server)) {
+        _serverTimeStartUTC = static_cast<double>(TimeUtils::TotalSeconds(server));
+        _serverTimeStartTimestamp = engine::Time::realtimeSinceStartup();
+        _isServerTimeSynced = true;
+        _retryDelay = 0;
+        DispatcherMgr::Emit("ServerTimeSynced");
+        return;
+    }
+    if (root.code == 1 && root.hasData) engine::LogError("时间配置错误");
+    _retryDelay = _retryDelay <= 0 ? kFirstRetry : std::min(_retryDelay * 2, kMaxRetry);
+    _nextAttemptAt = engine::Time::realtimeSinceStartup() + _retryDelay;
+}
+
+int TimeManager::SetupAlert(float delay, std::function<void()> callback) {
+    if (!std::isfinite(delay)) {
+        engine::LogError("SetupAlert: the delay is not a number of seconds");
+        return 0;
+    }
+    int id = ++_timerIdCounter;
+    float due = static_cast<float>(engine::Time::realtimeSinceStartup()) + delay;
+    auto it = _delayActionList.begin();
+    while (it != _delayActionList.end() && it->TimeStamp < due) ++it;  // before the first due at or after it
+    _delayActionList.insert(it, ActionEvent{id, due, std::move(callback)});
+    return id;
+}
+
+int TimeManager::SetupAlertUTC(int64_t utcSeconds, std::function<void()> callback) {
+    int64_t d = utcSeconds - engine::Clock::UtcNowSeconds();
+    if (d >= 0) return SetupAlert(static_cast<float>(d), std::move(callback));
+    if (callback) callback();
+    return 0;
+}
+
+void TimeManager::CancelAlert(int id) {
+    for (auto it = _delayActionList.begin(); it != _delayActionList.end(); ++it) {
+        if (it->ID == id) {
+            _delayActionList.erase(it);
+            return;
+        }
+    }
+}
+
+void TimeManager::ResetAll() { _delayActionList.clear(); }
+
+void TimeManager::RunDueAlerts() {
+    if (_delayActionList.empty()) return;
+    float now = static_cast<float>(engine::Time::realtimeSinceStartup());
+    while (!_delayActionList.empty() && now > _delayActionList.front().TimeStamp) {
+        std::function<void()> handler = std::move(_delayActionList.front().Handler);
+        _delayActionList.pop_front();
+        if (handler) handler();
+    }
+}
+
+void TimeManager::Update() {
+    RunDueAlerts();
+    if (!_isServerTimeSynced && !_isSyncingServerTime &&
+        engine::Time::realtimeSinceStartup() >= _nextAttemptAt)
+        GetServerTime();
+}
+
+}  // namespace Orvel::Time

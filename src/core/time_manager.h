@@ -1,0 +1,65 @@
+// TimeManager: the clock synchronised with the game service, and real-time
+// alerts (callbacks some seconds of real time ahead, not slowed or stopped
+// by pausing a level), both run from its per-frame update.
+//
+//   int id = Orvel::Time::TimeManager::Instance()->SetupAlert(2.0f, [] { CloseTip(); });
+//   Orvel::Time::TimeManager::Instance()->CancelAlert(id);
+//   if (tm->IsServerTimeSynced()) double now = tm->ServerTimeUTC();
+//
+// Until a sync succeeds it asks again, waiting 1 s after a failure and
+// doubling up to 30 s.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "engine/net/http_client.h"
+#include "src/core/singleton.h"
+
+namespace Orvel::Time {
+
+class TimeManager : public Orvel::Singleton::MonoSingleton<TimeManager> {
+public:
+    static constexpr const char* GetServerTimeKey = "COMMON_GETSERVERTIME";
+
+    struct ActionEvent {
+        int ID = 0;
+        float TimeStamp = 0;
+        std::function<void()> Handler;
+    };
+
+    double ServerTimeUTC() const;
+    bool IsServerTimeSynced() const { return _isServerTimeSynced; }
+    bool IsSyncingServerTime() const { return _isSyncingServerTime; }
+    void GetServerTime();
+
+    int SetupAlert(float delay, std::function<void()> callback);
+    int SetupAlertUTC(int64_t utcSeconds, std::function<void()> callback);
+    void CancelAlert(int id);
+    void ResetAll();
+    size_t PendingAlerts() const { return _delayActionList.size(); }
+
+    // The account's stored token for the time request; empty before login.
+    // Set by the account records once they exist.
+    static std::function<std::string()>& AccountToken();
+
+protected:
+    void Update() override;
+
+private:
+    void OnServerTime(const engine::HttpResponse* resp);
+    void RunDueAlerts();
+
+    static int _timerIdCounter;
+    std::list<ActionEvent> _delayActionList;  // earliest first
+    double _serverTimeStartTimestamp = 0;
+    double _serverTimeStartUTC = 0;
+    bool _isServerTimeSynced = false;
+    bool _isSyncingServerTime = false;
+    double _retryDelay = 0;    // seconds to wait after the last failure
+    double _nextAttemptAt = 0;  // real time since start-up
+};
+
+}  // namespace Orvel::Time

@@ -1,0 +1,43 @@
+#include "src/service/envelope.h"
+
+#include "engine/core/log.h"
+#include "engine/settings/settings.h"
+#include "engine/text/format.h"
+
+namespace Envelope {
+
+void SetNoNetwork(DedazAvodu::ServerDataRootBase& root) {
+    root.code = -1;
+    root.msg = kNoNetwork;
+}
+
+std::string RedactBody(const std::string& body) {
+    engine::json::Json doc;
+    if (!engine::json::Parse(body, doc)) return body;
+    return engine::json::Dump(engine::settings::Redacted(doc));
+}
+
+bool ReadBase(const std::string& /*key*/, const engine::HttpResponse* resp, DedazAvodu::ServerDataRootBase& root,
+              engine::json::Json* doc) {
+    if (!resp) {
+        SetNoNetwork(root);
+        return false;
+    }
+    engine::LogInfo("resp.DataAsText :" + RedactBody(resp->body));
+    engine::json::Json parsed;
+    int code = 0;
+    // Only an object with a numeric code is an envelope; anything else counts as no reply.
+    if (!engine::json::Parse(resp->body, parsed) || !parsed.is_object() || !engine::json::Read(parsed, "code", code)) {
+        SetNoNetwork(root);
+        return false;
+    }
+    root.code = code;
+    root.msg.clear();
+    engine::json::Read(parsed, "msg", root.msg);
+    if (root.code != 1)
+        engine::LogInfo(engine::text::Format("Request own server. code:{0}   error:{1}", root.code, root.msg));
+    if (doc) *doc = std::move(parsed);
+    return true;
+}
+
+}  // namespace Envelope
