@@ -1,0 +1,162 @@
+// The preference store: small key-value state that must survive restarts.
+// A key holds exactly one value, a 32-bit int, a 32-bit float or a text;
+// a typed read of a missing key, or of a key holding another kind of value,
+// gives the caller's default.
+//
+//   auto& prefs = engine::PrefStore::Shared();
+//   prefs.SetInt("User.maxPassedLevel", 12);         // on disk when it returns
+//   int level = prefs.GetInt("User.maxPassedLevel", 0);
+//
+// Shared() opens the SQLite store of the persistent data folder on first use
+// and holds an exclusive lock on that folder while it is open. Reads come
+// from a copy in memory; every write is committed at once. A write that
+// fails stays in memory and is written again on the next write or Save().
+// A damaged file is moved aside and a fresh store starts; if no store can
+// be opened at all (folder locked by another process, not writable) the
+// run keeps its preferences in memory. Nothing here throws.
+//
+// Tests replace the shared store with SetShared(); the harness's reset
+// closes it, so the next Shared() opens the new test's data folder.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class PrefStore {
+public:
+    using Value = std::variant<int32_t, float, std::string>;
+
+    virtual ~PrefStore() = default;
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    bool HasKey(std::string_view key) const;
+    int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+
+    // Each replaces whatever the key held, of any kind.
+    void SetInt(std::string_view key, int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Writes what earlier failures left in memory only and pushes the
+    // committed writes to the storage device. True when the disk holds
+    // every value the game set.
+    bool Save();
+    // Keys (and a DeleteAll) whose last change is not on disk yet.
+    size_t pendingWrites() const { return pending_.size() + (pendingClear_ ? 1 : 0); }
+
+    // The process-wide store, opened on first use.
+    static PrefStore& Shared();
+    // Installs store as the process-wide one (null closes the current one;
+    // the next Shared() opens the data folder again).
+    static void SetShared(std::unique_ptr<PrefStore> store);
+
+protected:
+    PrefStore() = default;
+
+    // The backend: each returns false when the change did not reach the disk.
+    virtual bool WriteEntry(const std::string& key, const Value& value) = 0;
+    virtual bool EraseEntry(const std::string& key) = 0;
+    virtual bool EraseAll() = 0;
+    virtual void SyncToDevice() {}
+    // What the last failed backend call reported.
+    virtual std::string LastError() const { return {}; }
+
+    // Backends fill this when they open.
+    void LoadEntry(std::string key, Value value) { entries_.insert_or_assign(std::move(key), std::move(value)); }
+    // Writes the pending changes; false at the first one that fails.
+    bool RetryPending();
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+
+    void Put(std::string_view key, Value value);
+    void Persist(const std::string& key, const Value* value);
+    void ReportFailure(std::string_view what);
+
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> entries_;
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> pending_;
+    bool pendingClear_ = false;
+    bool failing_ = false;  // one log line per run of failures
+};
+
+// Keeps everything in memory: for tests, and for a run without a usable
+// data folder.
+class MemoryPrefStore final : public PrefStore {
+public:
+    MemoryPrefStore() = default;
+
+protected:
+    bool WriteEntry(const std::string&, const Value&) override { return true; }
+    bool EraseEntry(const std::string&) override { return true; }
+    bool EraseAll() override { return true; }
+};
+
+// The store file "prefs.db" of a data folder, in WAL mode with
+// synchronous=NORMAL (a commit survives a killed process without waiting
+// for the device; Save() checkpoints, which does wait for it) and SQLite's
+// exclusive locking mode (the connection keeps the file to itself).
+class SqlitePrefStore final : public PrefStore {
+public:
+    static constexpr const char* kFileName = "prefs.db";
+    // Held with flock for the store's life: one process per data folder.
+    static constexpr const char* kLockName = "prefs.lock";
+
+    // Opens the store of folder, creating folder and file as needed. A
+    // damaged or unreadable file is moved aside (logged) and a fresh one
+    // made. Null, with the reason logged and put in *error, when the folder
+    // or the file is in use by another process, or no store file can be
+    // made there.
+    static std::unique_ptr<SqlitePrefStore> Open(const std::string& folder, std::string* error = nullptr);
+    ~SqlitePrefStore() override;
+
+    const std::string& path() const { return path_; }
+
+protected:
+    bool WriteEntry(const std::string& key, const Value& value) override;
+    bool EraseEntry(const std::string& key) override;
+    bool EraseAll() override;
+    void SyncToDevice() override;
+    std::string LastError() const override { return lastError_; }
+
+private:
+    SqlitePrefStore(std::string path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+
+    // Opens, checks and loads path_; false with reason when the file is
+    // damaged or unreadable, or (inUse) held by another connection. Leaves
+    // the connection closed on failure.
+    bool Attach(std::string& reason, bool& inUse);
+    void Detach();
+    bool MoveAside(std::string& movedTo, std::string& error);
+    bool Run(sqlite3_stmt* stmt);
+
+    std::string path_;
+    int lockFd_ = -1;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* eraseAll_ = nullptr;
+    std::string lastError_;
+};
+
+}  // namespace engine

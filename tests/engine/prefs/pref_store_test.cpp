@@ -1,0 +1,411 @@
+#include "engine/prefs/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/kernel.h"
+#include "tests/support/world.h"
+
+using engine::MemoryPrefStore;
+using engine::PrefStore;
+using engine::SqlitePrefStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<SqlitePrefStore> OpenIn(const shelftest::World& w) {
+    auto store = SqlitePrefStore::Open(w.dataDir());
+    EXPECT_TRUE(store) << "the store did not open";
+    return store;
+}
+
+std::string DbPath(const shelftest::World& w) { return w.dataDir() + "/" + SqlitePrefStore::kFileName; }
+
+// Files of the data folder whose names contain part.
+std::vector<std::string> FilesWith(const shelftest::World& w, const std::string& part) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(w.dataDir())) {
+        std::string name = e.path().filename().string();
+        if (name.find(part) != std::string::npos) out.push_back(name);
+    }
+    return out;
+}
+
+// Makes every write that would grow a file fail, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uintmax_t bytes) {
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() { Release(); }
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool released_ = false;
+};
+
+TEST(PrefStore, EachKeyHoldsOneTypedValueInBothStores) {
+    shelftest::World w;
+    auto check = [](const PrefStore& s) {
+        // Another kind than asked for reads as the default, like a missing key.
+        EXPECT_EQ(s.GetInt("i", -1), 7);
+        EXPECT_EQ(s.GetFloat("i", -1.0f), -1.0f);
+        EXPECT_EQ(s.GetString("i", "d"), "d");
+        EXPECT_EQ(s.GetFloat("f", 0.0f), 2.5f);
+        EXPECT_EQ(s.GetInt("f", -1), -1);
+        EXPECT_EQ(s.GetString("t", "d"), "text");
+        EXPECT_EQ(s.GetInt("t", -1), -1);
+        // A set of another kind replaced the int.
+        EXPECT_EQ(s.GetString("kind", "d"), "now text");
+        EXPECT_EQ(s.GetInt("kind", -1), -1);
+        EXPECT_FALSE(s.HasKey("gone"));
+        EXPECT_EQ(s.GetInt("gone", 42), 42);
+        EXPECT_FALSE(s.HasKey("never"));
+        EXPECT_EQ(s.GetString("never", "fallback"), "fallback");
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<PrefStore>()> open;
+    };
+    const Case cases[] = {
+        {"memory", [] { return std::make_unique<MemoryPrefStore>(); }},
+        {"sqlite", [&w] { return OpenIn(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = c.open();
+        ASSERT_TRUE(s);
+        s->SetInt("i", 7);
+        s->SetFloat("f", 2.5f);
+        s->SetString("t", "text");
+        s->SetInt("kind", 1);
+        s->SetString("kind", "now text");
+        s->SetInt("gone", 1);
+        s->DeleteKey("gone");
+        s->DeleteKey("never");
+        EXPECT_TRUE(s->HasKey("i") && s->HasKey("f") && s->HasKey("t"));
+        check(*s);
+        EXPECT_TRUE(s->Save());
+        EXPECT_EQ(s->pendingWrites(), 0u);
+        s->DeleteAll();
+        EXPECT_FALSE(s->HasKey("i") || s->HasKey("f") || s->HasKey("t") || s->HasKey("kind"));
+    }
+    auto reopened = OpenIn(w);
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->HasKey("i"));  // the DeleteAll reached the disk
+}
+
+TEST(PrefStore, ValuesWrittenByOneRunAreReadByTheNext) {
+    shelftest::World w;
+    const std::string nul("a\0b", 3);
+    const std::string big(100000, 'x');
+    const std::string tricky = "'); DROP TABLE prefs; --";
+    {
+        auto s = OpenIn(w);
+        ASSERT_TRUE(s);
+        s->SetInt("min", INT_MIN);
+        s->SetInt("max", INT_MAX);
+        s->SetFloat("tenth", 0.1f);
+        s->SetFloat("negzero", -0.0f);
+        s->SetFloat("tiny", FLT_TRUE_MIN);
+        s->SetFloat("huge", FLT_MAX);
+        s->SetFloat("inf", -INFINITY);
+        s->SetFloat("nan", NAN);
+        s->SetString("empty", "");
+        s->SetString("nul", nul);
+        s->SetString("utf8", "中文 ✓ «ü»");
+        s->SetString("big", big);
+        s->SetString(tricky, tricky);
+        s->SetString("", "empty key");
+        s->SetString(nul, "key with a NUL");
+        s->SetInt("changed", 1);
+        s->SetFloat("changed", 3.0f);
+        s->SetInt("deleted", 5);
+        s->DeleteKey("deleted");
+    }
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetInt("min", 0), INT_MIN);
+    EXPECT_EQ(s->GetInt("max", 0), INT_MAX);
+    EXPECT_EQ(s->GetFloat("tenth", 0), 0.1f);
+    EXPECT_TRUE(s->HasKey("negzero"));
+    EXPECT_TRUE(std::signbit(s->GetFloat("negzero", 1.0f)));
+    EXPECT_EQ(s->GetFloat("tiny", 0), FLT_TRUE_MIN);
+    EXPECT_EQ(s->GetFloat("huge", 0), FLT_MAX);
+    EXPECT_EQ(s->GetFloat("inf", 0), -INFINITY);
+    EXPECT_TRUE(std::isnan(s->GetFloat("nan", 0)));
+    EXPECT_TRUE(s->HasKey("empty"));
+    EXPECT_EQ(s->GetString("empty", "d"), "");
+    EXPECT_EQ(s->GetString("nul"), nul);
+    EXPECT_EQ(s->GetString("utf8"), "中文 ✓ «ü»");
+    EXPECT_EQ(s->GetString("big"), big);
+    EXPECT_EQ(s->GetString(tricky), tricky);
+    EXPECT_EQ(s->GetString(""), "empty key");
+    EXPECT_EQ(s->GetString(nul), "key with a NUL");
+    EXPECT_FALSE(s->HasKey("a"));  // the key with a NUL is not cut short
+    EXPECT_EQ(s->GetFloat("changed", 0), 3.0f);
+    EXPECT_EQ(s->GetInt("changed", -1), -1);
+    EXPECT_FALSE(s->HasKey("deleted"));
+    EXPECT_EQ(w.CountLogged("PrefStore"), 0);
+}
+
+TEST(PrefStore, AKilledWriterLeavesEveryWriteItConfirmed) {
+    shelftest::World w;
+    auto text = [](int32_t i) { return std::string(40 + i % 50, char('a' + i % 26)) + std::to_string(i); };
+    const int32_t wanted = 1500;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Writes until killed; reports each write once it is committed.
+        ::close(fds[0]);
+        auto store = SqlitePrefStore::Open(w.dataDir());
+        if (!store) _exit(2);
+        for (int32_t i = 0;; ++i) {
+            store->SetString("item." + std::to_string(i), text(i));
+            store->SetInt("last", i);
+            if (store->pendingWrites() != 0) _exit(3);
+            if (::write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+        }
+    }
+    ::close(fds[1]);
+    int32_t confirmed = -1, got = 0;
+    while (confirmed < wanted && ::read(fds[0], &got, sizeof got) == sizeof got) confirmed = got;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+    ASSERT_EQ(confirmed, wanted);
+
+    auto store = OpenIn(w);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(w.Logged("moved aside"));
+    EXPECT_GE(store->GetInt("last", -1), confirmed);
+    int missing = 0;
+    for (int32_t i = 0; i <= confirmed; ++i) {
+        if (store->GetString("item." + std::to_string(i), "?") != text(i)) ++missing;
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
+    struct Case {
+        const char* what;
+        std::function<void(const shelftest::World&)> damage;
+        bool walMovedToo;
+    };
+    auto fill = [](const shelftest::World& w, int n, const std::string& prefix) {
+        auto s = OpenIn(w);
+        for (int i = 0; i < n; ++i) s->SetString(prefix + std::to_string(i), std::string(200, 'v'));
+        return s;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const shelftest::World& w) {
+             std::mt19937 gen(7);
+             std::ofstream out(DbPath(w), std::ios::binary);
+             for (int i = 0; i < 65536; ++i) out.put(static_cast<char>(gen() & 0xff));
+         },
+         false},
+        {"a truncated database",
+         [&fill](const shelftest::World& w) {
+             fill(w, 500, "old.").reset();
+             auto size = fs::file_size(DbPath(w));
+             ASSERT_GT(size, 64u * 1024);
+             fs::resize_file(DbPath(w), size / 2);
+         },
+         false},
+        {"a stale -wal beside a fresh file",
+         [&fill](const shelftest::World& w) {
+             std::string stale = w.dataDir() + "/stale-wal";
+             {
+                 auto old = fill(w, 300, "old.");
+                 fs::copy_file(DbPath(w) + "-wal", stale);
+             }
+             fs::remove(DbPath(w));
+             fill(w, 1, "fresh.").reset();
+             ASSERT_FALSE(fs::exists(DbPath(w) + "-wal"));
+             fs::rename(stale, DbPath(w) + "-wal");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shelftest::World w;
+        c.damage(w);
+        w.ClearLogs();
+        auto s = OpenIn(w);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(w.CountLogged("moved aside"), 1);
+        // The file and the -wal that came with it, under one new name.
+        std::vector<std::string> moved = FilesWith(w, ".bad-");
+        std::string movedDb, movedWal;
+        for (const std::string& name : moved) {
+            if (!name.ends_with("-wal") && !name.ends_with("-shm")) movedDb = name;
+        }
+        ASSERT_FALSE(movedDb.empty());
+        EXPECT_TRUE(movedDb.starts_with(std::string(SqlitePrefStore::kFileName) + ".bad-20260310-"));
+        std::string wal = w.dataDir() + "/" + movedDb + "-wal";
+        EXPECT_EQ(fs::exists(wal) && fs::file_size(wal) > 0, c.walMovedToo);
+        EXPECT_FALSE(s->HasKey("old.0"));
+        s->SetInt("after", 7);
+        s.reset();
+        s = OpenIn(w);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetInt("after", 0), 7);
+        EXPECT_EQ(w.CountLogged("moved aside"), 1);
+    }
+}
+
+TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
+    shelftest::World w;
+    auto owner = OpenIn(w);
+    ASSERT_TRUE(owner);
+    owner->SetInt("owner", 1);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string error;
+        auto other = SqlitePrefStore::Open(w.dataDir(), &error);
+        // The shared store falls back to memory and leaves the folder alone.
+        PrefStore::Shared().SetInt("intruder", 1);
+        std::string report = std::string(other ? "opened" : "refused") + "|" +
+                             (PrefStore::Shared().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" + error;
+        ssize_t n = ::write(fds[1], report.data(), report.size());
+        _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(report.starts_with("refused|empty|")) << report;
+    EXPECT_NE(report.find("is in use by another process (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << report;
+
+    owner->SetInt("owner", 2);
+    owner.reset();
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetInt("owner", 0), 2);
+    EXPECT_FALSE(s->HasKey("intruder"));
+}
+
+TEST(PrefStore, AFileHeldByAnotherProgramIsNotTakenForDamage) {
+    shelftest::World w;
+    OpenIn(w)->SetInt("kept", 1);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath(w).c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM prefs;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string error;
+    EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir(), &error));
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_TRUE(FilesWith(w, ".bad-").empty());
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetInt("kept", 0), 1);
+}
+
+TEST(PrefStore, FailedWritesStayInMemoryAndAreWrittenLater) {
+    shelftest::World w;
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    s->SetInt("a", 1);
+    s->SetString("b", "x");
+    {
+        FileSizeLimit full(fs::file_size(DbPath(w) + "-wal"));
+        s->SetInt("a", 2);
+        s->DeleteKey("b");
+        s->SetFloat("c", 1.5f);
+        EXPECT_EQ(s->GetInt("a", 0), 2);
+        EXPECT_FALSE(s->HasKey("b"));
+        EXPECT_EQ(s->GetFloat("c", 0), 1.5f);
+        EXPECT_EQ(s->pendingWrites(), 3u);
+        EXPECT_FALSE(s->Save());
+        EXPECT_EQ(w.CountLogged("PrefStore: cannot save"), 1);  // once per run of failures
+        full.Release();
+        s->SetInt("d", 4);  // writes the delayed ones first
+        EXPECT_EQ(s->pendingWrites(), 0u);
+        EXPECT_TRUE(w.Logged("delayed writes are saved"));
+    }
+    s.reset();
+    s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetInt("a", 0), 2);
+    EXPECT_FALSE(s->HasKey("b"));
+    EXPECT_EQ(s->GetFloat("c", 0), 1.5f);
+    EXPECT_EQ(s->GetInt("d", 0), 4);
+
+    {
+        FileSizeLimit full(fs::file_size(DbPath(w) + "-wal"));
+        s->DeleteAll();
+        s->SetInt("e", 5);
+        EXPECT_EQ(s->pendingWrites(), 2u);
+        full.Release();
+        EXPECT_TRUE(s->Save());
+        EXPECT_EQ(s->pendingWrites(), 0u);
+    }
+    s.reset();
+    s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->HasKey("a") || s->HasKey("c") || s->HasKey("d"));
+    EXPECT_EQ(s->GetInt("e", 0), 5);
+}
+
+TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
+    shelftest::World w;
+    PrefStore::Shared().SetInt("k", 3);
+    EXPECT_TRUE(fs::exists(DbPath(w)));
+    EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir()));  // it holds the folder
+    engine::RunResets();
+    {
+        auto s = OpenIn(w);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetInt("k", 0), 3);
+    }
+    PrefStore::SetShared(std::make_unique<MemoryPrefStore>());
+    PrefStore::Shared().SetInt("m", 1);
+    EXPECT_FALSE(PrefStore::Shared().HasKey("k"));
+    engine::RunResets();
+    EXPECT_EQ(PrefStore::Shared().GetInt("k", 0), 3);  // reopened from disk
+    EXPECT_FALSE(PrefStore::Shared().HasKey("m"));
+}
+
+}  // namespace
