@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/screen/screen.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_frame.h"
 
 namespace shelftest {
 
@@ -77,6 +83,54 @@ void World::Resume() {
 }
 
 engine::GameObject* World::Find(const std::string& path) const { return engine::FindObject(path); }
+
+void World::SetScreenSize(int width, int height) {
+    auto screen = std::make_unique<engine::FakeScreen>();
+    screen->pixelWidth = width;
+    screen->pixelHeight = height;
+    screen->safe = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    screen->facing = width > height ? engine::ScreenOrientation::LandscapeLeft : engine::ScreenOrientation::Portrait;
+    engine::Screen::SetDevice(std::move(screen));
+    engine::ui::Refresh();
+}
+
+bool World::Click(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    if (!go) return false;
+    engine::ui::Refresh();  // aim at where the object is laid out now
+    auto* rt = dynamic_cast<engine::RectTransform*>(&go->transform());
+    if (!rt) return false;
+    engine::Ref<engine::GameObject> target(go);
+    glm::vec2 at = rt->GetScreenRect().center();
+    auto& es = engine::EventSystem::current();
+    es.QueuePointerDown(0, at);
+    es.QueuePointerUp(0, at);
+    Step();
+    const auto& hit = engine::EventSystem::current().lastPressPath();
+    return std::find(hit.begin(), hit.end(), target) != hit.end();
+}
+
+void World::Tap(float x, float y) {
+    auto& es = engine::EventSystem::current();
+    es.QueuePointerDown(0, {x, y});
+    es.QueuePointerUp(0, {x, y});
+    Step();
+}
+
+void World::PointerDown(float x, float y, int pointerId) {
+    engine::EventSystem::current().QueuePointerDown(pointerId, {x, y});
+    Step();
+}
+
+void World::PointerMove(float x, float y, int pointerId) {
+    engine::EventSystem::current().QueuePointerMove(pointerId, {x, y});
+    Step();
+}
+
+void World::PointerUp(float x, float y, int pointerId) {
+    engine::EventSystem::current().QueuePointerUp(pointerId, {x, y});
+    Step();
+}
 
 bool World::Logged(const std::string& substring) const { return CountLogged(substring) > 0; }
 

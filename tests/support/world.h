@@ -6,6 +6,12 @@
 //   World w({.utcMs = World::UtcMs(2026, 3, 8, 6, 0, 0), .zone = "America/New_York"});
 //   w.Step(4, 0.25);
 //   EXPECT_TRUE(w.Logged("Routine couldn't be started"));
+//   w.SetScreenSize(1242, 2688);
+//   EXPECT_TRUE(w.Click("Canvas/Dialog/OK"));   // pressed, released, clicked
+//
+// UI input goes through the event system like a finger's: points are screen
+// pixels from the bottom-left corner, and each call steps one frame so the
+// input is delivered.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +59,19 @@ public:
 
     // An active object by name or path (see engine::FindObject).
     engine::GameObject* Find(const std::string& path) const;
+
+    // The screen the canvases size themselves for (a fake screen whose safe
+    // area is the whole screen).
+    void SetScreenSize(int width, int height);
+    // Taps the centre of the object's screen rect. True when the tap reached
+    // it: the topmost raycast target there is the object or inside it (a
+    // full-screen blocker on top means false). False for a missing object.
+    bool Click(const std::string& path);
+    void Tap(float x, float y);
+    // One step of a drag each; pointer 0 is the first finger.
+    void PointerDown(float x, float y, int pointerId = 0);
+    void PointerMove(float x, float y, int pointerId = 0);
+    void PointerUp(float x, float y, int pointerId = 0);
 
     const std::vector<engine::LogMessage>& logs() const { return logs_; }
     bool Logged(const std::string& substring) const;
