@@ -74,11 +74,3 @@ void BM_EmitUnheard(benchmark::State& state) {
 BENCHMARK(BM_EmitUnheard);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    engine::SetConsoleLog(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -50,11 +50,3 @@ void BM_FrameWithWaitingRoutines(benchmark::State& state) {
 BENCHMARK(BM_FrameWithWaitingRoutines)->Args({10000, 1})->Args({10000, 10000})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    engine::SetConsoleLog(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

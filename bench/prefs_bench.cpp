@@ -160,11 +160,3 @@ void BM_PrefStoreGetString(benchmark::State& state) {
 BENCHMARK(BM_PrefStoreGetString);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    engine::SetConsoleLog(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

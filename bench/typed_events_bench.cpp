@@ -32,11 +32,3 @@ void BM_DispatchTypedEventTo10Handlers(benchmark::State& state) {
 BENCHMARK(BM_DispatchTypedEventTo10Handlers);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    engine::SetConsoleLog(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -102,11 +102,3 @@ void BM_IdleUiFrame(benchmark::State& state) {
 BENCHMARK(BM_IdleUiFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    engine::SetConsoleLog(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,24 +7,16 @@
 namespace ListExt {
 namespace {
 
-constexpr uint32_t kSalt = 0x4C697374;  // differs from MMath's
-
-std::unique_ptr<engine::RandomSource>& Slot() {
-    static std::unique_ptr<engine::RandomSource> source;
-    static bool registered = (engine::RegisterReset([] { Slot().reset(); }), true);
-    (void)registered;
+util_detail::SaltedSource& Source() {
+    static util_detail::SaltedSource source(0x4C697374);  // salt differs from MMath's
     return source;
 }
 
 }  // namespace
 
-engine::RandomSource& _random() {
-    auto& s = Slot();
-    if (!s) s = std::make_unique<engine::XorShiftSource>(util_detail::ClockSeed(kSalt));
-    return *s;
-}
+engine::RandomSource& _random() { return Source().Get(); }
 
-void SetRandomSource(std::unique_ptr<engine::RandomSource> source) { Slot() = std::move(source); }
+void SetRandomSource(std::unique_ptr<engine::RandomSource> source) { Source().Set(std::move(source)); }
 
 }  // namespace ListExt
 

@@ -27,29 +27,30 @@ uint32_t ClockSeed(uint32_t salt) {
     return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
+SaltedSource::SaltedSource(uint32_t salt) : salt_(salt) {
+    engine::RegisterReset([this] { source_.reset(); });
+}
+
+engine::RandomSource& SaltedSource::Get() {
+    if (!source_) source_ = std::make_unique<engine::XorShiftSource>(ClockSeed(salt_));
+    return *source_;
+}
+
 }  // namespace util_detail
 
 namespace MMath {
 namespace {
 
-constexpr uint32_t kSalt = 0x4D4D6174;  // differs from the shuffle generator's
-
-std::unique_ptr<engine::RandomSource>& Slot() {
-    static std::unique_ptr<engine::RandomSource> source;
-    static bool registered = (engine::RegisterReset([] { Slot().reset(); }), true);
-    (void)registered;
+util_detail::SaltedSource& Source() {
+    static util_detail::SaltedSource source(0x4D4D6174);  // salt differs from the shuffle generator's
     return source;
 }
 
 }  // namespace
 
-engine::RandomSource& mRandom() {
-    auto& s = Slot();
-    if (!s) s = std::make_unique<engine::XorShiftSource>(util_detail::ClockSeed(kSalt));
-    return *s;
-}
+engine::RandomSource& mRandom() { return Source().Get(); }
 
-void SetRandomSource(std::unique_ptr<engine::RandomSource> source) { Slot() = std::move(source); }
+void SetRandomSource(std::unique_ptr<engine::RandomSource> source) { Source().Set(std::move(source)); }
 
 int Random(int min, int max) {
     if (max <= min) return min;

@@ -28,6 +28,19 @@ uint32_t Below(engine::RandomSource& source, uint32_t n);
 // A seed from the clock; salt keeps generators made in the same
 // millisecond apart.
 uint32_t ClockSeed(uint32_t salt);
+
+// A process-wide generator made from the clock on first use and dropped by
+// the test reset; replaceable. Keep instances as function-local statics.
+class SaltedSource {
+public:
+    explicit SaltedSource(uint32_t salt);
+    engine::RandomSource& Get();
+    void Set(std::unique_ptr<engine::RandomSource> source) { source_ = std::move(source); }
+
+private:
+    uint32_t salt_;
+    std::unique_ptr<engine::RandomSource> source_;
+};
 }  // namespace util_detail
 
 namespace MMath {
