@@ -42,7 +42,7 @@ const DateTime TimeUtils::ZeroLocal{engine::CivilTime{1970, 1, 1, 0, 0, 0, 0, 4}
 
 int64_t TimeUtils::TotalSeconds(const DateTime& dt) {
     // Both zeros have the same reading: the kind changes nothing here.
-    return ReadingSeconds(dt.t) - ReadingSeconds(dt.kind == DateTimeKind::Local ? ZeroLocal.t : ZeroUTC.t);
+    return ReadingSeconds(dt.time) - ReadingSeconds(dt.kind == DateTimeKind::Local ? ZeroLocal.time : ZeroUTC.time);
 }
 
 int64_t TimeUtils::TotalDays(const DateTime& dt) { return TotalSeconds(dt) / SecondsPerDay; }
@@ -100,10 +100,10 @@ DateTime TimeUtils::GetDateTimeByString(std::string_view text, std::string_view 
     return LocalNow();
 }
 
-std::string TimeUtils::ToStringDate(const DateTime& dt) { return engine::text::Format("{0:yyyyMMdd}", dt.t); }
+std::string TimeUtils::ToStringDate(const DateTime& dt) { return engine::text::Format("{0:yyyyMMdd}", dt.time); }
 
 std::string TimeUtils::ToStringFull(const DateTime& dt) {
-    return engine::text::Format("{0:yyyyMMddHHmmss}", dt.t);
+    return engine::text::Format("{0:yyyyMMddHHmmss}", dt.time);
 }
 
 void TimeUtils::SecondsToDetailTime(int64_t total, int& days, int& hours, int& minutes, int& seconds) {
@@ -148,7 +148,7 @@ void TimeTriggerOne::Init() {
 void TimeTriggerOne::Update(const DateTime& now) {
     if (bEnd) return;
     // Wall-clock difference of the two readings, whole seconds.
-    int64_t ms = engine::Clock::FromUtc(now.t) - engine::Clock::FromUtc(dateTime.t);
+    int64_t ms = engine::Clock::FromUtc(now.time) - engine::Clock::FromUtc(dateTime.time);
     nTime += static_cast<int>(ms / 1000);
     dateTime = now;
 }

@@ -19,8 +19,17 @@ namespace Orvel::Time {
 enum class DateTimeKind { Unspecified, Utc, Local };
 
 struct DateTime {
-    engine::CivilTime t;
-    DateTimeKind kind = DateTimeKind::Unspecified;
+    using Kind = DateTimeKind;
+    engine::CivilTime time;
+    Kind kind = Kind::Unspecified;
+
+    // The weekday follows from the date and is left out.
+    friend bool operator==(const DateTime& a, const DateTime& b) {
+        const engine::CivilTime& x = a.time;
+        const engine::CivilTime& y = b.time;
+        return a.kind == b.kind && x.year == y.year && x.month == y.month && x.day == y.day && x.hour == y.hour &&
+               x.minute == y.minute && x.second == y.second && x.millisecond == y.millisecond;
+    }
 };
 
 class TimeUtils {

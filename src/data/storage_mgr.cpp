@@ -145,7 +145,7 @@ DateTime ToLocal(const Reading& reading) {
 
 }  // namespace
 
-std::string StorageMgr::DateTime::IsoText(const DateTime& d) {
+std::string StorageMgr::IsoText(const DateTime& d) {
     const engine::CivilTime& t = d.time;
     char buf[96];
     int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
@@ -157,9 +157,9 @@ std::string StorageMgr::DateTime::IsoText(const DateTime& d) {
         while (fraction.back() == '0') fraction.pop_back();
         text += fraction;
     }
-    if (d.kind == Kind::Utc) {
+    if (d.kind == DateTime::Kind::Utc) {
         text += 'Z';
-    } else if (d.kind == Kind::Local) {
+    } else if (d.kind == DateTime::Kind::Local) {
         int offset = engine::Clock::UtcOffsetSeconds(engine::Clock::FromLocal(t));
         int magnitude = std::abs(offset) / 60;
         std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
@@ -168,15 +168,15 @@ std::string StorageMgr::DateTime::IsoText(const DateTime& d) {
     return text;
 }
 
-bool StorageMgr::DateTime::ReadIsoText(const std::string& text, DateTime& d) {
+bool StorageMgr::ReadIsoText(const std::string& text, DateTime& d) {
     Reading reading;
     if (!ReadIso(text, reading)) return false;
     switch (reading.zone) {
         case Zone::None:
-            d = DateTime{reading.time, Kind::Unspecified};
+            d = DateTime{reading.time, DateTime::Kind::Unspecified};
             break;
         case Zone::Utc:
-            d = DateTime{reading.time, Kind::Utc};
+            d = DateTime{reading.time, DateTime::Kind::Utc};
             break;
         case Zone::Offset:
             d = ToLocal(reading);

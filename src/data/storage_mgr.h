@@ -28,42 +28,17 @@
 #include "engine/core/failure.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/time/civil.h"
+#include "src/core/time_utils.h"
 
 class StorageMgr {
 public:
-    // A date-time as the store keeps it: a calendar reading and what it is
-    // relative to. Its JSON form is ISO 8601 that keeps the kind:
-    // "2024-03-01T12:00:00" (unspecified), "...Z" (UTC), "...+08:00"
-    // (local, with the zone's offset at that moment).
-    struct DateTime {
-        enum class Kind { Unspecified, Utc, Local };
-        engine::CivilTime time;
-        Kind kind = Kind::Unspecified;
-
-        // The weekday follows from the date and is left out.
-        friend bool operator==(const DateTime& a, const DateTime& b) {
-            const engine::CivilTime& x = a.time;
-            const engine::CivilTime& y = b.time;
-            return a.kind == b.kind && x.year == y.year && x.month == y.month && x.day == y.day && x.hour == y.hour &&
-                   x.minute == y.minute && x.second == y.second && x.millisecond == y.millisecond;
-        }
-
-        template <class J>
-        friend void to_json(J& j, const DateTime& d) {
-            j = IsoText(d);
-        }
-        template <class J>
-        friend void from_json(const J& j, DateTime& d) {
-            if (!j.is_string() || !ReadIsoText(j.template get_ref<const typename J::string_t&>(), d)) {
-                throw engine::Failure("not a date-time: " + j.dump());
-            }
-        }
-
-    private:
-        static std::string IsoText(const DateTime& d);
-        // "Z" keeps UTC; an offset gives local time.
-        static bool ReadIsoText(const std::string& text, DateTime& d);
-    };
+    // A date-time as the store keeps it; its JSON form is ISO 8601 that
+    // keeps the kind: "2024-03-01T12:00:00" (unspecified), "...Z" (UTC),
+    // "...+08:00" (local, with the zone's offset at that moment).
+    using DateTime = Orvel::Time::DateTime;
+    static std::string IsoText(const DateTime& d);
+    // "Z" keeps UTC; an offset gives local time.
+    static bool ReadIsoText(const std::string& text, DateTime& d);
 
     StorageMgr() = delete;
 
@@ -113,3 +88,17 @@ void StorageMgr::SetObject(const std::string& key, const T& obj) {
         SetString(key, Dump(nlohmann::json(obj)));
     }
 }
+
+namespace Orvel::Time {
+// JSON of a date-time, found by argument-dependent lookup.
+template <class J>
+void to_json(J& j, const DateTime& d) {
+    j = StorageMgr::IsoText(d);
+}
+template <class J>
+void from_json(const J& j, DateTime& d) {
+    if (!j.is_string() || !StorageMgr::ReadIsoText(j.template get_ref<const typename J::string_t&>(), d)) {
+        throw engine::Failure("not a date-time: " + j.dump());
+    }
+}
+}  // namespace Orvel::Time

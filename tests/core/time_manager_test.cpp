@@ -110,7 +110,7 @@ TEST(TimeUtils, ConversionsUnderUtcAndADstZone) {
 
         DateTime bad = TimeUtils::GetDateTimeByString("2024-03-01", TimeUtils::TimeFormatFull, true);
         EXPECT_TRUE(w.Logged("时间配置错误"));
-        EXPECT_EQ(bad.t, engine::Clock::LocalNow());
+        EXPECT_EQ(bad.time, engine::Clock::LocalNow());
         DateTime out;
         EXPECT_FALSE(TimeUtils::TryGetDateTimeByString("20240230", TimeUtils::TimeFormatDate, true, out));
     }
