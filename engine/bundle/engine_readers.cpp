@@ -1,0 +1,186 @@
+#include "engine/bundle/engine_readers.h"
+
+#include <cstdint>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/scene3d/camera.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/physics.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine::detail {
+namespace {
+
+using Json = json::OrderedJson;
+
+void ReadTransformValues(ComponentReader& r, Transform& t) {
+    glm::vec3 v3;
+    glm::quat q;
+    if (r.Read("position", v3)) t.SetLocalPosition(v3);
+    if (r.Read("rotation", q)) t.SetLocalRotation(q);
+    if (r.Read("scale", v3)) t.SetLocalScale(v3);
+}
+
+void ReadTransform(ComponentReader& r) { ReadTransformValues(r, r.node().transform()); }
+
+void ReadRectTransform(ComponentReader& r) {
+    auto& rt = r.node().UseTransform<RectTransform>();
+    glm::vec2 v;
+    // Anchors and pivot first: they keep the anchored position, which comes last.
+    if (r.Read("anchorMin", v)) rt.SetAnchorMin(v);
+    if (r.Read("anchorMax", v)) rt.SetAnchorMax(v);
+    if (r.Read("pivot", v)) rt.SetPivot(v);
+    if (r.Read("sizeDelta", v)) rt.SetSizeDelta(v);
+    ReadTransformValues(r, rt);
+    if (r.Read("anchoredPosition", v)) rt.SetAnchoredPosition(v);
+}
+
+void ReadMeshFilter(ComponentReader& r) {
+    auto* mf = r.node().AddComponent<MeshFilter>();
+    r.Read("shape", mf->shape);
+    r.Read("size", mf->size);
+    r.Read("colour", mf->colour);
+}
+
+bool ReadMaterial(ComponentReader& r, const Json& j, const std::string& what, Material& m) {
+    if (!j.is_object()) {
+        r.Warn("\"" + what + "\" must be an object");
+        return false;
+    }
+    if (const Json* v = json::Find(j, "shader")) r.Convert(*v, what + ".shader", m.shader);
+    if (const Json* v = json::Find(j, "colour")) r.Convert(*v, what + ".colour", m.colour);
+    if (const Json* v = json::Find(j, "keywords")) r.Convert(*v, what + ".keywords", m.keywords);
+    if (const Json* v = json::Find(j, "textures")) {
+        if (!v->is_object()) {
+            r.Warn("\"" + what + ".textures\" must map texture properties to texture names");
+        } else {
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                std::string texture;
+                if (r.Convert(it.value(), what + ".textures." + it.key(), texture)) m.textures[it.key()] = texture;
+            }
+        }
+    }
+    return true;
+}
+
+void ReadMeshRenderer(ComponentReader& r) {
+    auto* mr = r.node().AddComponent<MeshRenderer>();
+    const Json* list = json::Find(r.fields(), "materials");
+    if (!list) return;
+    if (!list->is_array()) {
+        r.Warn("\"materials\" must be an array");
+        return;
+    }
+    for (size_t i = 0; i < list->size(); ++i) {
+        Material m;
+        if (ReadMaterial(r, (*list)[i], "materials[" + std::to_string(i) + "]", m)) mr->materials.push_back(std::move(m));
+    }
+}
+
+void ReadBoxCollider(ComponentReader& r) {
+    auto* box = r.node().AddComponent<BoxCollider>();
+    r.Read("center", box->center);
+    r.Read("size", box->size);
+    r.Read("isTrigger", box->isTrigger);
+}
+
+// A mask is layer names or the number itself.
+void ReadCullingMask(ComponentReader& r, unsigned& mask) {
+    const Json* v = json::Find(r.fields(), "cullingMask");
+    if (!v) return;
+    int64_t n = 0;
+    if (json::ReadValue(*v, n) && n >= 0 && n <= int64_t(UINT32_MAX)) {
+        mask = static_cast<unsigned>(n);
+        return;
+    }
+    std::vector<std::string> names;
+    if (!json::ReadValue(*v, names)) {
+        r.Warn("\"cullingMask\" must be layer names or a number from 0 to 4294967295");
+        return;
+    }
+    unsigned m = 0;
+    for (const std::string& name : names) {
+        int layer = Layers::NameToLayer(name);
+        if (layer < 0) r.Warn("\"cullingMask\" names the unknown layer \"" + name + "\"");
+        else m |= 1u << layer;
+    }
+    mask = m;
+}
+
+void ReadCamera(ComponentReader& r) {
+    auto* cam = r.node().AddComponent<Camera>();
+    r.Read("fieldOfView", cam->fieldOfView);
+    r.Read("nearClipPlane", cam->nearClipPlane);
+    r.Read("farClipPlane", cam->farClipPlane);
+    r.Read("orthographic", cam->orthographic);
+    r.Read("orthographicSize", cam->orthographicSize);
+    r.Read("depth", cam->depth);
+    r.Read("isMain", cam->isMain);
+    ReadCullingMask(r, cam->cullingMask);
+    glm::vec4 rect;
+    if (r.Read("rect", rect)) cam->rect = ScreenRect{rect.x, rect.y, rect.z, rect.w};
+}
+
+// {"states": [{"name": "open", "length": 0.5, "loop": false}], "speed": 1}; the
+// first state is the one it starts in.
+void ReadAnimator(ComponentReader& r) {
+    auto* anim = r.node().AddComponent<Animator>();
+    float speed = 1;
+    if (r.Read("speed", speed)) anim->SetSpeed(speed);
+    const Json* states = json::Find(r.fields(), "states");
+    if (!states) return;
+    if (!states->is_array()) {
+        r.Warn("\"states\" must be an array");
+        return;
+    }
+    for (size_t i = 0; i < states->size(); ++i) {
+        const Json& s = (*states)[i];
+        const std::string what = "states[" + std::to_string(i) + "]";
+        std::string name;
+        float length = 0;
+        bool loop = false;
+        const Json* n = json::Find(s, "name");
+        const Json* l = json::Find(s, "length");
+        if (!n || !l || !r.Convert(*n, what + ".name", name) || !r.Convert(*l, what + ".length", length)) {
+            r.Warn("\"" + what + "\" needs a \"name\" and a \"length\"");
+            continue;
+        }
+        if (const Json* lp = json::Find(s, "loop")) r.Convert(*lp, what + ".loop", loop);
+        anim->AddState(std::move(name), length, loop);
+    }
+}
+
+// The clip is named: one registered with engine::AudioClip (for example
+// from a bundle's clip assets) by the time the tree is built.
+void ReadAudioSource(ComponentReader& r) {
+    auto* src = r.node().AddComponent<AudioSource>();
+    std::string clip;
+    if (r.Read("clip", clip)) {
+        auto found = AudioClip::Find(clip);
+        if (!found) r.Warn("no audio clip \"" + clip + "\" is registered");
+        src->SetClip(std::move(found));
+    }
+    bool b = false;
+    float f = 0;
+    if (r.Read("loop", b)) src->SetLoop(b);
+    if (r.Read("mute", b)) src->SetMute(b);
+    if (r.Read("playOnAwake", b)) src->SetPlayOnAwake(b);
+    if (r.Read("volume", f)) src->SetVolume(f);
+    if (r.Read("pitch", f)) src->SetPitch(f);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, ComponentRegistry::Reader>> EngineComponentReaders() {
+    return {
+        {"Transform", ReadTransform},       {"RectTransform", ReadRectTransform},
+        {"MeshFilter", ReadMeshFilter},     {"MeshRenderer", ReadMeshRenderer},
+        {"BoxCollider", ReadBoxCollider},   {"Camera", ReadCamera},
+        {"Animator", ReadAnimator},         {"AudioSource", ReadAudioSource},
+    };
+}
+
+}  // namespace engine::detail

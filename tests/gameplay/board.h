@@ -1,0 +1,102 @@
+// A small level on the test bench: stages described by their shelves and
+// the order in which their stash gives products out, a running Game over
+// them, and a trace of every typed event the model raises.
+//
+//   Board b;
+//   b.Start({{.shelves = {{.size = 4}}, .stash = "AAABBB"}});
+//   b.Fill();
+//   b.Tap(0, 1);
+//   EXPECT_EQ(b.Trace(), "col A2@0 ^B1 s0 pushed s0");
+//
+// Products are letters: one letter per product, numbered by occurrence
+// (A1, A2, A3); the id is the letter's place in the alphabet. W and X are
+// two slots wide, Z three, every other letter one.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/net/fake_http.h"
+#include "src/core/event_system.h"
+#include "src/core/logger.h"
+#include "src/gameplay/game.h"
+#include "tests/support/world.h"
+
+namespace gptest {
+
+using namespace Orvel::Tessarine::GamePlay;
+
+struct LogCapture : Orvel::Logger::ILogAppender {
+    void Append(Orvel::Logger::LogLevel, const std::string& message, const std::string&) override { lines.push_back(message); }
+    bool Has(const std::string& part) const;
+    std::vector<std::string> lines;
+};
+
+struct StageSetup {
+    std::vector<ShelfPlaceHolder::Fields> shelves{};
+    std::string stash{};  // give-out order; spaces are ignored
+    engine::OrderedMap<int, int> initStates{};
+    engine::OrderedMap<int, float> showConditions{};
+    int groups = -1;       // the row's TotalProductCount; -1: stash size / 3
+    std::string golden{};  // letters whose products are golden
+};
+
+// Analytics that write into the trace.
+struct TraceAnalytics : ILevelAnalytics {
+    std::vector<std::string>* trace = nullptr;
+    void Level_Victory(bool isAll) override { trace->push_back(isAll ? "victory(all)" : "victory(middle)"); }
+};
+
+class Board {
+public:
+    Board();
+    ~Board();
+
+    static int IdOf(char letter) { return letter - 'A' + 1; }
+    static int WidthOf(char letter);
+    std::shared_ptr<const ProductData> Row(char letter);
+
+    // Builds the game (boards not filled yet) and starts tracing.
+    void Start(const std::vector<StageSetup>& stages, float timer = 0);
+    void Fill() { game->Level()->FillAllShelves(); }
+    ShelfBase* S(int index) const { return game->Level()->Shelves().at(static_cast<size_t>(index)); }
+    Product* P(const std::string& label) const;
+    std::string Name(const Product* p) const;
+    void Tap(int shelf, int slot) { S(shelf)->HitIndex(slot); }
+    // The hint as the prop runs it: products without a shelf go onto the
+    // no-push shelf first; each is collected with the hint flag.
+    std::vector<Product*> Hint();
+    // Takes a product off its shelf without any event, to shape a fixture.
+    void Take(const std::string& label);
+
+    // The events since the last call, space-separated.
+    std::string Trace();
+    // "front|back|reserved" of a shelf; "." is an empty slot, "-" no reservation.
+    std::string Rows(int shelf) const;
+    std::string Tray() const;
+    std::string StashText() const;
+    // Steps frames of 1/64 s until seconds of real time have passed.
+    void Wait(double seconds);
+
+    shelftest::World world;
+    engine::FakeHttp& http;
+    std::shared_ptr<LogCapture> log = std::make_shared<LogCapture>();
+    std::shared_ptr<TraceAnalytics> analytics = std::make_shared<TraceAnalytics>();
+    std::shared_ptr<Game> game;
+    std::vector<std::shared_ptr<StashBase>> stashes;
+    std::vector<std::string> trace;
+    std::vector<engine::GameObject*> models;  // one shelf model per stage
+
+private:
+    void Subscribe();
+    std::string At(const Product* p) const;
+
+    std::map<char, std::shared_ptr<ProductData>> _rows;
+    std::map<const Product*, std::string> _names;
+    std::map<std::string, Product*> _byName;
+    Orvel::EventSystem::EventSubscriber _subs;
+};
+
+}  // namespace gptest
