@@ -70,7 +70,7 @@ int64_t UtcNowSeconds() {
 
 DC_RECORD_DEFINE(IBag, DC_FIELDS_IBag)
 
-int Bag::EnergyUpperLimit() { return engine::settings::Int("energyCap", 0); }
+int Bag::EnergyUpperLimit() { return engine::settings::Int("maxEnergyUpperLimit", 0); }
 
 int Bag::GetProp(PropID id) const {
     auto it = prop.find(PropIDName(id));

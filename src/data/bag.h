@@ -51,7 +51,7 @@ class IBag {
 
 class Bag : public IBag, public Orvel::EventSystem::IEventSender {
 public:
-    // The highest energy count the bag keeps: the setting "energyCap"
+    // The highest energy count the bag keeps: the setting "maxEnergyUpperLimit"
     // (0 when unset, as the global constant it stands for).
     static int EnergyUpperLimit();
 

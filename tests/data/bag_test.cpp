@@ -29,7 +29,7 @@ struct BagWorld {
 
     explicit BagWorld(int energyCap = 5) {
         nlohmann::json settings = savedSettings.is_object() ? savedSettings : nlohmann::json::object();
-        settings["energyCap"] = energyCap;
+        settings["maxEnergyUpperLimit"] = energyCap;
         engine::host::SetSettings(settings);
         DB::Init();
         DB::Servlet().bLogined = true;
