@@ -17,7 +17,11 @@
 //
 // Coding rules that keep g++ 12 from miscompiling coroutines: no capturing
 // coroutine lambdas; no co_await inside ?:, &&, || or an argument list —
-// one `auto x = co_await ...;` per statement.
+// one `auto x = co_await ...;` per statement. An awaitable that carries a
+// callable (WaitUntil, WaitWhile) is a named local, awaited with std::move:
+//     engine::WaitUntil ready{[op] { return op->done; }};
+//     co_await std::move(ready);
+// g++ 12 destroys such a temporary twice inside a nested routine.
 #pragma once
 
 #include <coroutine>
@@ -170,17 +174,17 @@ struct Routine::promise_type {
     }
     detail::WaitAwaiter await_transform(WaitForEndOfFrame) { return {state, detail::Spec(detail::WaitKind::EndOfFrame)}; }
     detail::WaitAwaiter await_transform(WaitForFixedUpdate) { return {state, detail::Spec(detail::WaitKind::Fixed)}; }
-    detail::WaitAwaiter await_transform(WaitUntil w) {
+    detail::WaitAwaiter await_transform(WaitUntil&& w) {
         return {state, detail::Spec(detail::WaitKind::Predicate, 0, std::move(w.predicate))};
     }
-    detail::WaitAwaiter await_transform(WaitWhile w) {
+    detail::WaitAwaiter await_transform(WaitWhile&& w) {
         auto p = std::move(w.predicate);
         return {state, detail::Spec(detail::WaitKind::Predicate, 0, [p = std::move(p)] { return !p(); })};
     }
-    detail::WaitAwaiter await_transform(AsyncOperation op) {
+    detail::WaitAwaiter await_transform(const AsyncOperation& op) {
         return {state, detail::Spec(detail::WaitKind::Predicate, 0, [op] { return op.isDone(); })};
     }
-    detail::ChildAwaiter await_transform(Routine child) { return {state, std::move(child)}; }
+    detail::ChildAwaiter await_transform(Routine&& child) { return {state, std::move(child)}; }
 
     detail::WaitAwaiter yield_value(float progress) {
         detail::SetProgress(state, progress);

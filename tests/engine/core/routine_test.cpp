@@ -78,11 +78,21 @@ public:
         g_trace.push_back(Stamp("end-of-frame"));
         co_await engine::WaitForFixedUpdate{};
         g_trace.push_back(Stamp(Time::inFixedTimeStep() ? "fixed(in-step)" : "fixed(outside)"));
-        co_await engine::WaitUntil{[this] { return flag; }};
+        engine::WaitUntil raised{[this] { return flag; }};
+        co_await std::move(raised);
         g_trace.push_back(Stamp("until"));
     }
     Routine Awaits(engine::AsyncOperation op) {
         co_await op;
+        done = true;
+    }
+    Routine WaitsFlag() {
+        engine::WaitUntil raised{[this] { return flag; }};
+        co_await std::move(raised);
+        ++unwound;
+    }
+    Routine NestedWait() {
+        co_await WaitsFlag();
         done = true;
     }
 
@@ -190,6 +200,16 @@ TEST_F(RoutineTest, EndOfFrameFixedStepAndPredicateWaits) {
     host->flag = true;
     world.Step(1, 0.01);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"end-of-frame@1", "fixed(in-step)@2", "until@5"}));
+}
+
+TEST_F(RoutineTest, NestedRoutineWaitingOnACondition) {
+    host->StartRoutine(host->NestedWait());
+    world.Step(2);
+    EXPECT_FALSE(host->done);
+    host->flag = true;
+    world.Step();
+    EXPECT_TRUE(host->done);
+    EXPECT_EQ(host->unwound, 1);
 }
 
 TEST_F(RoutineTest, AsyncOperationResumesOnceDone) {

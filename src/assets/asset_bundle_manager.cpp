@@ -1,0 +1,406 @@
+#include "src/assets/asset_bundle_manager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/crypto/xxtea.h"
+#include "engine/device/device.h"
+
+namespace Orvel::AssetBundles {
+
+namespace fs = std::filesystem;
+using engine::bundle::Bundle;
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a + "/" + b;
+}
+
+}  // namespace
+
+std::optional<std::string> AssetBundleManager::LocalizeExtension;
+
+LoadAssetBundleOperation::LoadAssetBundleOperation(std::string bundleName, bool persistent)
+    : s_(std::make_shared<State>()) {
+    s_->bundleName = std::move(bundleName);
+    s_->persistent = persistent;
+}
+
+void LoadAssetBundleOperation::Finish(Bundle* bundle) {
+    s_->bundle = bundle;
+    if (!bundle) s_->forceDone = true;
+    Complete();
+}
+
+AssetBundleManager::AssetBundleCache::AssetBundleCache(std::string name, std::unique_ptr<Bundle> bundle,
+                                                       bool persistent)
+    : Name(std::move(name)), AssetBundle(std::move(bundle)), Persistent(persistent), _referenceCount(persistent ? 0 : 1) {}
+
+void AssetBundleManager::AssetBundleCache::Retain() {
+    if (!Persistent) ++_referenceCount;
+}
+
+void AssetBundleManager::AssetBundleCache::Release(int refCount) {
+    if (Persistent) return;
+    _referenceCount -= refCount;
+    if (_referenceCount <= 0 && AssetBundle) {
+        AssetBundle->Unload(true);
+        AssetBundle.reset();
+    }
+}
+
+// ---- version file ----
+
+std::string AssetBundleManager::PatchFolder() const {
+    return Join(engine::Application::persistentDataPath(), engine::Device::Current().AppVersion());
+}
+
+void AssetBundleManager::Init(std::string localVersionFilePath, std::string password, std::string packageFolder) {
+    _password = std::move(password);
+    _packageFolder = std::move(packageFolder);
+    _localVersionFileRelativePath = std::move(localVersionFilePath);
+    auto config = LoadLocalVersionFile();
+    ApplyVersionConfig(config ? std::move(*config) : VersionConfig{});
+}
+
+std::optional<VersionConfig> AssetBundleManager::LoadLocalVersionFile() {
+    const std::string updatedPath = Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
+    std::optional<VersionConfig> updated;
+    if (FileExists(updatedPath)) {
+        if (auto bytes = ReadFile(updatedPath)) updated = VersionConfig::ParseJson(*bytes);
+    }
+    // The built-in copy is the packer's output in the package folder.
+    std::optional<VersionConfig> builtIn;
+    if (auto bytes = ReadFile(Join(_packageFolder, _localVersionFileRelativePath) + ".json"))
+        builtIn = VersionConfig::ParseJson(*bytes);
+
+    std::optional<VersionConfig> chosen;
+    if (updated && builtIn && updated->VersionNum < builtIn->VersionNum) {
+        chosen = std::move(builtIn);
+        std::error_code ec;
+        fs::remove_all(fs::path(updatedPath).parent_path(), ec);
+    } else {
+        chosen = updated ? std::move(updated) : std::move(builtIn);
+    }
+    if (chosen) {
+        std::error_code ec;
+        fs::create_directories(Join(PatchFolder(), chosen->BundleRelativePath), ec);
+    }
+    return chosen;
+}
+
+void AssetBundleManager::ApplyVersionConfig(VersionConfig config) {
+    _localVersionConfig = std::move(config);
+    _bundleInfoDict = _localVersionConfig.CreateDictionary();
+    _versionNumber = _localVersionConfig.VersionNum;
+    _localizedBundleSet.clear();
+    for (const auto& kv : _bundleInfoDict) {
+        const auto dot = kv.first.find('.');
+        if (dot != std::string::npos) _localizedBundleSet.insert(kv.first.substr(0, dot));
+    }
+}
+
+std::string AssetBundleManager::GetBundleName(const std::string& name) const {
+    // With no extension chosen the base name is used as it stands.
+    if (name.find('.') != std::string::npos || !_localizedBundleSet.count(name) || !LocalizeExtension) return name;
+    return name + "." + *LocalizeExtension;
+}
+
+bool AssetBundleManager::AssetBundleExists(const std::string& bundleName) const {
+    return _bundleInfoDict.count(GetBundleName(bundleName)) > 0;
+}
+
+const std::vector<std::string>* AssetBundleManager::GetAssetBundleDependency(const std::string& bundleName) const {
+    auto it = _bundleInfoDict.find(GetBundleName(bundleName));
+    return it == _bundleInfoDict.end() ? nullptr : &it->second.Dependency;
+}
+
+uint32_t AssetBundleManager::GetAssetBundleSize(const std::string& bundleName) const {
+    auto it = _bundleInfoDict.find(GetBundleName(bundleName));
+    return it == _bundleInfoDict.end() ? 0 : it->second.Size;
+}
+
+std::string AssetBundleManager::DownloadedPath(const BundleInfo& info) const {
+    const auto slash = info.Name.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : info.Name.substr(0, slash);
+    std::string last = slash == std::string::npos ? info.Name : info.Name.substr(slash + 1);
+    return Join(Join(Join(PatchFolder(), _localVersionConfig.BundleRelativePath), dir), info.MD5 + "_" + last) + Suffix;
+}
+
+std::string AssetBundleManager::PackagePath(const BundleInfo& info) const {
+    return Join(Join(_packageFolder, _localVersionConfig.BundleRelativePath), info.Name) + Suffix;
+}
+
+std::optional<std::string> AssetBundleManager::FindDependencyCycle(const std::string& name) const {
+    // Depth-first walk; a name met again on the current path closes a cycle.
+    std::vector<std::string> path;
+    std::unordered_set<std::string> done;
+    std::optional<std::string> found;
+    std::function<void(const std::string&)> visit = [&](const std::string& n) {
+        if (found || done.count(n)) return;
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (path[i] != n) continue;
+            std::string text;
+            for (size_t k = i; k < path.size(); ++k) text += path[k] + " -> ";
+            found = text + n;
+            return;
+        }
+        auto it = _bundleInfoDict.find(n);
+        if (it == _bundleInfoDict.end()) return;
+        path.push_back(n);
+        for (const auto& d : it->second.Dependency) visit(GetBundleName(d));
+        path.pop_back();
+        done.insert(n);
+    };
+    visit(name);
+    return found;
+}
+
+std::string AssetBundleManager::Decrypt(const std::string& data) const {
+    if (data.empty()) return data;
+    auto plain = engine::crypto::XxteaDecrypt(data, _password);
+    return plain ? std::move(*plain) : std::string();
+}
+
+// ---- cache ----
+
+std::shared_ptr<AssetBundleManager::AssetBundleCache> AssetBundleManager::Cached(const std::string& name) const {
+    auto it = _assetBundleCache.find(name);
+    return it == _assetBundleCache.end() ? nullptr : it->second;
+}
+
+const AssetBundleManager::AssetBundleCache* AssetBundleManager::FindCache(const std::string& bundleName) const {
+    return Cached(GetBundleName(bundleName)).get();
+}
+
+std::shared_ptr<AssetBundleManager::AssetBundleCache> AssetBundleManager::CacheAssetBundle(
+    const std::string& name, std::unique_ptr<Bundle> bundle, bool persistent) {
+    if (auto entry = Cached(name)) {
+        if (!entry->AssetBundle && bundle) {
+            entry->AssetBundle = std::move(bundle);
+        } else {
+            engine::LogError("Cache asset bundle duplicated! name:" + name);
+        }
+        return entry;
+    }
+    auto entry = std::make_shared<AssetBundleCache>(name, std::move(bundle), persistent);
+    _assetBundleCache.emplace(name, entry);
+    return entry;
+}
+
+// ---- synchronous loads ----
+
+Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool persistent) {
+    const std::string name = GetBundleName(bundleName);
+    if (auto entry = Cached(name)) {
+        entry->Retain();
+        if (persistent) entry->Persistent = true;
+        if (entry->AssetBundle) return entry->AssetBundle.get();
+        if (entry->Request) {
+            entry->Request->CompleteNow();
+            entry->AssetBundle = entry->Request->TakeBundle();
+        }
+        return entry->AssetBundle.get();
+    }
+    auto it = _bundleInfoDict.find(name);
+    if (it == _bundleInfoDict.end()) {
+        engine::LogWarning("Asset bundle loading error! Bundle info not found for name:" + name);
+        return nullptr;
+    }
+    if (auto cycle = FindDependencyCycle(name)) {
+        engine::LogError("Asset bundle dependency cycle! name:" + name + " cycle:" + *cycle);
+        return nullptr;
+    }
+    const BundleInfo info = it->second;  // the dictionary may be rebuilt while loading
+    for (const auto& dep : info.Dependency) LoadAssetBundle(dep, persistent);
+
+    const std::string downloaded = DownloadedPath(info);
+    const bool patched = FileExists(downloaded);
+    if (!patched && info.Encrypted) {
+        engine::LogError("In package asset bundle cannot be loaded synchronously. Bundle name: " + name);
+        return nullptr;
+    }
+    std::unique_ptr<Bundle> bundle;
+    if (info.Encrypted) {
+        auto data = ReadFile(downloaded);
+        bundle = Bundle::OpenFromMemory(Decrypt(data ? *data : std::string()));
+    } else {
+        bundle = Bundle::Open(patched ? downloaded : PackagePath(info));
+    }
+    return CacheAssetBundle(name, std::move(bundle), persistent)->AssetBundle.get();
+}
+
+std::optional<engine::bundle::Asset> AssetBundleManager::LoadAssetLogged(const std::string& bundleName,
+                                                                         const std::string& assetName,
+                                                                         engine::bundle::AssetType type,
+                                                                         bool asError) {
+    Bundle* bundle = LoadAssetBundle(bundleName, false);
+    if (!bundle) return std::nullopt;
+    auto asset = bundle->LoadAsset(assetName, type);
+    if (!asset) {
+        const std::string text = "Asset loading failed bundle:" + bundleName + ", asset:" + assetName;
+        if (asError)
+            engine::LogError(text);
+        else
+            engine::LogWarning(text);
+    }
+    return asset;
+}
+
+std::optional<std::vector<engine::bundle::Asset>> AssetBundleManager::LoadAllAssets(const std::string& bundleName,
+                                                                                    bool persistent,
+                                                                                    engine::bundle::AssetType type) {
+    Bundle* bundle = LoadAssetBundle(bundleName, persistent);
+    if (!bundle) {
+        engine::LogError("Asset bundle not exist with name " + bundleName);
+        return std::nullopt;
+    }
+    return bundle->LoadAllAssets(type);
+}
+
+std::optional<std::vector<engine::bundle::Asset>> AssetBundleManager::LoadAssetWithSubAssets(
+    const std::string& bundleName, const std::string& assetName, engine::bundle::AssetType type) {
+    Bundle* bundle = LoadAssetBundle(bundleName, false);
+    if (!bundle) {
+        engine::LogError("Asset bundle not exist with name " + bundleName);
+        return std::nullopt;
+    }
+    return bundle->LoadAssetWithSubAssets(assetName, type);
+}
+
+// ---- asynchronous loads ----
+
+LoadAssetBundleOperation AssetBundleManager::LoadAssetBundleAsync(const std::string& bundleName, bool persistent) {
+    LoadAssetBundleOperation op(bundleName, persistent);
+    StartRoutine(LoadAssetBundleAsync(op));
+    return op;
+}
+
+engine::Routine AssetBundleManager::WaitForEntry(LoadAssetBundleOperation operation,
+                                                 std::shared_ptr<AssetBundleCache> entry) {
+    // An entry whose open ended without a bundle ends the wait too.
+    while (!entry->AssetBundle && entry->Opening) co_await engine::NextFrame{};
+    operation.Finish(entry->AssetBundle.get());
+}
+
+engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperation operation) {
+    const std::string name = GetBundleName(operation.bundleName());
+    if (auto cached = Cached(name)) {
+        if (operation.persistent()) cached->Persistent = true;
+        cached->Retain();
+        co_await WaitForEntry(operation, cached);
+        co_return;
+    }
+    auto it = _bundleInfoDict.find(name);
+    if (it == _bundleInfoDict.end()) {
+        engine::LogError("Asset bundle loading asynchronous error! Bundle info not found by name: " + name);
+        operation.Finish(nullptr);
+        co_return;
+    }
+    if (auto cycle = FindDependencyCycle(name)) {
+        engine::LogError("Asset bundle dependency cycle! name:" + name + " cycle:" + *cycle);
+        operation.Finish(nullptr);
+        co_return;
+    }
+    const BundleInfo info = it->second;
+    const std::string downloaded = DownloadedPath(info);
+    const bool patched = FileExists(downloaded);
+    std::optional<engine::bundle::OpenOperation> open;
+    if (info.Encrypted) {
+        // The desktop package folder is a plain folder, so it is read directly.
+        auto data = ReadFile(patched ? downloaded : PackagePath(info));
+        open = Bundle::OpenFromMemoryAsync(Decrypt(data ? *data : std::string()));
+    } else {
+        open = Bundle::OpenAsync(patched ? downloaded : PackagePath(info));
+    }
+    auto entry = CacheAssetBundle(name, nullptr, operation.persistent());
+    entry->Request = *open;
+    entry->Opening = true;
+
+    for (const auto& dep : info.Dependency) {
+        if (auto d = Cached(GetBundleName(dep))) {
+            d->Retain();
+            continue;
+        }
+        LoadAssetBundleOperation depOp(dep, operation.persistent());
+        co_await LoadAssetBundleAsync(depOp);
+    }
+
+    co_await engine::AsyncOperation(*open);
+    std::unique_ptr<Bundle> bundle = open->TakeBundle();
+    entry->Opening = false;
+    entry->Request.reset();
+    if (!bundle) {
+        // A synchronous load may have completed and taken it already.
+        operation.Finish(entry->AssetBundle.get());
+        co_return;
+    }
+    if (entry->InUse()) {
+        Bundle* raw = bundle.get();
+        entry->AssetBundle = std::move(bundle);
+        operation.Finish(raw);
+    } else {
+        bundle->Unload(true);
+        operation.Finish(nullptr);
+    }
+}
+
+// ---- unloading ----
+
+void AssetBundleManager::UnloadAssetBundle(const std::string& bundleName, int refCount) {
+    const std::string name = GetBundleName(bundleName);
+    auto entry = Cached(name);
+    if (!entry) return;
+    entry->Release(refCount);
+    if (entry->referenceCount() > 0 || entry->Persistent) return;
+    _assetBundleCache.erase(name);
+    auto it = _bundleInfoDict.find(name);
+    if (it == _bundleInfoDict.end()) return;
+    const std::vector<std::string> deps = it->second.Dependency;
+    for (const auto& dep : deps) UnloadAssetBundle(dep);
+}
+
+void AssetBundleManager::UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent) {
+    std::vector<std::string> names;
+    for (const auto& kv : _assetBundleCache) {
+        const auto& entry = kv.second;
+        if (entry->Persistent && !includePersistent) continue;
+        if (entry->AssetBundle) {
+            entry->AssetBundle->Unload(unloadAllLoadedObjects);
+            entry->AssetBundle.reset();
+        }
+        names.push_back(kv.first);
+    }
+    for (const auto& n : names) _assetBundleCache.erase(n);
+}
+
+void AssetBundleManager::OnDestroy() {
+    MonoSingleton::OnDestroy();
+    for (const auto& kv : _assetBundleCache) {
+        if (kv.second->AssetBundle) kv.second->AssetBundle->Unload(true);
+    }
+    _assetBundleCache.clear();
+}
+
+}  // namespace Orvel::AssetBundles

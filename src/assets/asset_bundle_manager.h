@@ -1,0 +1,146 @@
+// Owner of every loaded asset bundle. It learns the bundle set from the
+// version file, loads a bundle after the bundles it depends on (preferring
+// a patched copy over the package copy, decrypting encrypted ones), keeps
+// each in a reference-counted or pinned cache entry, and unloads it with
+// its assets when the count falls to zero.
+//
+//   auto* abm = AssetBundleManager::Instance();
+//   abm->Init("publish/vc", password, packageFolder);       // once, at start-up
+//   auto text = abm->LoadAsset<engine::bundle::AssetType::Text>("config", "Item");
+//   abm->UnloadAssetBundle("config");                          // gives the reference back
+//   auto op = abm->LoadAssetBundleAsync("ui/icons", false);   // in a routine: co_await op;
+//
+// Main thread only. Asynchronous loads run as routines on the manager's
+// object, so destroying the manager stops them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/bundle.h"
+#include "engine/core/ordered_map.h"
+#include "engine/core/routine.h"
+#include "src/assets/version_config.h"
+#include "src/core/singleton.h"
+
+namespace Orvel::AssetBundles {
+
+// Awaitable result of an asynchronous bundle load; copies share it.
+class LoadAssetBundleOperation : public engine::AsyncOperation {
+public:
+    LoadAssetBundleOperation(std::string bundleName, bool persistent);
+    // A bundle is present, or the load ended without one.
+    bool IsDone() const { return s_->bundle != nullptr || s_->forceDone; }
+    engine::bundle::Bundle* GetAssetBundle() const { return s_->bundle; }
+    const std::string& bundleName() const { return s_->bundleName; }
+    bool persistent() const { return s_->persistent; }
+
+private:
+    friend class AssetBundleManager;
+    struct State {
+        std::string bundleName;  // as asked, before mapping
+        engine::bundle::Bundle* bundle = nullptr;
+        bool forceDone = false;
+        bool persistent = false;
+    };
+    void Finish(engine::bundle::Bundle* bundle);
+    std::shared_ptr<State> s_;
+};
+
+class AssetBundleManager : public Orvel::Singleton::MonoSingleton<AssetBundleManager> {
+public:
+    static constexpr const char* Suffix = ".bytes";
+    static std::optional<std::string> LocalizeExtension;
+
+    class AssetBundleCache {
+    public:
+        AssetBundleCache(std::string name, std::unique_ptr<engine::bundle::Bundle> bundle, bool persistent);
+        std::string Name;
+        std::unique_ptr<engine::bundle::Bundle> AssetBundle;
+        bool Persistent = false;
+        std::optional<engine::bundle::OpenOperation> Request;
+        // An asynchronous open is under way; waiters stop waiting when it ends.
+        bool Opening = false;
+
+        bool InUse() const { return _referenceCount > 0 || Persistent; }
+        int referenceCount() const { return _referenceCount; }
+        void Retain();
+        void Release(int refCount);
+
+    private:
+        int _referenceCount = 0;
+    };
+
+    // packageFolder: the host's read-only package data folder.
+    void Init(std::string localVersionFilePath, std::string password, std::string packageFolder);
+    int VersionNumber() const { return _versionNumber; }
+
+    bool AssetBundleExists(const std::string& bundleName) const;
+    const std::vector<std::string>* GetAssetBundleDependency(const std::string& bundleName) const;
+    uint32_t GetAssetBundleSize(const std::string& bundleName) const;
+
+    engine::bundle::Bundle* LoadAssetBundle(const std::string& bundleName, bool persistent);
+    LoadAssetBundleOperation LoadAssetBundleAsync(const std::string& bundleName, bool persistent);
+    engine::Routine LoadAssetBundleAsync(LoadAssetBundleOperation operation);
+
+    // The engine's asset types stand for the asset classes. The typed form
+    // warns about a missing asset; the run-time form logs it as an error.
+    template <engine::bundle::AssetType T>
+    std::optional<engine::bundle::Asset> LoadAsset(const std::string& bundleName, const std::string& assetName) {
+        return LoadAssetLogged(bundleName, assetName, T, false);
+    }
+    std::optional<engine::bundle::Asset> LoadAsset(const std::string& bundleName, const std::string& assetName,
+                                                   engine::bundle::AssetType type) {
+        return LoadAssetLogged(bundleName, assetName, type, true);
+    }
+    std::optional<std::vector<engine::bundle::Asset>> LoadAllAssets(const std::string& bundleName, bool persistent,
+                                                                    engine::bundle::AssetType type);
+    std::optional<std::vector<engine::bundle::Asset>> LoadAssetWithSubAssets(const std::string& bundleName,
+                                                                             const std::string& assetName,
+                                                                             engine::bundle::AssetType type);
+
+    std::string Decrypt(const std::string& data) const;
+
+    void UnloadAssetBundle(const std::string& bundleName, int refCount = 1);
+    void UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent);
+
+    // Name mapping for localized variants.
+    std::string GetBundleName(const std::string& name) const;
+    const AssetBundleCache* FindCache(const std::string& bundleName) const;
+    const std::string& packageFolder() const { return _packageFolder; }
+    std::string PatchFolder() const;
+
+protected:
+    using MonoSingleton::Init;
+    void OnDestroy() override;
+
+private:
+    std::optional<engine::bundle::Asset> LoadAssetLogged(const std::string& bundleName, const std::string& assetName,
+                                                         engine::bundle::AssetType type, bool asError);
+    std::optional<VersionConfig> LoadLocalVersionFile();
+    void ApplyVersionConfig(VersionConfig config);
+    std::string DownloadedPath(const BundleInfo& info) const;
+    std::string PackagePath(const BundleInfo& info) const;
+    // The names from name round to name again, or none.
+    std::optional<std::string> FindDependencyCycle(const std::string& name) const;
+    std::shared_ptr<AssetBundleCache> CacheAssetBundle(const std::string& name,
+                                                       std::unique_ptr<engine::bundle::Bundle> bundle,
+                                                       bool persistent);
+    std::shared_ptr<AssetBundleCache> Cached(const std::string& name) const;
+    engine::Routine WaitForEntry(LoadAssetBundleOperation operation, std::shared_ptr<AssetBundleCache> entry);
+
+    std::set<std::string> _localizedBundleSet;
+    VersionConfig _localVersionConfig;
+    std::string _localVersionFileRelativePath;
+    engine::OrderedMap<std::string, BundleInfo> _bundleInfoDict;
+    std::string _password;
+    int _versionNumber = 0;
+    engine::OrderedMap<std::string, std::shared_ptr<AssetBundleCache>> _assetBundleCache;
+    std::string _packageFolder;
+};
+
+}  // namespace Orvel::AssetBundles
