@@ -99,7 +99,8 @@ inline bool ConfigText(const uint8_t* data, size_t size) {
     // Errors are formatted as in the game, then dropped.
     auto saved = std::move(Orvel::CSVConfig::ConfigBase::ErrorLogger);
     Orvel::CSVConfig::ConfigBase::ErrorLogger = [](const std::string&) {};
-    const bool ok = pick < AllTables::kCount ? AllTables::Run(pick, text) : AllConsts::Run(pick - AllTables::kCount, text);
+    const bool ok =
+        pick < AllTables::kCount ? AllTables::Run(pick, text) : AllConsts::Run(pick - AllTables::kCount, text);
     Orvel::CSVConfig::ConfigBase::ErrorLogger = std::move(saved);
     return ok;
 }

@@ -1,0 +1,93 @@
+// ConfigManager owns every configuration table and constant class. One load
+// reads the 32 tables and 12 constant classes in a fixed order (each path
+// through the matched segment rule), registers each object under its class
+// name, and then runs the features' data initialisations in a fixed order.
+//
+//   handle = host->StartRoutine(ConfigManager::Instance().LoadConfigs());
+//   ... once ConfigManager::Instance().Loaded():
+//   auto revive = ConfigManager::Instance().GetConfig<ReviveConfig>();   // null when not loaded
+//
+// A feature hooks its data initialisation into its slot where it is
+// defined; the slot fixes when it runs:
+//
+//   static const auto registered = ConfigManager::RegisterDataInit(
+//       ConfigManager::DataInit::ReviveManager, [] { ReviveManager::Instance().InitData(); });
+//
+// A load spans several frames (asset loads end on later frames); meanwhile
+// GetConfig already answers for the classes loaded so far. Loaded objects
+// are shared and read-only: a reader may keep one across a reload.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/ordered_map.h"
+#include "engine/core/routine.h"
+#include "src/config/config_base.h"
+#include "src/config/config_consts.h"
+#include "src/config/config_tables.h"
+#include "src/core/singleton.h"
+
+class ConfigManager : public Orvel::Singleton::Singleton<ConfigManager> {
+public:
+    static constexpr const char* DefaultTableBundle = "config/tables/";
+    static constexpr const char* DefaultConstBundle = "config/const/";
+
+    // The data initialisations, in the order a load runs them.
+    enum class DataInit : int {
+        StoreRef,
+        GiftStallsRef,
+        DirectPurchaseRef,
+        DynamicDifficultyManager,
+        GiftManager,
+        DirectPurchaseManager,
+        AdRewardBoxManager,
+        ReviveManager,
+        AdManager,
+        GameManager,
+        BattlePassManager,
+        BackgroundController,
+        PigBankManager,
+        GoldProductManager,
+        ProductUnlockManager,
+        ReviveController,
+        StarActivityManager,
+        Count
+    };
+    // "StoreRef.Init", "ReviveManager.InitData", ...
+    static const char* DataInitName(DataInit slot);
+
+    // Each returns what the slot held before (tests put it back).
+    static std::function<void()> RegisterDataInit(DataInit slot, std::function<void()> init);
+    // The clear of a shop index (StoreRef, GiftStallsRef, DirectPurchaseRef),
+    // run by ClearConfigs.
+    static std::function<void()> RegisterIndexClear(DataInit slot, std::function<void()> clear);
+    // Clears the "reload the configuration at the next level" request; run
+    // first by every load.
+    static std::function<void()> RegisterReloadRequestClear(std::function<void()> clear);
+
+    bool Loaded() const { return _loaded; }
+    // The whole load as a routine for the caller to start; refused (with a
+    // log line) while another one runs.
+    engine::Routine LoadConfigs();
+    // Empties every registered object and the shop indexes; Loaded stays.
+    void ClearConfigs();
+
+    // The object registered under T's class name, when it is a T.
+    template <class T>
+    std::shared_ptr<const T> GetConfig() const {
+        auto it = _configs.find(T::ClassName);
+        if (it == _configs.end()) return nullptr;
+        return std::dynamic_pointer_cast<const T>(it->second);
+    }
+
+    using Factory = std::shared_ptr<Orvel::CSVConfig::ConfigBase> (*)();
+
+private:
+    engine::Routine LoadConfig(std::string path, bool mergeReplace, Factory make, std::string key);
+
+    engine::OrderedMap<std::string, std::shared_ptr<Orvel::CSVConfig::ConfigBase>> _configs;
+    bool _loaded = false;
+    bool _loading = false;
+};

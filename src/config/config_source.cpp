@@ -1,0 +1,117 @@
+#include "src/config/config_source.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/kernel.h"
+#include "src/config/user_label.h"
+#include "src/core/logger.h"
+
+namespace Orvel::CSVConfig {
+
+namespace {
+
+std::shared_ptr<ConfigSource>& Slot() {
+    static std::shared_ptr<ConfigSource> slot;
+    static bool registered = (engine::RegisterReset([] { slot.reset(); }), true);
+    (void)registered;
+    if (!slot) slot = std::make_shared<MemoryConfigSource>();
+    return slot;
+}
+
+bool IsBlank(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+engine::Routine ConfigSource::LoadText(std::string path, TextResult out) {
+    *out = Text(path);
+    co_await engine::NextFrame{};
+}
+
+ConfigSource& ConfigSource::Current() { return *Slot(); }
+
+std::shared_ptr<ConfigSource> ConfigSource::CurrentShared() { return Slot(); }
+
+void ConfigSource::SetCurrent(std::shared_ptr<ConfigSource> source) { Slot() = std::move(source); }
+
+std::optional<std::string> MemoryConfigSource::Text(const std::string& path) {
+    auto it = texts_.find(path);
+    if (it == texts_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::filesystem::path> FolderConfigSource::FileOf(const std::string& path) const {
+    std::string_view bundle, asset;
+    if (!IsSafeConfigPath(path) || !SplitConfigPath(path, bundle, asset)) return std::nullopt;
+    std::filesystem::path dir = root_ / std::filesystem::path(std::string(bundle));
+    for (const char* ext : {".txt", ".csv", ".json"}) {
+        std::filesystem::path file = dir / (std::string(asset) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FolderConfigSource::Text(const std::string& path) {
+    std::optional<std::filesystem::path> file = FileOf(path);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool FolderConfigSource::Exists(const std::string& path) { return FileOf(path).has_value(); }
+
+bool SplitConfigPath(std::string_view path, std::string_view& bundle, std::string_view& asset) {
+    bundle = {};
+    asset = {};
+    if (IsBlank(path)) return false;
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    bundle = path.substr(0, slash);
+    asset = path.substr(slash + 1);
+    return true;
+}
+
+bool IsSafeConfigPath(std::string_view path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::string ResolveConfigPath(const std::string& path) {
+    std::string replaced = Orvel::UserLabel::UserLabelManager::Instance().GetReplacement(path);
+    if (replaced == path) return path;
+    const char* reason = nullptr;
+    if (!IsSafeConfigPath(replaced) || replaced.rfind("config/", 0) != 0) {
+        reason = "not a configuration path";
+    } else if (!ConfigSource::Current().Exists(replaced)) {
+        reason = "no such configuration asset";
+    }
+    if (reason) {
+        Logs::Common()->Error("Segment replacement \"{0}\" of \"{1}\" refused ({2}); the original is used", replaced,
+                              path, reason);
+        return path;
+    }
+    return replaced;
+}
+
+}  // namespace Orvel::CSVConfig

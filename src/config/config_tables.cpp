@@ -1,0 +1,47 @@
+#include "src/config/config_tables.h"
+
+#include <algorithm>
+#include <map>
+
+inline namespace config_rows {
+
+ShortBattlePassOpenInfo::StartInfo ShortBattlePassOpenInfo::StartInfo::Parse(std::string_view text) {
+    StartInfo info;
+    if (text == "default") {
+        info.IsDefault = true;
+        return info;
+    }
+    info.OpenTime = Orvel::Time::TimeUtils::GetDateTimeByString(text, Orvel::Time::TimeUtils::TimeFormatDate, false);
+    info.OpenTime.kind = Orvel::Time::DateTimeKind::Utc;
+    return info;
+}
+
+void VictoriesActivityConfigProcessed::PostProcess() {
+    _groups.clear();
+    std::map<int, std::vector<std::shared_ptr<const VictoriesActivity>>> byGroup;
+    for (const auto& entry : Rows()) byGroup[entry.second->Group].push_back(entry.second);
+    for (auto& entry : byGroup) {
+        auto& rows = entry.second;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a->Condition < b->Condition; });
+        _groups.push_back(std::move(rows));
+    }
+}
+
+const std::vector<std::shared_ptr<const VictoriesActivity>>& VictoriesActivityConfigProcessed::GetGroup(
+    int index) const {
+    static const std::vector<std::shared_ptr<const VictoriesActivity>> kNone;
+    if (_groups.empty()) return kNone;
+    int n = GroupCount();
+    return _groups[static_cast<size_t>(((index % n) + n) % n)];
+}
+
+}  // namespace config_rows
+
+namespace Orvel::CSVConfig {
+
+void ReadCell(std::string_view cell, ShortBattlePassOpenInfo::StartInfo& out, const CellPlace&) {
+    out = ShortBattlePassOpenInfo::StartInfo::Parse(cell);
+}
+
+}  // namespace Orvel::CSVConfig
