@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "src/core/logger.h"
+#include "src/core/time_manager.h"
 
 namespace {
 constexpr size_t kInitialCapacity = 64;
@@ -64,12 +65,11 @@ void GameObjectPool::Recycle(const std::string& name, engine::GameObject* obj) {
 }
 
 void GameObjectPool::RecycleRecycle(float delay, const std::string& name, engine::GameObject* obj) {
-    StartRoutine(DelayedRecycle(delay, name, engine::Ref<engine::GameObject>(obj)));
-}
-
-engine::Routine GameObjectPool::DelayedRecycle(float delay, std::string name, engine::Ref<engine::GameObject> obj) {
-    co_await engine::WaitForRealSeconds{delay};
-    if (engine::GameObject* o = obj.get()) Recycle(name, o);
+    engine::Ref<GameObjectPool> pool(this);
+    engine::Ref<engine::GameObject> target(obj);
+    Orvel::Time::TimeManager::Instance()->SetupAlert(delay, [pool, target, name] {
+        if (pool && target) pool->Recycle(name, target.get());
+    });
 }
 
 engine::Routine GameObjectPool::PreInstantiateObjects(std::string name, int count) {

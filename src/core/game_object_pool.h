@@ -34,8 +34,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    engine::Routine DelayedRecycle(float delay, std::string name, engine::Ref<engine::GameObject> obj);
-
     // Order never shows: lookups by name only.
     std::unordered_map<std::string, engine::Template> _prefabLib;
     std::unordered_map<std::string, std::vector<engine::Ref<engine::GameObject>>> _pools;

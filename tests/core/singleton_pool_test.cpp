@@ -146,6 +146,17 @@ TEST_F(PoolTest, UnregisteredNamesAreReportedAndLeftAlone) {
     EXPECT_TRUE(capture->Has("[:Common] Try to recycle an unregistered game object name Nope into pool!"));
 }
 
+TEST_F(PoolTest, DelayedRecycleWaitsForRealTime) {
+    pool->RegisterPrefab(engine::Template::Find("Test/Pool/StarItem"));
+    GameObject* star = pool->Get("StarItem");
+    pool->RecycleRecycle(0.5f, "StarItem", star);
+    world.Step(2, 0.25);  // due at 0.5 s: runs once real time is past it
+    EXPECT_TRUE(star->activeSelf());
+    world.Step(1, 0.25);
+    EXPECT_FALSE(star->activeSelf());
+    EXPECT_EQ(pool->Get("StarItem"), star);
+}
+
 TEST_F(PoolTest, PreInstantiateFillsOneCopyPerFrame) {
     pool->RegisterPrefab(engine::Template::Find("Test/Pool/StarItem"));
     auto h = pool->StartRoutine(pool->PreInstantiateObjects("StarItem", 2));
