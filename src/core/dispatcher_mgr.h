@@ -1,4 +1,4 @@
-// DispatcherMgr: the game's string-keyed event hub (Part 1.120). Any code
+// DispatcherMgr: the game's string-keyed event hub. Any code
 // raises a named event with up to four arguments; any code listens to names
 // without knowing who raises them. The untyped companion of the typed pooled
 // events (src/core/event_system.h). Main thread only; no locks.

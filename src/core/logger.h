@@ -1,4 +1,4 @@
-// Logging (Part 1.124): named loggers with severity levels, one log file per
+// Logging: named loggers with severity levels, one log file per
 // run, and the engine's own log feed routed into the logger "Engine".
 //
 //   Logs::Common()->Info("Loaded {0} tables in {1:f2} s", count, seconds);

@@ -1,4 +1,4 @@
-// Logging (Part 1.124): the lines that land in the run's log file.
+// Logging: the lines that land in the run's log file.
 #include "src/core/logger.h"
 
 #include <gtest/gtest.h>
