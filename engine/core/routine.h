@@ -74,6 +74,11 @@ public:
     void SetProgress(float p) { s_->progress = p; }
     void Complete() { s_->done = true; }
 
+protected:
+    // A fresh, pending state for an operation object that is used again;
+    // copies made before keep the old one.
+    void Restart() { s_ = std::make_shared<State>(); }
+
 private:
     struct State {
         bool done = false;

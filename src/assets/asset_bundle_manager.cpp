@@ -53,6 +53,45 @@ void LoadAssetBundleOperation::Finish(Bundle* bundle) {
     Complete();
 }
 
+AssetLoadOperationBase::AssetLoadOperationBase(std::string bundleName, std::string assetName, bool persistent,
+                                               engine::bundle::AssetType type)
+    : s_(std::make_shared<State>()) {
+    s_->bundleName = std::move(bundleName);
+    s_->assetName = std::move(assetName);
+    s_->persistent = persistent;
+    s_->type = type;
+}
+
+void AssetLoadOperationBase::Setup(std::string bundleName, std::string assetName) {
+    auto fresh = std::make_shared<State>();
+    fresh->bundleName = std::move(bundleName);
+    fresh->assetName = std::move(assetName);
+    fresh->persistent = s_->persistent;
+    fresh->type = s_->type;
+    s_ = std::move(fresh);
+    Restart();
+}
+
+void AssetLoadOperationBase::Finish(std::optional<engine::bundle::Asset> asset) {
+    s_->asset = std::move(asset);
+    s_->ended = true;
+    Complete();
+}
+
+MultiAssetsLoadOperationBase::MultiAssetsLoadOperationBase(std::string bundleName, std::string assetName,
+                                                           bool persistent, engine::bundle::AssetType type)
+    : s_(std::make_shared<State>()) {
+    s_->bundleName = std::move(bundleName);
+    s_->assetName = std::move(assetName);
+    s_->persistent = persistent;
+    s_->type = type;
+}
+
+void MultiAssetsLoadOperationBase::Finish(std::vector<engine::bundle::Asset> assets) {
+    s_->assets = std::move(assets);
+    Complete();
+}
+
 AssetBundleManager::AssetBundleCache::AssetBundleCache(std::string name, std::unique_ptr<Bundle> bundle,
                                                        bool persistent)
     : Name(std::move(name)), AssetBundle(std::move(bundle)), Persistent(persistent), _referenceCount(persistent ? 0 : 1) {}
@@ -364,6 +403,51 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
         bundle->Unload(true);
         operation.Finish(nullptr);
     }
+}
+
+Bundle* AssetBundleManager::OpenForAssetRead(const std::string& bundleName, Bundle* bundle) const {
+    // The bundle may have been unloaded while the read waited for its frame.
+    auto entry = Cached(GetBundleName(bundleName));
+    return entry && entry->AssetBundle.get() == bundle ? bundle : nullptr;
+}
+
+engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operation) {
+    LoadAssetBundleOperation bundleOp(operation.bundleName(), operation.persistent());
+    co_await LoadAssetBundleAsync(bundleOp);
+    Bundle* bundle = bundleOp.GetAssetBundle();
+    operation.s_->bundle = bundle;
+    if (!bundle) {
+        operation.Finish(std::nullopt);
+        co_return;
+    }
+    // Asset reads end on a later frame, as the engine reports them.
+    co_await engine::NextFrame{};
+    std::optional<engine::bundle::Asset> asset;
+    if (Bundle* open = OpenForAssetRead(operation.bundleName(), bundle))
+        asset = open->LoadAsset(operation.assetName(), operation.type());
+    if (!asset)
+        engine::LogError("Asset loading failed bundle:" + operation.bundleName() + ", asset:" + operation.assetName());
+    operation.Finish(std::move(asset));
+}
+
+engine::Routine AssetBundleManager::RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets) {
+    LoadAssetBundleOperation bundleOp(operation.bundleName(), operation.persistent());
+    co_await LoadAssetBundleAsync(bundleOp);
+    Bundle* bundle = bundleOp.GetAssetBundle();
+    operation.s_->bundle = bundle;
+    if (!bundle) {
+        operation.Finish({});
+        co_return;
+    }
+    co_await engine::NextFrame{};
+    std::vector<engine::bundle::Asset> assets;
+    if (Bundle* open = OpenForAssetRead(operation.bundleName(), bundle)) {
+        assets = withSubAssets ? open->LoadAssetWithSubAssets(operation.assetName(), operation.type())
+                               : open->LoadAllAssets(operation.type());
+    }
+    if (withSubAssets && assets.empty())
+        engine::LogError("Asset loading failed bundle:" + operation.bundleName() + ", asset:" + operation.assetName());
+    operation.Finish(std::move(assets));
 }
 
 // ---- unloading ----

@@ -24,32 +24,12 @@
 #include "engine/bundle/bundle.h"
 #include "engine/core/ordered_map.h"
 #include "engine/core/routine.h"
+#include "src/assets/asset_bundle_load_operation.h"
+#include "src/assets/asset_ref.h"
 #include "src/assets/version_config.h"
 #include "src/core/singleton.h"
 
 namespace Orvel::AssetBundles {
-
-// Awaitable result of an asynchronous bundle load; copies share it.
-class LoadAssetBundleOperation : public engine::AsyncOperation {
-public:
-    LoadAssetBundleOperation(std::string bundleName, bool persistent);
-    // A bundle is present, or the load ended without one.
-    bool IsDone() const { return s_->bundle != nullptr || s_->forceDone; }
-    engine::bundle::Bundle* GetAssetBundle() const { return s_->bundle; }
-    const std::string& bundleName() const { return s_->bundleName; }
-    bool persistent() const { return s_->persistent; }
-
-private:
-    friend class AssetBundleManager;
-    struct State {
-        std::string bundleName;  // as asked, before mapping
-        engine::bundle::Bundle* bundle = nullptr;
-        bool forceDone = false;
-        bool persistent = false;
-    };
-    void Finish(engine::bundle::Bundle* bundle);
-    std::shared_ptr<State> s_;
-};
 
 class AssetBundleManager : public Orvel::Singleton::MonoSingleton<AssetBundleManager> {
 public:
@@ -103,6 +83,41 @@ public:
                                                                              const std::string& assetName,
                                                                              engine::bundle::AssetType type);
 
+    // Asynchronous asset loads, started on the manager; each ends, with or
+    // without its assets. The routine forms are for callers already inside
+    // a routine.
+    template <engine::bundle::AssetType T>
+    LoadAssetOperation<T> LoadAssetAsync(const std::string& bundleName, const std::string& assetName) {
+        LoadAssetOperation<T> operation(bundleName, assetName, false);
+        StartRoutine(RunAssetLoad(operation));
+        return operation;
+    }
+    template <engine::bundle::AssetType T>
+    engine::Routine LoadAssetAsync(LoadAssetOperation<T> operation) {
+        return RunAssetLoad(operation);
+    }
+    template <engine::bundle::AssetType T>
+    LoadMultiAssetsOperation<T> LoadAssetWithSubAssetsAsync(const std::string& bundleName,
+                                                           const std::string& assetName) {
+        LoadMultiAssetsOperation<T> operation(bundleName, assetName, false);
+        StartRoutine(RunMultiAssetLoad(operation, true));
+        return operation;
+    }
+    template <engine::bundle::AssetType T>
+    engine::Routine LoadAssetWithSubAssetsAsync(LoadMultiAssetsOperation<T> operation) {
+        return RunMultiAssetLoad(operation, true);
+    }
+    template <engine::bundle::AssetType T>
+    LoadMultiAssetsOperation<T> LoadAllAssetsAsync(const std::string& bundleName) {
+        LoadMultiAssetsOperation<T> operation(bundleName, std::string(), false);
+        StartRoutine(RunMultiAssetLoad(operation, false));
+        return operation;
+    }
+    template <engine::bundle::AssetType T>
+    engine::Routine LoadAllAssetsAsync(LoadMultiAssetsOperation<T> operation) {
+        return RunMultiAssetLoad(operation, false);
+    }
+
     std::string Decrypt(const std::string& data) const;
 
     void UnloadAssetBundle(const std::string& bundleName, int refCount = 1);
@@ -111,10 +126,16 @@ public:
     // Name mapping for localized variants.
     std::string GetBundleName(const std::string& name) const;
     const AssetBundleCache* FindCache(const std::string& bundleName) const;
+    // The entry that holds the bundle's references now; a holder compares it
+    // with the one it took a reference in, to know whether that still counts.
+    std::shared_ptr<const AssetBundleCache> CacheEntry(const std::string& bundleName) const {
+        return Cached(GetBundleName(bundleName));
+    }
     const std::string& packageFolder() const { return _packageFolder; }
     std::string PatchFolder() const;
 
 protected:
+    friend class ::AssetRef;
     using MonoSingleton::Init;
     void OnDestroy() override;
 
@@ -131,6 +152,9 @@ private:
                                                        std::unique_ptr<engine::bundle::Bundle> bundle,
                                                        bool persistent);
     std::shared_ptr<AssetBundleCache> Cached(const std::string& name) const;
+    engine::bundle::Bundle* OpenForAssetRead(const std::string& bundleName, engine::bundle::Bundle* bundle) const;
+    engine::Routine RunAssetLoad(AssetLoadOperationBase operation);
+    engine::Routine RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets);
     engine::Routine WaitForEntry(LoadAssetBundleOperation operation, std::shared_ptr<AssetBundleCache> entry);
 
     std::set<std::string> _localizedBundleSet;

@@ -37,7 +37,7 @@
 
 #include "engine/core/ordered_map.h"
 #include "engine/text/format.h"
-#include "src/config/asset_ref.h"
+#include "src/assets/asset_ref.h"
 
 inline namespace config_rows {
 

@@ -70,6 +70,8 @@ public:
     }
 
     static engine::GameObject* Root() { return detail::SingletonRoot(); }
+    // The live instance, without creating one.
+    static T* Existing() { return Slot().get(); }
 
     void Dispose() { engine::Destroy(gameObject()); }
 

@@ -1,6 +1,4 @@
-#include "src/config/asset_ref.h"
-
-inline namespace config_rows {
+#include "src/assets/asset_ref.h"
 
 std::shared_ptr<AssetRef> AssetRef::Parse(std::string_view content) {
     bool blank = true;
@@ -15,5 +13,3 @@ std::shared_ptr<AssetRef> AssetRef::Parse(std::string_view content) {
     if (slash == std::string_view::npos) return nullptr;
     return std::make_shared<AssetRef>(std::string(content.substr(0, slash)), std::string(content.substr(slash + 1)));
 }
-
-}  // namespace config_rows
