@@ -20,7 +20,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
     if (parent) {
         parent->children_.push_back(std::move(g));
     } else {
-        Scene& s = ActiveScene();
+        Scene& s = detail::Kernel::CreationScene();
         raw->scene_ = &s;
         s.roots_.push_back(std::move(g));
     }

@@ -41,8 +41,15 @@ struct Message {
 struct State {
     std::unique_ptr<Scene> active = std::make_unique<Scene>("Untitled");
     std::unique_ptr<Scene> kept = std::make_unique<Scene>("DontDestroyOnLoad");
-    std::string pendingScene;
-    bool hasPendingScene = false;
+    // Scenes loaded additively, in load order; a single load unloads them.
+    std::vector<std::unique_ptr<Scene>> added;
+    Scene* building = nullptr;  // where a scene builder's new roots go
+    struct PendingLoad {
+        std::string name;
+        LoadSceneMode mode;
+        AsyncOperation op;
+    };
+    std::vector<PendingLoad> pendingLoads;
 
     int suspend = 0;
     std::vector<Ref<GameObject>> suspendedRoots;
@@ -446,30 +453,62 @@ void Kernel::RunStarts() {
     }
 }
 
+namespace {
+// Destroy hooks may create objects in the scene being unloaded: those go too.
+void Clear(std::vector<std::unique_ptr<GameObject>>& roots) {
+    for (int round = 0; round < 8 && !roots.empty(); ++round) {
+        std::vector<Ref<GameObject>> refs;
+        for (auto& r : roots) refs.emplace_back(r.get());
+        for (auto& r : refs)
+            if (GameObject* g = r.get()) Kernel::DestroyNow(g);
+    }
+}
+}  // namespace
+
 void Kernel::ApplyPendingScene() {
     auto& st = S();
-    if (!st.hasPendingScene) return;
-    st.hasPendingScene = false;
-    std::string name = std::move(st.pendingScene);
-    const SceneBuilder* builder = FindSceneBuilder(name);
-    if (!builder) return;
-    // Destroy hooks may create objects in the scene being unloaded: those go too.
-    for (int round = 0; round < 8 && !st.active->roots_.empty(); ++round) {
-        std::vector<Ref<GameObject>> roots;
-        for (auto& r : st.active->roots_) roots.emplace_back(r.get());
-        for (auto& r : roots)
-            if (GameObject* g = r.get()) DestroyNow(g);
+    if (st.pendingLoads.empty()) return;
+    auto loads = std::move(st.pendingLoads);
+    st.pendingLoads.clear();
+    for (auto& load : loads) {
+        const SceneBuilder* builder = FindSceneBuilder(load.name);
+        if (!builder) continue;
+        Scene* scene = nullptr;
+        if (load.mode == LoadSceneMode::Single) {
+            for (auto& a : st.added) Clear(a->roots_);
+            st.added.clear();
+            Clear(st.active->roots_);
+            st.active = std::make_unique<Scene>(load.name);
+            scene = st.active.get();
+        } else {
+            st.added.push_back(std::make_unique<Scene>(load.name));
+            scene = st.added.back().get();
+        }
+        st.building = scene;
+        BeginSuspend();
+        try {
+            (*builder)(*scene);
+        } catch (const std::exception& e) {
+            Log(LogType::Exception, std::string(e.what()) + "\n  in the builder of scene \"" + load.name + "\"");
+        } catch (...) {
+            Log(LogType::Exception, "unknown exception\n  in the builder of scene \"" + load.name + "\"");
+        }
+        st.building = nullptr;
+        EndSuspend();
+        load.op.Complete();
     }
-    st.active = std::make_unique<Scene>(name);
-    BeginSuspend();
-    try {
-        (*builder)(*st.active);
-    } catch (const std::exception& e) {
-        Log(LogType::Exception, std::string(e.what()) + "\n  in the builder of scene \"" + name + "\"");
-    } catch (...) {
-        Log(LogType::Exception, "unknown exception\n  in the builder of scene \"" + name + "\"");
-    }
-    EndSuspend();
+}
+
+Scene& Kernel::CreationScene() {
+    auto& st = S();
+    return st.building ? *st.building : *st.active;
+}
+
+std::vector<Scene*> Kernel::LoadedScenes() {
+    auto& st = S();
+    std::vector<Scene*> out{st.active.get()};
+    for (auto& a : st.added) out.push_back(a.get());
+    return out;
 }
 
 void Kernel::DeliverMessages() {
@@ -501,7 +540,9 @@ void Kernel::DeliverMessages() {
 
 void Kernel::Broadcast(int kind, bool value) {
     std::vector<Ref<GameObject>> gos;
-    for (Scene* s : {S().active.get(), S().kept.get()})
+    std::vector<Scene*> scenes = LoadedScenes();
+    scenes.push_back(S().kept.get());
+    for (Scene* s : scenes)
         for (auto& r : s->roots_) CollectTree(r.get(), gos);
     std::vector<Ref<Component>> comps;
     for (auto& g : gos)
@@ -560,17 +601,20 @@ void Kernel::Frame(double dt) {
 
 void Kernel::Reset() {
     auto& st = S();
-    for (Scene* s : {st.active.get(), st.kept.get()}) {
+    std::vector<Scene*> scenes = LoadedScenes();
+    scenes.push_back(st.kept.get());
+    for (Scene* s : scenes) {
         std::vector<Ref<GameObject>> roots;
         for (auto& r : s->roots_) roots.emplace_back(r.get());
         for (auto& r : roots)
             if (GameObject* g = r.get()) DestroyNow(g);
         s->roots_.clear();
     }
+    st.added.clear();
     st.active = std::make_unique<Scene>("Untitled");
     st.kept = std::make_unique<Scene>("DontDestroyOnLoad");
-    st.hasPendingScene = false;
-    st.pendingScene.clear();
+    st.building = nullptr;
+    st.pendingLoads.clear();
     st.suspend = 0;
     st.suspendedRoots.clear();
     st.bornSuspended.clear();
@@ -655,15 +699,17 @@ void ResetEngine() { detail::Kernel::Reset(); }
 
 Scene& ActiveScene() { return *detail::S().active; }
 
-void LoadScene(std::string name) {
+std::optional<AsyncOperation> LoadSceneAsync(std::string name, LoadSceneMode mode) {
     if (!detail::FindSceneBuilder(name)) {
         LogError("LoadScene: no scene named \"" + name + "\"");
-        return;
+        return std::nullopt;
     }
-    auto& st = detail::S();
-    st.pendingScene = std::move(name);
-    st.hasPendingScene = true;
+    AsyncOperation op;
+    detail::S().pendingLoads.push_back({std::move(name), mode, op});
+    return op;
 }
+
+void LoadScene(std::string name, LoadSceneMode mode) { LoadSceneAsync(std::move(name), mode); }
 
 // ---- application ----
 

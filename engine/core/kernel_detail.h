@@ -60,6 +60,10 @@ public:
     static bool Dying(const GameObject* go);
     static std::unique_ptr<GameObject> Detach(GameObject* go);
     static Scene& KeptScene();
+    // The active scene, or the one a builder is filling.
+    static Scene& CreationScene();
+    // The active scene, then those loaded additively.
+    static std::vector<Scene*> LoadedScenes();
     static Scene* SceneOfRoot(const GameObject* go);
     static void KeepOnLoad(GameObject* root);
 

@@ -58,7 +58,8 @@ const SceneBuilder* FindSceneBuilder(std::string_view name) {
 }  // namespace detail
 
 GameObject* FindObject(std::string_view nameOrPath) {
-    if (GameObject* f = FindInScene(ActiveScene(), nameOrPath)) return f;
+    for (Scene* s : detail::Kernel::LoadedScenes())
+        if (GameObject* f = FindInScene(*s, nameOrPath)) return f;
     return FindInScene(detail::Kernel::KeptScene(), nameOrPath);
 }
 

@@ -1,7 +1,9 @@
 // Scenes: named, code-built sets of root objects. One scene is active;
-// LoadScene replaces it at the start of the next frame, destroying its
-// objects except those marked DontDestroyOnLoad (they move to a scene of
-// their own and survive every later load).
+// LoadScene replaces it (and every scene loaded additively) at the start of
+// the next frame, destroying their objects except those marked
+// DontDestroyOnLoad (they move to a scene of their own and survive every
+// later load). An additive load builds the scene beside the open ones.
+// Loads asked for in one frame are applied in order.
 //
 //   static engine::SceneRegistration mainScene("MainScene", [](engine::Scene&) {
 //       engine::GameObject::Create("InitManager")->AddComponent<InitManager>();
@@ -10,9 +12,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/routine.h"
 
 namespace engine {
 
@@ -43,15 +48,20 @@ public:
     SceneRegistration(std::string name, SceneBuilder builder);
 };
 
+enum class LoadSceneMode { Single, Additive };
+
 bool SceneRegistered(std::string_view name);
 // Unknown names are logged and ignored.
-void LoadScene(std::string name);
+void LoadScene(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
+// The same, with an operation done once the scene is built; none (logged)
+// for an unknown name.
+std::optional<AsyncOperation> LoadSceneAsync(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
 Scene& ActiveScene();
 // Only a root object can be kept; a child is kept with its root.
 void DontDestroyOnLoad(GameObject* root);
 
 // An active object by name, or by path from a scene root ("Canvas/Panel/OK"),
-// in the active scene and then among the kept ones.
+// in the active scene, then the additive ones, then among the kept ones.
 GameObject* FindObject(std::string_view nameOrPath);
 
 }  // namespace engine

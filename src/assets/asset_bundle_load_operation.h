@@ -48,6 +48,30 @@ private:
     std::shared_ptr<State> s_;
 };
 
+// A scene, after the bundle it needs.
+class LoadLevelOperation : public AssetBundleLoadOperation {
+public:
+    LoadLevelOperation(std::string bundleName, std::string levelName, bool additive);
+    // The scene load has started and is done, or could not start (no such scene).
+    bool IsDone() const override {
+        return s_->failed || (s_->sceneLoadOperation && s_->sceneLoadOperation->isDone());
+    }
+    const std::string& bundleName() const { return s_->bundleName; }
+    const std::string& levelName() const { return s_->levelName; }
+    bool additive() const { return s_->additive; }
+
+private:
+    friend class AssetBundleManager;
+    struct State {
+        std::string bundleName;
+        std::string levelName;
+        bool additive = false;
+        std::optional<engine::AsyncOperation> sceneLoadOperation;
+        bool failed = false;
+    };
+    std::shared_ptr<State> s_;
+};
+
 // One asset of one type; LoadAssetOperation<T> names the type.
 class AssetLoadOperationBase : public AssetBundleLoadOperation {
 public:

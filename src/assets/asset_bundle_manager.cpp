@@ -8,6 +8,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/device/device.h"
 
@@ -51,6 +52,13 @@ void LoadAssetBundleOperation::Finish(Bundle* bundle) {
     s_->bundle = bundle;
     if (!bundle) s_->forceDone = true;
     Complete();
+}
+
+LoadLevelOperation::LoadLevelOperation(std::string bundleName, std::string levelName, bool additive)
+    : s_(std::make_shared<State>()) {
+    s_->bundleName = std::move(bundleName);
+    s_->levelName = std::move(levelName);
+    s_->additive = additive;
 }
 
 AssetLoadOperationBase::AssetLoadOperationBase(std::string bundleName, std::string assetName, bool persistent,
@@ -448,6 +456,36 @@ engine::Routine AssetBundleManager::RunMultiAssetLoad(MultiAssetsLoadOperationBa
     if (withSubAssets && assets.empty())
         engine::LogError("Asset loading failed bundle:" + operation.bundleName() + ", asset:" + operation.assetName());
     operation.Finish(std::move(assets));
+}
+
+// ---- scenes ----
+
+void AssetBundleManager::LoadLevel(const std::string& bundleName, const std::string& levelName, bool additive) {
+    LoadAssetBundle(bundleName, false);
+    engine::LoadScene(levelName, additive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
+}
+
+LoadLevelOperation AssetBundleManager::LoadLevelAsync(const std::string& bundleName, const std::string& levelName,
+                                                      bool additive) {
+    LoadLevelOperation operation(GetBundleName(bundleName), levelName, additive);
+    StartRoutine(RunLevelLoad(operation));
+    return operation;
+}
+
+engine::Routine AssetBundleManager::RunLevelLoad(LoadLevelOperation operation) {
+    LoadAssetBundleOperation bundleOp(operation.bundleName(), false);
+    co_await LoadAssetBundleAsync(bundleOp);
+    auto scene = engine::LoadSceneAsync(
+        operation.levelName(), operation.additive() ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
+    if (!scene) {
+        // No such scene: the wait ends rather than hanging.
+        operation.s_->failed = true;
+        operation.Complete();
+        co_return;
+    }
+    operation.s_->sceneLoadOperation = *scene;
+    co_await *scene;
+    operation.Complete();
 }
 
 // ---- unloading ----

@@ -67,6 +67,11 @@ public:
     LoadAssetBundleOperation LoadAssetBundleAsync(const std::string& bundleName, bool persistent);
     engine::Routine LoadAssetBundleAsync(LoadAssetBundleOperation operation);
 
+    // Loads the bundle (one reference), then the scene: beside the open
+    // ones when additive, else replacing them.
+    void LoadLevel(const std::string& bundleName, const std::string& levelName, bool additive);
+    LoadLevelOperation LoadLevelAsync(const std::string& bundleName, const std::string& levelName, bool additive);
+
     // The engine's asset types stand for the asset classes. The typed form
     // warns about a missing asset; the run-time form logs it as an error.
     template <engine::bundle::AssetType T>
@@ -153,6 +158,7 @@ private:
                                                        bool persistent);
     std::shared_ptr<AssetBundleCache> Cached(const std::string& name) const;
     engine::bundle::Bundle* OpenForAssetRead(const std::string& bundleName, engine::bundle::Bundle* bundle) const;
+    engine::Routine RunLevelLoad(LoadLevelOperation operation);
     engine::Routine RunAssetLoad(AssetLoadOperationBase operation);
     engine::Routine RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets);
     engine::Routine WaitForEntry(LoadAssetBundleOperation operation, std::shared_ptr<AssetBundleCache> entry);

@@ -5,6 +5,7 @@
 
 #include "engine/bundle/pack.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/ui/graphic.h"
 #include "src/assets/asset_bundle_loaders.h"
 #include "src/assets/asset_bundle_manager.h"
@@ -277,6 +278,30 @@ TEST(AssetBundleLoaders, InstantiatorAndSpriteLoaderGiveTheirReferenceBack) {
     early->AddComponent<PrefabInstantiator>()->_bundleName = "res/props";
     engine::DestroyImmediate(early);
     EXPECT_EQ(f.Count("res/props"), 1);
+}
+
+engine::SceneRegistration g_level("AssetLevel", [](engine::Scene&) { GameObject::Create("LevelRoot"); });
+
+TEST(AssetBundleScenes, LevelsLoadAfterTheirBundle) {
+    Fixture f;
+    GameObject::Create("Home");
+    auto op = f.abm->LoadLevelAsync("res/props", "AssetLevel", true);
+    EXPECT_FALSE(op.IsDone());
+    EXPECT_EQ(op.bundleName(), "res/props");
+    f.Await(op);
+    EXPECT_TRUE(f.world.Find("LevelRoot"));
+    EXPECT_TRUE(f.world.Find("Home")) << "additive keeps the open scene";
+    EXPECT_EQ(f.Count("res/props"), 1);
+
+    f.abm->LoadLevel("res/props", "AssetLevel", false);
+    EXPECT_EQ(f.Count("res/props"), 2);
+    f.world.Step();
+    EXPECT_FALSE(f.world.Find("Home"));
+    EXPECT_TRUE(f.world.Find("LevelRoot"));
+
+    auto lost = f.abm->LoadLevelAsync("res/props", "NoSuchLevel", false);
+    f.Await(lost);
+    EXPECT_TRUE(f.world.Logged("no scene named \"NoSuchLevel\""));
 }
 
 TEST(AssetBundleLoaders, AutoReleaserGivesBackEveryRecordedReference) {

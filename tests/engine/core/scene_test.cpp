@@ -56,6 +56,33 @@ TEST_F(SceneTest, LoadReplacesTheSceneNextFrameAndKeepsMarkedRoots) {
     EXPECT_TRUE(world.Logged("no scene named \"Nowhere\""));
 }
 
+TEST_F(SceneTest, AdditiveLoadsBuildBesideTheOpenScenesUntilASingleLoad) {
+    engine::LoadScene("First");
+    auto op = engine::LoadSceneAsync("Second", engine::LoadSceneMode::Additive);
+    ASSERT_TRUE(op);
+    EXPECT_FALSE(op->isDone());
+    world.Step();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(engine::ActiveScene().name(), "First");
+    EXPECT_NE(world.Find("Logo"), nullptr);
+    EXPECT_NE(world.Find("Canvas/Panel"), nullptr);
+    // The builder's roots belong to the added scene, not the active one.
+    for (size_t i = 0; i < engine::ActiveScene().rootCount(); ++i)
+        EXPECT_NE(engine::ActiveScene().root(i)->name(), "Canvas");
+    // Roots made after the load go to the active scene again.
+    GameObject::Create("Later");
+    EXPECT_EQ(engine::ActiveScene().root(engine::ActiveScene().rootCount() - 1)->name(), "Later");
+
+    g_trace.clear();
+    engine::LoadScene("Second");
+    world.Step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"Panel.OnDestroy", "Logo.OnDestroy", "Panel.Awake"}));
+    EXPECT_EQ(world.Find("Logo"), nullptr);
+    EXPECT_EQ(world.Find("Later"), nullptr);
+    EXPECT_NE(world.Find("Keeper"), nullptr);
+    EXPECT_FALSE(engine::LoadSceneAsync("Nowhere", engine::LoadSceneMode::Additive));
+}
+
 TEST_F(SceneTest, FindByNameAndPathSeesOnlyActiveObjects) {
     GameObject* root = GameObject::Create("Root");
     GameObject* a = GameObject::Create("A", root);
