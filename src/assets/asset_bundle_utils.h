@@ -7,6 +7,9 @@
 
 namespace Orvel::AssetBundles::AssetBundleUtils {
 
+// The same split as views into path.
+bool SplitAssetPath(std::string_view path, std::string_view& bundle, std::string_view& asset);
+
 // False, with both outputs cleared, for blank text and for text whose last
 // "/" is missing or first; otherwise the parts before and after the last
 // "/" (the asset name is empty when the text ends in "/").

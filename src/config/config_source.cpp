@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/kernel.h"
+#include "src/assets/asset_bundle_utils.h"
 #include "src/config/user_label.h"
 #include "src/core/logger.h"
 
@@ -18,13 +19,6 @@ std::shared_ptr<ConfigSource>& Slot() {
     (void)registered;
     if (!slot) slot = std::make_shared<MemoryConfigSource>();
     return slot;
-}
-
-bool IsBlank(std::string_view text) {
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -71,14 +65,7 @@ std::optional<std::string> FolderConfigSource::Text(const std::string& path) {
 bool FolderConfigSource::Exists(const std::string& path) { return FileOf(path).has_value(); }
 
 bool SplitConfigPath(std::string_view path, std::string_view& bundle, std::string_view& asset) {
-    bundle = {};
-    asset = {};
-    if (IsBlank(path)) return false;
-    size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) return false;
-    bundle = path.substr(0, slash);
-    asset = path.substr(slash + 1);
-    return true;
+    return AssetBundles::AssetBundleUtils::SplitAssetPath(path, bundle, asset);
 }
 
 bool IsSafeConfigPath(std::string_view path) {

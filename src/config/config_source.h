@@ -1,8 +1,8 @@
 // Where configuration text comes from. The loaders ask one ConfigSource for
 // the text asset at a configuration path ("config/tables/Gift": bundle
-// "config/tables", asset "Gift"); the bundle manager will provide one over
-// its bundles, and until then the folder source reads the content folder the
-// bundles are packed from. Tests use the in-memory source.
+// "config/tables", asset "Gift"); the game reads the bundles
+// (bundle_config_source.h), the folder source reads the content folder the
+// bundles are packed from, and tests use the in-memory source.
 //
 //   ConfigSource::SetCurrent(std::make_shared<FolderConfigSource>("content/bundles"));
 //   std::string path = ResolveConfigPath("config/tables/Gift");   // the segment's file, checked

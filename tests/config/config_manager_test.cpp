@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/pack.h"
+#include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/device/device.h"
+#include "src/assets/asset_bundle_manager.h"
+#include "src/config/bundle_config_source.h"
 #include "src/config/data_cfg.h"
 #include "src/config/user_label.h"
 #include "src/config/user_label_getters.h"
@@ -353,4 +357,38 @@ TEST(ConfigSourceFolder, ReadsContentFilesAndRefusesPathsOutsideIt) {
         EXPECT_FALSE(folder.Exists(bad)) << bad;
         EXPECT_FALSE(folder.Text(bad)) << bad;
     }
+}
+
+TEST(ConfigSourceBundles, ReadsTextAssetsOfThePackedBundles) {
+    shelftest::World w;
+    namespace fs = std::filesystem;
+    const fs::path dir = w.dataDir();
+    fs::create_directories(dir / "content/config/tables");
+    std::ofstream(dir / "content/config/tables/ProductData.txt") << "1,A,1,,0,0\n";
+    std::ofstream(dir / "content/config/tables/Icon.sprite.json") << R"({"width": 2, "height": 2})";
+    engine::bundle::PackOptions o;
+    o.source = dir / "content";
+    o.output = dir / "package";
+    ASSERT_TRUE(engine::bundle::Pack(o).ok);
+    auto* abm = Orvel::AssetBundles::AssetBundleManager::Instance();
+    abm->Init("publish/vc", "", (dir / "package").string());
+
+    Orvel::CSVConfig::BundleConfigSource source;
+    EXPECT_TRUE(source.Exists("config/tables/ProductData"));
+    EXPECT_FALSE(source.Exists("config/tables/Icon")) << "not a text asset";
+    EXPECT_FALSE(source.Exists("config/tables/Missing"));
+    EXPECT_FALSE(source.Exists("config/json/cf_const")) << "no such bundle";
+    EXPECT_FALSE(source.Exists("config/../config/tables/ProductData"));
+    EXPECT_EQ(source.Text("config/tables/ProductData"), "1,A,1,,0,0\n");
+    EXPECT_FALSE(source.Text("config/tables/Missing"));
+
+    auto text = std::make_shared<std::optional<std::string>>();
+    auto missing = std::make_shared<std::optional<std::string>>("stale");
+    struct Host : engine::Component {};
+    auto* host = engine::GameObject::Create("Host")->AddComponent<Host>();
+    host->StartRoutine(source.LoadText("config/tables/ProductData", text));
+    auto h = host->StartRoutine(source.LoadText("config/tables/Missing", missing));
+    ASSERT_TRUE(w.RunUntil([&] { return text->has_value() && !h.Running(); }));
+    EXPECT_EQ(**text, "1,A,1,,0,0\n");
+    EXPECT_FALSE(*missing);
 }
