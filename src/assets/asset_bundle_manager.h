@@ -26,6 +26,7 @@
 #include "engine/core/routine.h"
 #include "src/assets/asset_bundle_load_operation.h"
 #include "src/assets/asset_ref.h"
+#include "src/assets/asset_bundle_update.h"
 #include "src/assets/version_config.h"
 #include "src/core/singleton.h"
 
@@ -171,6 +172,71 @@ private:
     int _versionNumber = 0;
     engine::OrderedMap<std::string, std::shared_ptr<AssetBundleCache>> _assetBundleCache;
     std::string _packageFolder;
+
+    // Updating: the patch download pipeline.
+public:
+    static constexpr int MaxDownloader = 6;
+    float RemoteVersionLoadTimeOut = 5.0f;
+
+    // Subscribe with +=, unsubscribe with -=. OnOneUpdating is never raised.
+    engine::Event<uint32_t> OnUpdateNeeded;
+    engine::Event<UpdateInfo*> OnOneUpdateStart;
+    engine::Event<UpdateInfo*> OnOneUpdating;
+    engine::Event<UpdateInfo*> OnOneUpdated;
+    engine::Event<UpdateInfo*> OnAllUpdated;
+    engine::Event<UpdateInfo*> OnUpdateFailed;
+    engine::Event<UpdateInfo*> OnOneVerifying;
+    engine::Event<UpdateInfo*> OnOneVerified;
+
+    // remoteVersionFileUrl without the suffix. Ends in one OnAllUpdated or
+    // a first OnUpdateFailed.
+    void CheckUpdate(const std::string& remoteVersionFileUrl);
+    // Lets the downloads start after OnUpdateNeeded.
+    void StartUpdating() { _updatingPermitted = true; }
+    // Verifies the local bundles against the last remote version file and,
+    // when one is damaged, runs the update again to repair it.
+    void CheckHotfixBundles(const std::string& remoteVersionFileUrl);
+
+private:
+    // One running download: its routine and its request.
+    struct Downloader {
+        engine::RoutineHandle routine;
+        engine::HttpHandle request;
+    };
+
+    void LoadRemoteVersionFile(const std::string& url);
+    engine::Routine RemoteVersionFileRoutine(std::string url);
+    bool NeedsUpdate() const;
+    void MakeUpdateList();
+    int CountToUpdate() const { return static_cast<int>(_updateList.size()); }
+    void UpdateFile();
+    engine::Routine DownloadBundle(int index);
+    // Stops every download but the one at keep; asset loads go on.
+    void StopDownloads(int keep);
+    void CompleteUpdate();
+    void FinishUpdate(bool succeed);
+    bool VerifyLocalBundles();
+    bool VerifyDownloadedFile(const std::string& filePath, const std::string& md5) const;
+    bool CheckByteMd5(const std::string& bytes, const std::string& md5) const;
+    void SaveVersionConfig(const VersionConfig& config);
+    void UpdateLocalVersionConfig(const BundleInfo& downloaded);
+    // The downloaded-bundle path of info below the given bundle folder.
+    std::string DownloadedPathIn(const BundleInfo& info, const std::string& bundleRelativePath) const;
+    std::string BundleUrl(const BundleInfo& info) const;
+    // Raises ev with the record, then recycles it.
+    void Raise(const engine::Event<UpdateInfo*>& ev, UpdateInfo* info);
+
+    VersionConfig _remoteVersionConfig;
+    std::string _remoteVersionFileURL;
+    std::vector<BundleInfo> _updateList;
+    bool _updatingPermitted = false;
+    int _updatingIndex = 0;
+    uint32_t _totalSizeUpdated = 0;
+    uint32_t _totalSize = 0;
+    int _numBundlesUpdated = 0;
+    bool _updateFinished = false;
+    bool _updateFailed = false;
+    std::vector<Downloader> _downloaders;  // by update-list index
 };
 
 }  // namespace Orvel::AssetBundles

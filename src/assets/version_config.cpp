@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/crypto/hash.h"
 #include "engine/json/json.h"
 
 namespace Orvel::AssetBundles {
@@ -38,7 +39,8 @@ bool ReadEntry(const engine::json::Json& j, BundleInfo& info) {
         !ReadOptional(j, "Name", info.Name) || !ReadUnsigned(j, "Size", info.Size))
         return Reject("a bundle entry has a value of the wrong kind");
     if (!IsPlainRelativePath(info.Name)) return Reject("unsafe bundle name \"" + info.Name + "\"");
-    if (!IsMd5Hex(info.MD5)) return Reject("bad digest for bundle " + info.Name);
+    // Empty marks a bundle found damaged, to be fetched again.
+    if (!info.MD5.empty() && !IsMd5Hex(info.MD5)) return Reject("bad digest for bundle " + info.Name);
     for (const auto& d : info.Dependency)
         if (!IsPlainRelativePath(d)) return Reject("unsafe dependency name \"" + d + "\"");
     return true;
@@ -103,6 +105,8 @@ std::optional<VersionConfig> VersionConfig::ParseJson(std::string_view bytes) {
     }
     return cfg;
 }
+
+std::string BundleInfo::EncryptMD5(std::string_view bytes) { return engine::crypto::Md5Hex(bytes); }
 
 engine::OrderedMap<std::string, BundleInfo> VersionConfig::CreateDictionary() const {
     engine::OrderedMap<std::string, BundleInfo> dict;

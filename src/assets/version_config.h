@@ -7,8 +7,9 @@
 //   std::string text = cfg->ToJson();                                  // compact, fixed key order
 //
 // Names, the bundle folder and digests end up in file paths, so a file
-// whose names are not plain relative paths or whose digests are not 32 hex
-// digits is refused as a whole.
+// whose names are not plain relative paths or whose digests are neither 32
+// hex digits nor empty (a bundle found damaged, to fetch again) is refused
+// as a whole.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct BundleInfo {
     std::string MD5;
     std::string Name;
     uint32_t Size = 0;
+
+    // MD5 of bytes as 32 lower-case hexadecimal digits.
+    static std::string EncryptMD5(std::string_view bytes);
 };
 
 struct VersionConfig {
