@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/prefs/pref_store.h"
-#include "engine/settings/settings.h"
+#include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_utils.h"
 #include "src/data/assemble_db.h"
@@ -70,7 +70,7 @@ int64_t UtcNowSeconds() {
 
 DC_RECORD_DEFINE(IBag, DC_FIELDS_IBag)
 
-int Bag::EnergyUpperLimit() { return engine::settings::Int("maxEnergyUpperLimit", 0); }
+int Bag::EnergyUpperLimit() { return cf_const::maxEnergyUpperLimit; }
 
 int Bag::GetProp(PropID id) const {
     auto it = prop.find(PropIDName(id));

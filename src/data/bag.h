@@ -51,8 +51,7 @@ class IBag {
 
 class Bag : public IBag, public Orvel::EventSystem::IEventSender {
 public:
-    // The highest energy count the bag keeps: the setting "maxEnergyUpperLimit"
-    // (0 when unset, as the global constant it stands for).
+    // The highest energy count the bag keeps (a global constant).
     static int EnergyUpperLimit();
 
     int GetProp(PropID id) const;

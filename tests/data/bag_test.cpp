@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/host.h"
 #include "engine/prefs/pref_store.h"
+#include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/event_system.h"
 #include "src/data/db.h"
@@ -23,19 +23,17 @@ engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
 // A world with fresh records, logged in, and an energy cap.
 struct BagWorld {
     shelftest::World w;
-    nlohmann::json savedSettings = engine::host::Settings();
+    int savedCap = cf_const::maxEnergyUpperLimit;
     std::shared_ptr<recordtest::RecordingQueue> queue = recordtest::InstallQueue();
     Bag* bag = nullptr;
 
     explicit BagWorld(int energyCap = 5) {
-        nlohmann::json settings = savedSettings.is_object() ? savedSettings : nlohmann::json::object();
-        settings["maxEnergyUpperLimit"] = energyCap;
-        engine::host::SetSettings(settings);
+        cf_const::maxEnergyUpperLimit = energyCap;
         DB::Init();
         DB::Servlet().bLogined = true;
         bag = DB::Bag;
     }
-    ~BagWorld() { engine::host::SetSettings(savedSettings); }
+    ~BagWorld() { cf_const::maxEnergyUpperLimit = savedCap; }
 
     // A new process on the same device: the store reopened, fresh records
     // read from it.
