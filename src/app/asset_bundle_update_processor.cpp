@@ -1,7 +1,7 @@
 #include "src/app/asset_bundle_update_processor.h"
 
 #include "engine/device/device.h"
-#include "engine/net/http_client.h"
+#include "engine/net/polled_request.h"
 #include "engine/settings/settings.h"
 #include "engine/text/number.h"
 #include "engine/time/time.h"
@@ -16,24 +16,6 @@ using AssetBundles::UpdateInfo;
 namespace {
 
 constexpr double kVersionTimeOut = 3.0;
-
-struct Reply {
-    bool done = false;
-    engine::HttpResponse response;
-};
-
-// A step destroyed while it waits leaves no request behind.
-struct AbortOnExit {
-    engine::HttpHandle handle;
-    ~AbortOnExit() { handle.Abort(); }
-};
-
-engine::HttpCallback Deliver(std::shared_ptr<Reply> reply) {
-    return engine::HttpCallback([reply](const engine::HttpResponse& r) {
-        reply->done = true;
-        reply->response = r;
-    });
-}
 
 float RequestProgress(const engine::HttpHandle& handle) {
     const engine::HttpProgress p = handle.Progress();
@@ -59,23 +41,22 @@ engine::StepRoutine AssetBundleUpdateProcessor::CheckUpdate() { return CheckUpda
 engine::StepRoutine AssetBundleUpdateProcessor::VersionInfoSteps(std::shared_ptr<AssetBundleUpdateProcessor> self) {
     if (engine::Device::Current().Reachability() == engine::NetworkReachability::NotReachable) co_return;
 
-    auto reply = std::make_shared<Reply>();
     engine::HttpRequest request;
     request.url = GetUpdateServerRoot() + "version.txt";
     request.timeout = kVersionTimeOut;
-    AbortOnExit pending{engine::Http().Send(std::move(request), Deliver(reply))};
+    engine::PolledRequest pending(std::move(request));
     double timer = 0;
-    while (!reply->done) {
+    while (!pending.done()) {
         timer += engine::Time::deltaTime();
         if (timer >= kVersionTimeOut) break;
-        co_yield RequestProgress(pending.handle);
+        co_yield RequestProgress(pending.handle());
     }
-    if (!reply->done) {
+    if (!pending.done()) {
         // Late: nothing may land once the step has moved on.
-        pending.handle.Abort();
-    } else if (reply->response.ok()) {
+        pending.Abort();
+    } else if (pending.response().ok()) {
         int32_t version = 0;
-        if (engine::text::TryParseInt(reply->response.body, version) &&
+        if (engine::text::TryParseInt(pending.response().body, version) &&
             version > AssetBundleManager::Instance()->VersionNumber())
             LoadingManager::Instance()->CreateLoadingProcess(self->CheckUpdate());
     }

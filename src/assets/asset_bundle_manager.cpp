@@ -11,34 +11,13 @@
 #include "engine/core/scene.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/device/device.h"
+#include "src/assets/asset_files.h"
 
 namespace Orvel::AssetBundles {
 
 namespace fs = std::filesystem;
 using engine::bundle::Bundle;
 
-namespace {
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
-}
-
-std::string Join(const std::string& a, const std::string& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return a + "/" + b;
-}
-
-}  // namespace
 
 std::optional<std::string> AssetBundleManager::LocalizeExtension;
 
@@ -120,7 +99,7 @@ void AssetBundleManager::AssetBundleCache::Release(int refCount) {
 // ---- version file ----
 
 std::string AssetBundleManager::PatchFolder() const {
-    return Join(engine::Application::persistentDataPath(), engine::Device::Current().AppVersion());
+    return files::Join(engine::Application::persistentDataPath(), engine::Device::Current().AppVersion());
 }
 
 void AssetBundleManager::Init(std::string localVersionFilePath, std::string password, std::string packageFolder) {
@@ -132,14 +111,14 @@ void AssetBundleManager::Init(std::string localVersionFilePath, std::string pass
 }
 
 std::optional<VersionConfig> AssetBundleManager::LoadLocalVersionFile() {
-    const std::string updatedPath = Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
+    const std::string updatedPath = files::Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
     std::optional<VersionConfig> updated;
-    if (FileExists(updatedPath)) {
-        if (auto bytes = ReadFile(updatedPath)) updated = VersionConfig::ParseJson(*bytes);
+    if (files::Exists(updatedPath)) {
+        if (auto bytes = files::Read(updatedPath)) updated = VersionConfig::ParseJson(*bytes);
     }
     // The built-in copy is the packer's output in the package folder.
     std::optional<VersionConfig> builtIn;
-    if (auto bytes = ReadFile(Join(_packageFolder, _localVersionFileRelativePath) + ".json"))
+    if (auto bytes = files::Read(files::Join(_packageFolder, _localVersionFileRelativePath) + ".json"))
         builtIn = VersionConfig::ParseJson(*bytes);
 
     std::optional<VersionConfig> chosen;
@@ -152,7 +131,7 @@ std::optional<VersionConfig> AssetBundleManager::LoadLocalVersionFile() {
     }
     if (chosen) {
         std::error_code ec;
-        fs::create_directories(Join(PatchFolder(), chosen->BundleRelativePath), ec);
+        fs::create_directories(files::Join(PatchFolder(), chosen->BundleRelativePath), ec);
     }
     return chosen;
 }
@@ -189,14 +168,11 @@ uint32_t AssetBundleManager::GetAssetBundleSize(const std::string& bundleName) c
 }
 
 std::string AssetBundleManager::DownloadedPath(const BundleInfo& info) const {
-    const auto slash = info.Name.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : info.Name.substr(0, slash);
-    std::string last = slash == std::string::npos ? info.Name : info.Name.substr(slash + 1);
-    return Join(Join(Join(PatchFolder(), _localVersionConfig.BundleRelativePath), dir), info.MD5 + "_" + last) + Suffix;
+    return DownloadedPathIn(info, _localVersionConfig.BundleRelativePath);
 }
 
 std::string AssetBundleManager::PackagePath(const BundleInfo& info) const {
-    return Join(Join(_packageFolder, _localVersionConfig.BundleRelativePath), info.Name) + Suffix;
+    return files::Join(files::Join(_packageFolder, _localVersionConfig.BundleRelativePath), info.Name) + Suffix;
 }
 
 std::optional<std::string> AssetBundleManager::FindDependencyCycle(const std::string& name) const {
@@ -283,14 +259,14 @@ Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool 
     for (const auto& dep : info.Dependency) LoadAssetBundle(dep, persistent);
 
     const std::string downloaded = DownloadedPath(info);
-    const bool patched = FileExists(downloaded);
+    const bool patched = files::Exists(downloaded);
     if (!patched && info.Encrypted) {
         engine::LogError("In package asset bundle cannot be loaded synchronously. Bundle name: " + name);
         return nullptr;
     }
     std::unique_ptr<Bundle> bundle;
     if (info.Encrypted) {
-        auto data = ReadFile(downloaded);
+        auto data = files::Read(downloaded);
         bundle = Bundle::OpenFromMemory(Decrypt(data ? *data : std::string()));
     } else {
         bundle = Bundle::Open(patched ? downloaded : PackagePath(info));
@@ -372,11 +348,11 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     }
     const BundleInfo info = it->second;
     const std::string downloaded = DownloadedPath(info);
-    const bool patched = FileExists(downloaded);
+    const bool patched = files::Exists(downloaded);
     std::optional<engine::bundle::OpenOperation> open;
     if (info.Encrypted) {
         // The desktop package folder is a plain folder, so it is read directly.
-        auto data = ReadFile(patched ? downloaded : PackagePath(info));
+        auto data = files::Read(patched ? downloaded : PackagePath(info));
         open = Bundle::OpenFromMemoryAsync(Decrypt(data ? *data : std::string()));
     } else {
         open = Bundle::OpenAsync(patched ? downloaded : PackagePath(info));

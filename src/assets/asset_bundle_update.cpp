@@ -10,8 +10,10 @@
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
 #include "engine/crypto/hash.h"
+#include "engine/net/polled_request.h"
 #include "engine/time/time.h"
 #include "src/assets/asset_bundle_manager.h"
+#include "src/assets/asset_files.h"
 
 namespace Orvel::AssetBundles {
 
@@ -30,38 +32,6 @@ UpdateInfoPool& Pool() {
     (void)registered;
     return pool;
 }
-
-std::string Join(const std::string& a, const std::string& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return a + "/" + b;
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-// What a request's callback left for the routine that polls it.
-struct Reply {
-    bool done = false;
-    engine::HttpResponse response;
-};
-
-engine::HttpCallback Deliver(std::shared_ptr<Reply> reply) {
-    return engine::HttpCallback([reply](const engine::HttpResponse& r) {
-        reply->done = true;
-        reply->response = r;
-    });
-}
-
-// Aborts the request when the routine that waits for it ends or is
-// stopped, so no answer lands after its waiter gave up. Nothing once the
-// answer has been delivered.
-struct AbortOnExit {
-    engine::HttpHandle handle;
-    ~AbortOnExit() { handle.Abort(); }
-};
 
 std::string DescribeFailure(const engine::HttpResponse& r) {
     if (r.state == engine::HttpEndState::HttpError) return "status " + std::to_string(r.status);
@@ -161,31 +131,30 @@ bool AssetBundleManager::NeedsUpdate() const {
 }
 
 engine::Routine AssetBundleManager::RemoteVersionFileRoutine(std::string url) {
-    auto reply = std::make_shared<Reply>();
     engine::HttpRequest request;
     request.url = url;
     request.timeout = 0;  // the wait below is the limit
-    AbortOnExit pending{engine::Http().Send(std::move(request), Deliver(reply))};
+    engine::PolledRequest pending(std::move(request));
 
     double timer = 0;
-    while (timer < RemoteVersionLoadTimeOut && !reply->done) {
+    while (timer < RemoteVersionLoadTimeOut && !pending.done()) {
         co_await engine::NextFrame{};
         timer += engine::Time::deltaTime();
     }
-    if (!reply->done) {
+    if (!pending.done()) {
         engine::LogWarning("Remote version file timed out: " + engine::UrlForLog(url));
-        pending.handle.Abort();
+        pending.Abort();
         FinishUpdate(false);
         co_return;
     }
-    if (!reply->response.ok()) {
-        engine::LogWarning("Remote version file failed (" + DescribeFailure(reply->response) +
+    if (!pending.response().ok()) {
+        engine::LogWarning("Remote version file failed (" + DescribeFailure(pending.response()) +
                            "): " + engine::UrlForLog(url));
         FinishUpdate(false);
         co_return;
     }
     // Its names, folder and digests become file paths: a refused file ends the update.
-    std::optional<VersionConfig> remote = VersionConfig::ParseJson(reply->response.body);
+    std::optional<VersionConfig> remote = VersionConfig::ParseJson(pending.response().body);
     if (!remote) {
         engine::LogError("Remote version file refused: " + engine::UrlForLog(url));
         FinishUpdate(false);
@@ -225,7 +194,7 @@ void AssetBundleManager::MakeUpdateList() {
             named = true;
             // Present: the same digest, or its new file came with an earlier, unfinished update.
             if (local.MD5 == remote.MD5 ||
-                FileExists(DownloadedPathIn(remote, _remoteVersionConfig.BundleRelativePath)))
+                files::Exists(DownloadedPathIn(remote, _remoteVersionConfig.BundleRelativePath)))
                 continue;
             changed = true;
             break;
@@ -259,18 +228,17 @@ engine::Routine AssetBundleManager::DownloadBundle(int index) {
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
 
-    auto reply = std::make_shared<Reply>();
     engine::HttpRequest request;
     request.url = BundleUrl(info);
     request.downloadPath = temp;
     request.timeout = 60;
-    AbortOnExit pending{engine::Http().Send(std::move(request), Deliver(reply))};
-    _downloaders[static_cast<size_t>(index)].request = pending.handle;
+    engine::PolledRequest pending(std::move(request));
+    _downloaders[static_cast<size_t>(index)].request = pending.handle();
 
-    while (!reply->done) co_await engine::WaitForFixedUpdate{};
+    while (!pending.done()) co_await engine::WaitForFixedUpdate{};
 
-    if (!reply->response.ok()) {
-        engine::LogWarning("Bundle download failed (" + DescribeFailure(reply->response) + "): " + info.Name);
+    if (!pending.response().ok()) {
+        engine::LogWarning("Bundle download failed (" + DescribeFailure(pending.response()) + "): " + info.Name);
         _updateFailed = true;
         Raise(OnUpdateFailed, UpdateInfo::GetInfo()->SetInfo(info.Name, info.Size, info.Size,
                                                              _totalSizeUpdated + info.Size, _totalSize,
@@ -376,9 +344,9 @@ bool AssetBundleManager::VerifyLocalBundles() {
         ++i;
         Raise(OnOneVerifying, UpdateInfo::GetInfo()->SetInfo(entry.Name, 0, 0, 0, 0, i, count));
         const std::string downloaded = DownloadedPath(entry);
-        const bool isDownloaded = FileExists(downloaded);
+        const bool isDownloaded = files::Exists(downloaded);
         const std::string path = isDownloaded ? downloaded : PackagePath(entry);
-        if (FileExists(path) && !VerifyDownloadedFile(path, entry.MD5)) {
+        if (files::Exists(path) && !VerifyDownloadedFile(path, entry.MD5)) {
             for (BundleInfo& local : _localVersionConfig.Bundles) {
                 if (local.Name != entry.Name) continue;
                 local.MD5.clear();
@@ -408,7 +376,7 @@ bool AssetBundleManager::CheckByteMd5(const std::string& bytes, const std::strin
 // ---- the local version file ----
 
 void AssetBundleManager::SaveVersionConfig(const VersionConfig& config) {
-    const std::string path = Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
+    const std::string path = files::Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
     const std::string temp = path + ".tmp";
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -444,16 +412,12 @@ void AssetBundleManager::UpdateLocalVersionConfig(const BundleInfo& downloaded) 
 }
 
 std::string AssetBundleManager::DownloadedPathIn(const BundleInfo& info, const std::string& bundleRelativePath) const {
-    const auto slash = info.Name.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : info.Name.substr(0, slash);
-    std::string last = slash == std::string::npos ? info.Name : info.Name.substr(slash + 1);
-    return Join(Join(Join(PatchFolder(), bundleRelativePath), dir), info.MD5 + "_" + last) + Suffix;
+    const auto [dir, last] = files::SplitName(info.Name);
+    return files::Join(files::Join(files::Join(PatchFolder(), bundleRelativePath), dir), info.MD5 + "_" + last) + Suffix;
 }
 
 std::string AssetBundleManager::BundleUrl(const BundleInfo& info) const {
-    const auto slash = info.Name.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : info.Name.substr(0, slash);
-    std::string last = slash == std::string::npos ? info.Name : info.Name.substr(slash + 1);
+    const auto [dir, last] = files::SplitName(info.Name);
     // Each segment is percent-encoded: a name is no place for '?', '#' or '%'.
     std::string name;
     size_t start = 0;
