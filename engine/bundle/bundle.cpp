@@ -226,7 +226,7 @@ std::string WriteManifest(const Manifest& manifest) {
     return json::Dump(doc);
 }
 
-bool Asset::alive() const { return life_ && !life_->released; }
+bool Asset::alive() const { return !life_ || !life_->released; }
 
 // ---- Bundle ----
 

@@ -104,7 +104,8 @@ public:
     int height = 0;
     double length = 0;  // audio clips
 
-    // False once its bundle was unloaded with its assets.
+    // False once its bundle was unloaded with its assets. Assets of no
+    // bundle (the built-in resources) stay alive.
     bool alive() const;
 
 private:

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
-#include "engine/bundle/node_tree.h"
+#include "engine/bundle/asset_file.h"
 #include "engine/crypto/hash.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/json/json.h"
@@ -36,6 +36,9 @@ const char* const kPackRule =
     "dependencies must be bundles of the same source and must not need it back.\n"
     "Output: <out>/<bundle path>/<name>.bytes for every bundle (stale .bytes files\n"
     "there are removed) and the version file <out>/publish/vc.json listing them.\n"
+    "Built-in resources (--resources): every file below that folder is checked by\n"
+    "the same rule and copied as it is to <out>/resources (stale files there are\n"
+    "removed; a missing folder gives an empty one).\n"
     "Nothing is written when an error is found.\n";
 
 namespace {
@@ -47,16 +50,6 @@ using OrderedJson = json::OrderedJson;
 // Dates before 1980 do not exist in zip: 1980-01-01 00:00.
 constexpr zip_uint16_t kDosTime = 0;
 constexpr zip_uint16_t kDosDate = (1 << 5) | 1;
-
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 std::optional<std::string> ReadWhole(const fs::path& path, std::string& error) {
     std::error_code ec;
@@ -107,10 +100,6 @@ bool OnlyKeys(const Json& j, std::initializer_list<std::string_view> keys, std::
     return true;
 }
 
-bool ReadSize(const Json& j, AssetInfo& a) {
-    return json::Read(j, "width", a.width) && json::Read(j, "height", a.height) && a.width >= 0 && a.height >= 0;
-}
-
 struct Source {
     fs::path dir;
     std::vector<fs::path> files;
@@ -125,79 +114,12 @@ struct Built {
 // One file as an asset (and its entry, when it has one); false with error.
 bool FileAsset(const fs::path& file, std::string data, AssetInfo& a, std::vector<ArchiveEntry>& entries,
                std::string& error) {
-    const std::string fileName = file.filename().string();
-    const std::string lower = Lower(fileName);
-    const std::string where = file.string();
-    auto parse = [&](Json& doc) {
-        if (json::Parse(data, doc) && doc.is_object()) return true;
-        error = where + ": not a JSON object";
-        return false;
-    };
-    auto stem = [&](std::string_view suffix) { return fileName.substr(0, fileName.size() - suffix.size()); };
-    std::string unknown;
-    if (EndsWith(lower, ".tree.json")) {
-        a.name = stem(".tree.json");
-        a.type = AssetType::Template;
-        a.nodeTree = true;
-        if (!ReadNodeTree(data, a.name, error)) {
-            error = where + ": " + error;
-            return false;
-        }
-    } else if (EndsWith(lower, ".template.json")) {
-        a.name = stem(".template.json");
-        a.type = AssetType::Template;
-        Json doc;
-        std::string path;
-        if (!parse(doc)) return false;
-        if (doc.size() != 1 || !json::Read(doc, "template", path) || path.empty()) {
-            error = where + ": must be {\"template\": \"<registered path>\"}";
-            return false;
-        }
-    } else if (EndsWith(lower, ".sprite.json")) {
-        a.name = stem(".sprite.json");
-        a.type = AssetType::Sprite;
-        Json doc;
-        if (!parse(doc)) return false;
-        const Json* sprites = json::Find(doc, "sprites");
-        if (!OnlyKeys(doc, {"width", "height", "sprites"}, unknown) || !ReadSize(doc, a) ||
-            (sprites && !sprites->is_array())) {
-            error = where + ": must be {\"width\": W, \"height\": H, \"sprites\": [...]} with sizes of 0 or more";
-            return false;
-        }
-        if (sprites)
-            for (const Json& s : *sprites) {
-                AssetInfo sub;
-                sub.type = AssetType::Sprite;
-                if (!s.is_object() || !OnlyKeys(s, {"name", "width", "height"}, unknown) ||
-                    !json::Read(s, "name", sub.name) || sub.name.empty() || !ReadSize(s, sub)) {
-                    error = where + ": every sprite must be {\"name\", \"width\", \"height\"}";
-                    return false;
-                }
-                a.subAssets.push_back(std::move(sub));
-            }
-        return true;
-    } else if (EndsWith(lower, ".clip.json")) {
-        a.name = stem(".clip.json");
-        a.type = AssetType::AudioClip;
-        Json doc;
-        if (!parse(doc)) return false;
-        if (!OnlyKeys(doc, {"length"}, unknown) || !json::Read(doc, "length", a.length) || !std::isfinite(a.length) ||
-            a.length < 0) {
-            error = where + ": must be {\"length\": seconds}";
-            return false;
-        }
-        return true;
-    } else {
-        const size_t dot = fileName.rfind('.');
-        a.name = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-        const std::string ext = dot == std::string::npos ? "" : lower.substr(dot);
-        a.type = (ext == ".txt" || ext == ".csv" || ext == ".json") ? AssetType::Text : AssetType::Bytes;
-    }
-    if (a.name.empty()) {
-        error = where + ": the file name gives an empty asset name";
-        return false;
-    }
-    a.entry = "assets/" + fileName;
+    AssetFile f;
+    if (!ReadAssetFile(file, data, f, error)) return false;
+    a = std::move(f.info);
+    // Sprites and clips are described by the manifest alone.
+    if (a.type == AssetType::Sprite || a.type == AssetType::AudioClip) return true;
+    a.entry = "assets/" + file.filename().string();
     entries.push_back({a.entry, std::move(data)});
     return true;
 }
@@ -305,6 +227,72 @@ bool PlainRelative(const std::string& path) {
     return true;
 }
 
+// Every file below the resources folder (hidden ones skipped), checked as
+// assets; two files of one folder that give the same name and type are an
+// error, as in a bundle.
+std::vector<ArchiveEntry> ReadResources(const fs::path& source, std::vector<std::string>& errors) {
+    std::vector<ArchiveEntry> files;
+    std::error_code ec;
+    if (!fs::exists(source, ec)) return files;
+    if (!fs::is_directory(source, ec)) {
+        errors.push_back(source.string() + " is not a folder");
+        return files;
+    }
+    std::map<std::tuple<std::string, std::string, AssetType>, std::string> seen;
+    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::end(it); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::error_code kind;
+        if (p.filename().string()[0] == '.') {
+            if (it->is_directory(kind)) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(kind)) continue;
+        std::string error;
+        std::optional<std::string> data = ReadWhole(p, error);
+        AssetFile asset;
+        if (!data || !ReadAssetFile(p, *data, asset, error)) {
+            errors.push_back(error);
+            continue;
+        }
+        const std::string rel = p.lexically_relative(source).generic_string();
+        const std::string folder = p.parent_path().lexically_relative(source).generic_string();
+        auto key = std::make_tuple(folder, asset.info.name, asset.info.type);
+        if (auto other = seen.find(key); other != seen.end()) {
+            errors.push_back(p.string() + ": the " + AssetTypeName(asset.info.type) + " \"" + asset.info.name +
+                             "\" is also given by " + other->second);
+            continue;
+        }
+        seen.emplace(std::move(key), p.string());
+        files.push_back({rel, std::move(*data)});
+    }
+    if (ec) errors.push_back(source.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
+    return files;
+}
+
+// Mirrors the files into {output}/resources: stale files there go.
+bool WriteResources(const fs::path& output, const std::vector<ArchiveEntry>& files, std::vector<std::string>& errors) {
+    const fs::path dir = output / std::string(kResourceFolder);
+    std::set<fs::path> written;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const ArchiveEntry& f : files) {
+        const fs::path target = dir / f.name;
+        std::string error;
+        if (!WriteWhole(target, f.data, error)) {
+            errors.push_back(error);
+            return false;
+        }
+        written.insert(target.lexically_normal());
+    }
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec))
+        if (std::error_code kind; !it->is_directory(kind) && !written.count(it->path().lexically_normal()))
+            stale.push_back(it->path());
+    for (const fs::path& p : stale) fs::remove(p, ec);
+    return true;
+}
+
 }  // namespace
 
 uint32_t Crc32(std::string_view data) {
@@ -394,6 +382,10 @@ PackResult Pack(const PackOptions& options) {
         errors.push_back("the bundle path \"" + options.bundlePath + "\" must be a plain relative path");
         return result;
     }
+    if (!options.resources.empty() && fs::path(options.bundlePath).begin()->string() == kResourceFolder) {
+        errors.push_back("the bundle path \"" + options.bundlePath + "\" would mix bundles into the resources");
+        return result;
+    }
 
     std::map<std::string, Source> sources;
     std::error_code ec;
@@ -432,6 +424,8 @@ PackResult Pack(const PackOptions& options) {
         if (auto b = BuildBundle(entry.first, entry.second, options, errors)) built.emplace(entry.first, std::move(*b));
     }
     if (errors.empty()) CheckDependencies(built, errors);
+    std::vector<ArchiveEntry> resources;
+    if (!options.resources.empty()) resources = ReadResources(options.resources, errors);
     if (!errors.empty()) return result;
 
     const fs::path bundleDir = options.output / options.bundlePath;
@@ -477,6 +471,7 @@ PackResult Pack(const PackOptions& options) {
         errors.push_back(error);
         return result;
     }
+    if (!options.resources.empty() && !WriteResources(options.output, resources, errors)) return result;
     result.ok = true;
     return result;
 }

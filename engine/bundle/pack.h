@@ -28,6 +28,10 @@
 // JSON: {"VersionNum", "BundleRelativePath", "NeedFixBundles": false,
 // "Bundles": [{"CRC", "Dependency", "Encrypted", "MD5", "Name", "Size"}]},
 // bundles by name; MD5, Size and CRC (CRC-32) are of the file as stored.
+// With a resources folder, its files (all of its sub-folders, hidden files
+// skipped) are checked by the same file rule and copied as they are to
+// {output}/resources, the built-in resources (engine/resources/resources.h);
+// stale files there are removed, and a missing folder gives an empty one.
 // Nothing is written when any error is found.
 #pragma once
 
@@ -45,6 +49,7 @@ extern const char* const kPackRule;
 
 // Below the output folder.
 inline constexpr std::string_view kVersionFile = "publish/vc.json";
+inline constexpr std::string_view kResourceFolder = "resources";
 
 struct PackOptions {
     std::filesystem::path source;
@@ -52,6 +57,8 @@ struct PackOptions {
     // Needed only when a bundle is marked encrypted.
     std::string password;
     std::string bundlePath = "bundles";
+    // The built-in resources to copy; none when empty.
+    std::filesystem::path resources;
     int32_t versionNum = 1;
 };
 

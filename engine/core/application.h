@@ -1,5 +1,6 @@
-// The application around the game: where it keeps its data, the pause,
-// focus and quit notifications, and a quit request the host honours.
+// The application around the game: where it keeps its data, where its
+// read-only package data lies, the pause, focus and quit notifications,
+// and a quit request the host honours.
 #pragma once
 
 #include <string>
@@ -10,6 +11,10 @@ class Application {
 public:
     static const std::string& persistentDataPath();
     static void SetPersistentDataPath(std::string path);
+    // The read-only package folder (bundles, the built-in version file,
+    // the built-in resources); the host sets it.
+    static const std::string& packagePath();
+    static void SetPackagePath(std::string path);
 
     // Delivered at once to every component that overrides the hook, in
     // hierarchy order. The host and the test harness send them.

@@ -718,10 +718,16 @@ std::string& DataPath() {
     static std::string p;
     return p;
 }
+std::string& PackagePath() {
+    static std::string p;
+    return p;
+}
 }  // namespace
 
 const std::string& Application::persistentDataPath() { return DataPath(); }
 void Application::SetPersistentDataPath(std::string path) { DataPath() = std::move(path); }
+const std::string& Application::packagePath() { return PackagePath(); }
+void Application::SetPackagePath(std::string path) { PackagePath() = std::move(path); }
 
 void Application::SendPause(bool paused) {
     detail::S().paused = paused;

@@ -50,6 +50,14 @@ std::string DefaultDataDir() {
 
 }  // namespace
 
+std::string DefaultPackageDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return (exe.parent_path() / "package").string();
+}
+
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
            "  --headless     run without a window (the default when there is no display)\n"
@@ -138,6 +146,7 @@ int Run(const Options& o, const std::string& firstScene) {
         return 2;
     }
     Application::SetPersistentDataPath(fs::absolute(o.dataDir).string());
+    if (Application::packagePath().empty()) Application::SetPackagePath(DefaultPackageDir());
 
     if (!o.settingsFile.empty()) {
         std::ifstream f(o.settingsFile, std::ios::binary);

@@ -1,6 +1,7 @@
 // The host program: parses the command line, sets up the data folder, the
-// settings and the clocks, then runs the frame loop until the run's limit,
-// a quit request or a signal.
+// package folder (unless set already: the folder "package" beside the
+// executable), the settings and the clocks, then runs the frame loop until
+// the run's limit, a quit request or a signal.
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
 //             [--seconds S] [--settings FILE]
@@ -32,6 +33,10 @@ const char* Usage();
 // The settings file's contents (an object), as the host read it.
 const nlohmann::json& Settings();
 void SetSettings(nlohmann::json settings);
+
+// The folder "package" beside the running executable; empty when the
+// executable cannot be found.
+std::string DefaultPackageDir();
 
 // Runs the game; returns the process exit code. firstScene is loaded on the
 // first frame when it is registered.

@@ -1,5 +1,5 @@
-// packbundles: builds the package folder (bundle archives and the built-in
-// version file) from the content folder. The build runs it; see --help for
+// packbundles: builds the package folder (bundle archives, the built-in
+// version file and the built-in resources) from the content folder. The build runs it; see --help for
 // the folder rule.
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +16,15 @@ namespace {
 
 const char* kUsage =
     "usage: packbundles --content DIR --out DIR [--settings FILE]\n"
-    "                   [--bundle-path NAME] [--version N]\n"
+    "                   [--resources DIR] [--bundle-path NAME] [--version N]\n"
     "\n"
     "  --content DIR      the folder whose sub-folders are bundles (content/bundles);\n"
     "                     a missing folder gives an empty package\n"
     "  --out DIR          the package folder to write\n"
     "  --settings FILE    the settings file whose \"bundlePassword\" encrypts the\n"
     "                     bundles marked encrypted\n"
+    "  --resources DIR    the built-in resources (content/resources), copied to\n"
+    "                     DIR/resources; a missing folder gives an empty one\n"
     "  --bundle-path NAME the bundles' folder below DIR, as the version file's\n"
     "                     \"BundleRelativePath\" (default: bundles)\n"
     "  --version N        the version file's \"VersionNum\" (default: 1)\n"
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
             haveOut = true;
         } else if (a == "--settings") {
             settings = v;
+        } else if (a == "--resources") {
+            options.resources = v;
         } else if (a == "--bundle-path") {
             options.bundlePath = v;
         } else if (a == "--version") {

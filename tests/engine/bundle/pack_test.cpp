@@ -122,6 +122,50 @@ TEST(PackBundles, ErrorsNameTheProblemAndWriteNothing) {
     }
 }
 
+TEST(PackBundles, ResourcesAreCheckedAndMirroredIntoThePackage) {
+    shelftest::World world;
+    const fs::path dir = world.dataDir();
+    PackOptions o;
+    o.source = dir / "content" / "bundles";
+    o.resources = dir / "content" / "resources";
+    o.output = dir / "package";
+    const fs::path out = dir / "package" / "resources";
+
+    ASSERT_TRUE(Pack(o).ok) << "a missing resources folder is an empty one";
+    EXPECT_TRUE(fs::is_directory(out));
+
+    bundletest::WriteFiles(o.resources, {{"WordsBlock.txt", "bad\nworse\n"},
+                                         {"UI/Icons/icons.sprite.json", R"({"width": 8, "height": 8})"},
+                                         {"UI/Old.txt", "old"},
+                                         {".hidden", "x"}});
+    ASSERT_TRUE(Pack(o).ok);
+    EXPECT_EQ(ReadText(out / "WordsBlock.txt"), "bad\nworse\n");
+    EXPECT_TRUE(fs::exists(out / "UI/Icons/icons.sprite.json"));
+    EXPECT_FALSE(fs::exists(out / ".hidden"));
+
+    fs::remove(o.resources / "UI/Old.txt");
+    ASSERT_TRUE(Pack(o).ok);
+    EXPECT_FALSE(fs::exists(out / "UI/Old.txt")) << "stale files go";
+
+    // The file rule is checked as for bundles, and a bad file writes nothing.
+    bundletest::WriteFiles(o.resources, {{"UI/Words.txt", "a"}, {"UI/Words.csv", "b"}});
+    PackResult r = Pack(o);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("the text \"Words\" is also given by"), std::string::npos) << r.errors[0];
+    fs::remove(o.resources / "UI/Words.csv");
+    bundletest::WriteFiles(o.resources, {{"UI/click.clip.json", R"({"length": "long"})"}});
+    r = Pack(o);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("click.clip.json: must be {\"length\": seconds}"), std::string::npos) << r.errors[0];
+    EXPECT_FALSE(fs::exists(out / "UI/Words.txt"));
+
+    o.bundlePath = "resources/b";
+    r = Pack(o);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_NE(r.errors[0].find("would mix bundles into the resources"), std::string::npos);
+}
+
 TEST(PackBundles, Crc32IsTheZipOne) {
     EXPECT_EQ(Crc32(""), 0u);
     EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);

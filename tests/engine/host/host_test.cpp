@@ -65,9 +65,17 @@ TEST(Host, RunsTheFirstSceneForTheGivenFramesAndRejectsBadSettings) {
     o.headless = true;
     o.frames = 12;
     o.dataDir = w.dataDir() + "/data";
+    engine::Application::SetPackagePath("");
     EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 0);
     EXPECT_EQ(g_frames, 12u);
     EXPECT_TRUE(std::filesystem::is_directory(o.dataDir));
+    // The folder "package" beside this test program.
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(engine::Application::packagePath(), (exe.parent_path() / "package").string());
+    engine::Application::SetPackagePath("/elsewhere/package");
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 0);
+    EXPECT_EQ(engine::Application::packagePath(), "/elsewhere/package") << "a path set already is kept";
+    engine::Application::SetPackagePath("");
 
     std::ofstream(w.dataDir() + "/bad.json") << "[1, 2";
     o.settingsFile = w.dataDir() + "/bad.json";

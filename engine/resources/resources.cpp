@@ -1,0 +1,181 @@
+#include "engine/resources/resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/bundle/asset_file.h"
+#include "engine/bundle/pack.h"
+#include "engine/core/application.h"
+#include "engine/core/kernel.h"
+#include "engine/core/log.h"
+#include "engine/core/template.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using bundle::Asset;
+using bundle::AssetType;
+
+std::string& RootOverride() {
+    static std::string folder;
+    return folder;
+}
+
+// The visible regular files directly in dir, by file name.
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code kind;
+        if (it->path().filename().string()[0] != '.' && it->is_regular_file(kind)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::optional<std::string> ReadWhole(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > bundle::kMaxEntrySize) {
+        LogError("Resources: " + file.string() + (ec ? " cannot be read" : " is over the size cap"));
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string data(static_cast<size_t>(size), '\0');
+    if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
+        LogError("Resources: " + file.string() + " cannot be read");
+        return std::nullopt;
+    }
+    return data;
+}
+
+Asset Described(const bundle::AssetInfo& info) {
+    Asset a;
+    a.name = info.name;
+    a.type = info.type;
+    a.width = info.width;
+    a.height = info.height;
+    a.length = info.length;
+    return a;
+}
+
+// The file's asset followed by its sub-assets; false (logged) when the file
+// cannot be read or breaks its kind's rule.
+bool ReadAssets(const fs::path& file, std::vector<Asset>& out) {
+    std::optional<std::string> data = ReadWhole(file);
+    if (!data) return false;
+    bundle::AssetFile f;
+    std::string error;
+    if (!bundle::ReadAssetFile(file, *data, f, error)) {
+        LogError("Resources: " + error);
+        return false;
+    }
+    Asset a = Described(f.info);
+    if (a.type == AssetType::Text || a.type == AssetType::Bytes) {
+        a.data = std::move(*data);
+    } else if (f.tree) {
+        a.tmpl = NodeTreeTemplate(f.tree);
+    } else if (a.type == AssetType::Template) {
+        a.tmpl = Template::Find(f.templatePath);
+        if (!a.tmpl) {
+            LogError("Resources: " + file.string() + " names the template \"" + f.templatePath +
+                     "\", which is not registered");
+            return false;
+        }
+    }
+    out.push_back(std::move(a));
+    for (const bundle::AssetInfo& sub : f.info.subAssets) out.push_back(Described(sub));
+    return true;
+}
+
+bool Checked(std::string_view path) {
+    if (Resources::IsPlainPath(path)) return true;
+    LogError("Resources: refused the path \"" + std::string(path) + "\" (plain relative segments only)");
+    return false;
+}
+
+// The files of path's folder that path names, by file name.
+std::vector<fs::path> NamedFiles(const fs::path& root, std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const fs::path dir = slash == std::string_view::npos ? root : root / std::string(path.substr(0, slash));
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::vector<fs::path> files = FilesIn(dir);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [name](const fs::path& f) {
+                                   return bundle::ClassifyAssetFile(f.filename().string()).name != name;
+                               }),
+                files.end());
+    return files;
+}
+
+std::optional<Asset> Registered(std::string_view path) {
+    Template t = Template::Find(path);
+    if (!t) return std::nullopt;
+    Asset a;
+    a.name = t.name();
+    a.type = AssetType::Template;
+    a.tmpl = std::move(t);
+    return a;
+}
+
+}  // namespace
+
+std::string Resources::root() {
+    if (!RootOverride().empty()) return RootOverride();
+    const std::string& package = Application::packagePath();
+    return package.empty() ? std::string() : (fs::path(package) / std::string(bundle::kResourceFolder)).string();
+}
+
+void Resources::SetRoot(std::string folder) {
+    static bool registered = (RegisterReset([] { RootOverride().clear(); }), true);
+    (void)registered;
+    RootOverride() = std::move(folder);
+}
+
+bool Resources::IsPlainPath(std::string_view path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('/', start);
+        const std::string_view seg = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        for (char c : seg)
+            if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+std::optional<Asset> Resources::Load(std::string_view path, AssetType type) {
+    if (!Checked(path)) return std::nullopt;
+    if (type == AssetType::Template)
+        if (std::optional<Asset> a = Registered(path)) return a;
+    const std::string folder = root();
+    if (folder.empty()) return std::nullopt;
+    for (const fs::path& file : NamedFiles(folder, path)) {
+        if (bundle::ClassifyAssetFile(file.filename().string()).type != type) continue;
+        std::vector<Asset> assets;
+        if (!ReadAssets(file, assets)) return std::nullopt;
+        return std::move(assets.front());
+    }
+    return std::nullopt;
+}
+
+std::vector<Asset> Resources::LoadAll(std::string_view path) {
+    std::vector<Asset> out;
+    if (!Checked(path)) return out;
+    if (std::optional<Asset> a = Registered(path)) out.push_back(std::move(*a));
+    const std::string folder = root();
+    if (folder.empty()) return out;
+    for (const fs::path& file : NamedFiles(folder, path)) ReadAssets(file, out);
+    std::error_code ec;
+    const fs::path dir = fs::path(folder) / std::string(path);
+    if (fs::is_directory(dir, ec))
+        for (const fs::path& file : FilesIn(dir)) ReadAssets(file, out);
+    return out;
+}
+
+}  // namespace engine
