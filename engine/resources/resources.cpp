@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/template.h"
 
 namespace engine {
@@ -92,7 +93,7 @@ bool ReadAssets(const fs::path& file, std::vector<Asset>& out) {
 }
 
 bool Checked(std::string_view path) {
-    if (Resources::IsPlainPath(path)) return true;
+    if (IsPlainRelativePath(path)) return true;
     LogError("Resources: refused the path \"" + std::string(path) + "\" (plain relative segments only)");
     return false;
 }
@@ -133,20 +134,6 @@ void Resources::SetRoot(std::string folder) {
     static bool registered = (RegisterReset([] { RootOverride().clear(); }), true);
     (void)registered;
     RootOverride() = std::move(folder);
-}
-
-bool Resources::IsPlainPath(std::string_view path) {
-    if (path.empty()) return false;
-    size_t start = 0;
-    while (true) {
-        const size_t end = path.find('/', start);
-        const std::string_view seg = path.substr(start, end == std::string_view::npos ? end : end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        for (char c : seg)
-            if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
-    }
 }
 
 std::optional<Asset> Resources::Load(std::string_view path, AssetType type) {

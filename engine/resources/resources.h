@@ -23,10 +23,9 @@
 // Sub-folders are not walked, and templates registered below the path are
 // not listed.
 //
-// Paths are relative, in plain segments joined by '/': a path with an empty
-// segment, "." or "..", a leading '/', a backslash, a ':' or a control
-// character is refused with a log line, so no caller's text reaches outside
-// the root. A path with no resource gives nothing, quietly; a file that
+// Paths are relative, in plain segments (engine/core/paths.h): any other
+// path is refused with a log line, so no caller's text reaches outside the
+// root. A path with no resource gives nothing, quietly; a file that
 // breaks its kind's rule gives nothing and a log line.
 #pragma once
 
@@ -46,8 +45,6 @@ public:
     static std::string root();
     // An empty folder goes back to the default; tests point it at a fixture.
     static void SetRoot(std::string folder);
-
-    static bool IsPlainPath(std::string_view path);
 
     static std::optional<bundle::Asset> Load(std::string_view path, bundle::AssetType type);
     static std::vector<bundle::Asset> LoadAll(std::string_view path);

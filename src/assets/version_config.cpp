@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/crypto/hash.h"
 #include "engine/json/json.h"
 
@@ -48,19 +49,7 @@ bool ReadEntry(const engine::json::Json& j, BundleInfo& info) {
 
 }  // namespace
 
-bool IsPlainRelativePath(std::string_view path) {
-    if (path.empty()) return false;
-    size_t start = 0;
-    while (true) {
-        size_t end = path.find('/', start);
-        std::string_view seg = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        for (char c : seg)
-            if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
-    }
-}
+bool IsPlainRelativePath(std::string_view path) { return engine::IsPlainRelativePath(path); }
 
 bool IsMd5Hex(std::string_view digest) {
     if (digest.size() != 32) return false;

@@ -32,6 +32,7 @@ struct BundleInfo {
 
     // MD5 of bytes as 32 lower-case hexadecimal digits.
     static std::string EncryptMD5(std::string_view bytes);
+    bool operator==(const BundleInfo&) const = default;
 };
 
 struct VersionConfig {
@@ -46,12 +47,13 @@ struct VersionConfig {
     static std::optional<VersionConfig> ParseJson(std::string_view bytes);
     // Name -> entry in list order (ParseJson already refused duplicates).
     engine::OrderedMap<std::string, BundleInfo> CreateDictionary() const;
-    // Compact JSON, keys in declaration order.
+    // Compact JSON, keys in declaration order; ParseJson reads it back equal.
     std::string ToJson() const;
+
+    bool operator==(const VersionConfig&) const = default;
 };
 
-// Non-empty '/'-separated segments, none "." or "..", no backslash, no
-// drive colon, no leading '/', no control characters.
+// The engine's plain relative path rule (engine/core/paths.h).
 bool IsPlainRelativePath(std::string_view path);
 // Exactly 32 lower-case hexadecimal digits.
 bool IsMd5Hex(std::string_view digest);

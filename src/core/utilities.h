@@ -6,6 +6,7 @@
 #pragma once
 
 #include "src/core/util_dictionary.h"
+#include "src/core/util_file.h"
 #include "src/core/util_helper.h"
 #include "src/core/util_list.h"
 #include "src/core/util_math.h"
