@@ -9,29 +9,20 @@
 #include "engine/device/device.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/assets/version_config.h"
+#include "tests/support/files.h"
 #include "tests/support/world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using shelftest::ReadText;
+using shelftest::WriteText;
 using engine::bundle::AssetType;
 using Orvel::AssetBundles::AssetBundleManager;
 using Orvel::AssetBundles::LoadAssetBundleOperation;
 using Orvel::AssetBundles::VersionConfig;
 
 constexpr const char* kPassword = "Sixteen-Letters1";
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // shaders <- ui <- level (dependencies), secret is encrypted.
 engine::bundle::PackResult PackFixture(const fs::path& dir, const std::string& tag, int versionNum) {

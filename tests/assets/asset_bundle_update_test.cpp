@@ -22,11 +22,14 @@
 #include "src/assets/version_config.h"
 #include "src/core/event_system.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/files.h"
 #include "tests/support/world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using shelftest::ReadText;
+using shelftest::WriteText;
 using engine::bundle::AssetType;
 using Orvel::AssetBundles::AssetBundleManager;
 using Orvel::AssetBundles::LoadAssetBundleOperation;
@@ -40,18 +43,6 @@ using Orvel::Loading::LoadingManager;
 
 constexpr const char* kPassword = "Sixteen-Letters1";
 constexpr const char* kRoot = "/patch/android/1.0.0/";
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string ChangedName(int i) { return i < 5 ? "b" + std::to_string(i) : "ui/b" + std::to_string(i); }
 

@@ -11,19 +11,17 @@
 #include "src/assets/asset_bundle_manager.h"
 #include "src/assets/asset_bundle_utils.h"
 #include "src/assets/asset_ref.h"
+#include "tests/support/files.h"
 #include "tests/support/world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using shelftest::ReadText;
+using shelftest::WriteText;
 using engine::GameObject;
 using engine::bundle::AssetType;
 using namespace Orvel::AssetBundles;
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // "res/props" holds a model, a sprite sheet and a text; "res/icons" depends on it.
 struct Fixture {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/bundle/pack.h"
+#include "tests/support/files.h"
 
 namespace bundletest {
 
@@ -19,18 +20,8 @@ namespace fs = std::filesystem;
 // Relative path (below the content folder) to file text.
 using Files = std::map<std::string, std::string>;
 
-inline void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-inline std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using shelftest::ReadText;
+using shelftest::WriteText;
 
 inline void WriteFiles(const fs::path& root, const Files& files) {
     for (const auto& f : files) WriteText(root / f.first, f.second);
