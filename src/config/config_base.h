@@ -39,8 +39,6 @@
 #include "engine/text/format.h"
 #include "src/assets/asset_ref.h"
 
-inline namespace config_rows {
-
 // Column and key types of the declarations, named so they fit in a macro
 // argument.
 using Text = std::string;
@@ -52,8 +50,6 @@ using CellMap = tsl::ordered_map<int, V, std::hash<int>, std::equal_to<int>, std
                                  std::vector<std::pair<int, V>>>;
 using IntMap = CellMap<int>;
 using FloatMap = CellMap<float>;
-
-}  // namespace config_rows
 
 namespace Orvel::CSVConfig {
 

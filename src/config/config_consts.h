@@ -11,8 +11,6 @@
 
 #include "src/config/config_base.h"
 
-inline namespace config_rows {
-
 #define LEVEL_VIEW_CONST_KEYS(K)                                                                                      \
     K(float, BackProductZ)                                                                                            \
     K(float, CollectedProductRotatingSpeed) K(float, ProductCollectingDuration) K(float, ProductDestroyDuration)      \
@@ -121,5 +119,3 @@ SHELF_CONFIG_CONST(PigConst, PIG_CONST_KEYS)
     K(int, FirstRankLevelBig) K(int, FirstRankLevelSmall) K(int, LastJoinActivityTime) K(IntList, RewardsList) \
         K(int, StarActivityPlayerNumber) K(int, StarActivityRankLevelUp) K(int, StarActivityRankReduce)
 SHELF_CONFIG_CONST(StarActivityConst, STAR_ACTIVITY_CONST_KEYS)
-
-}  // namespace config_rows

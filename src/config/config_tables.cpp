@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 
-inline namespace config_rows {
-
 ShortBattlePassOpenInfo::StartInfo ShortBattlePassOpenInfo::StartInfo::Parse(std::string_view text) {
     StartInfo info;
     if (text == "default") {
@@ -35,8 +33,6 @@ const std::vector<std::shared_ptr<const VictoriesActivity>>& VictoriesActivityCo
     int n = GroupCount();
     return _groups[static_cast<size_t>(((index % n) + n) % n)];
 }
-
-}  // namespace config_rows
 
 namespace Orvel::CSVConfig {
 

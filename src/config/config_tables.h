@@ -7,10 +7,6 @@
 //
 //   auto products = ConfigManager::Instance().GetConfig<ProductDataConfig>();
 //   for (const auto& [id, row] : products->Rows()) ...
-//
-// The generated names live in an inline namespace: they read as global names
-// everywhere, while their symbols stay apart from same-named stand-in rows
-// that modules written before the loader declared for themselves.
 #pragma once
 
 #include <string_view>
@@ -18,8 +14,6 @@
 
 #include "src/config/config_base.h"
 #include "src/core/time_utils.h"
-
-inline namespace config_rows {
 
 // The start column of a battle-pass issue: "default", or its first day.
 struct ShortBattlePassOpenInfo {
@@ -34,13 +28,9 @@ struct ShortBattlePassOpenInfo {
     };
 };
 
-}  // namespace config_rows
-
 namespace Orvel::CSVConfig {
 void ReadCell(std::string_view cell, ShortBattlePassOpenInfo::StartInfo& out, const CellPlace& at);
 }
-
-inline namespace config_rows {
 
 #define PRODUCT_DATA_COLUMNS(KEY, COL)                                                        \
     KEY(int, Id)                                                                              \
@@ -226,5 +216,3 @@ public:
 private:
     std::vector<std::vector<std::shared_ptr<const VictoriesActivity>>> _groups;
 };
-
-}  // namespace config_rows

@@ -1,9 +1,8 @@
-// What the level model uses of the modules around it, in the narrowest form:
-// the item ids, the two configuration rows it reads (a product's row and a
-// stage's level row) and three services (golden products, the revive star
-// change, the stage-clear analytics event).
+// What the level model uses of the modules around it: the item ids and
+// three services (golden products, the revive star change, the stage-clear
+// analytics event). The rows it reads, a product's ProductData and a
+// stage's LevelData, are the configuration's own (config_tables.h).
 //
-// The rows are plain records that the configuration loader (and tests) fill.
 // Each service is an interface with a do-nothing default; the module that
 // owns the real one installs it once:
 //
@@ -16,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/ordered_map.h"
+#include "src/config/config_tables.h"
 
 // Item ids shared by the bag, rewards, props and the shop.
 enum class PropID : int {
@@ -30,22 +29,6 @@ enum class PropID : int {
     EnergyTime = 21,
     Resurgence = 22,
     CardSystemCard = 23,
-};
-
-// One row of the product table; the three products of a group share it.
-struct ProductData {
-    int Id = 0;
-    int Size = 1;  // shelf slots the product takes
-    int ReverseCollectedRotation = 0;
-    int GoldChangeToggle = 0;
-};
-
-// The columns of a stage's level row that the level model reads.
-struct LevelData {
-    int Id = 0;
-    int TotalProductCount = 0;  // groups of three
-    engine::OrderedMap<int, float> ShelvesShowCondition;  // shelf group -> remaining fraction
-    engine::OrderedMap<int, int> ShelvesInitStates;       // shelf group -> 1 shown, else hidden
 };
 
 namespace Orvel::Tessarine::GamePlay {

@@ -37,8 +37,8 @@ struct LogCapture : Orvel::Logger::ILogAppender {
 struct StageSetup {
     std::vector<ShelfPlaceHolder::Fields> shelves{};
     std::string stash{};  // give-out order; spaces are ignored
-    engine::OrderedMap<int, int> initStates{};
-    engine::OrderedMap<int, float> showConditions{};
+    IntMap initStates{};
+    FloatMap showConditions{};
     int groups = -1;       // the row's TotalProductCount; -1: stash size / 3
     std::string golden{};  // letters whose products are golden
 };

@@ -36,8 +36,8 @@ struct GeneratedStage {
     std::vector<ShelfPlaceHolder::Fields> shelves;
     std::vector<std::pair<int, int>> groups;  // (id, width) per triple
     std::vector<bool> golden;                 // per triple
-    engine::OrderedMap<int, int> initStates;
-    engine::OrderedMap<int, float> showConditions;
+    IntMap initStates;
+    FloatMap showConditions;
 };
 
 class Generator {
