@@ -57,8 +57,10 @@ std::any Box(T&& value) {
     } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
         return std::any();
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        if (value == nullptr) return std::any();
-        return std::any(std::in_place_type<std::string>, value);
+        // Through a local: a string literal arrives as an array, never null.
+        const char* text = value;
+        if (text == nullptr) return std::any();
+        return std::any(std::in_place_type<std::string>, text);
     } else if constexpr (std::is_same_v<D, std::string_view>) {
         return std::any(std::in_place_type<std::string>, value);
     } else {
