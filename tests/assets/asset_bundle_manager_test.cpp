@@ -171,12 +171,16 @@ TEST(AssetBundleManager, EncryptedBundleNeedsTheRightPassword) {
 
         f.world.ClearLogs();
         LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("secret", false);
-        ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone(); }));
+        LoadAssetBundleOperation second = f.abm->LoadAssetBundleAsync("secret", false);
+        ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone() && second.IsDone(); }));
         if (right) {
             ASSERT_NE(op.GetAssetBundle(), nullptr);
+            EXPECT_EQ(second.GetAssetBundle(), op.GetAssetBundle()) << "two loads at once open it once";
+            EXPECT_EQ(f.Count("secret"), 2);
             EXPECT_EQ(f.Text("secret", "Key"), "secret v1");
         } else {
             EXPECT_EQ(op.GetAssetBundle(), nullptr);
+            EXPECT_EQ(second.GetAssetBundle(), nullptr);
             EXPECT_FALSE(f.world.logs().empty());
         }
     }
