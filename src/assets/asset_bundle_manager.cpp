@@ -256,7 +256,11 @@ Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool 
         return nullptr;
     }
     const BundleInfo info = it->second;  // the dictionary may be rebuilt while loading
-    for (const auto& dep : info.Dependency) LoadAssetBundle(dep, persistent);
+    std::vector<std::string> held;
+    for (const auto& dep : info.Dependency) {
+        LoadAssetBundle(dep, persistent);
+        if (Cached(GetBundleName(dep))) held.push_back(dep);
+    }
 
     const std::string downloaded = DownloadedPath(info);
     const bool patched = files::Exists(downloaded);
@@ -271,7 +275,9 @@ Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool 
     } else {
         bundle = Bundle::Open(patched ? downloaded : PackagePath(info));
     }
-    return CacheAssetBundle(name, std::move(bundle), persistent)->AssetBundle.get();
+    auto entry = CacheAssetBundle(name, std::move(bundle), persistent);
+    entry->Dependencies = std::move(held);
+    return entry->AssetBundle.get();
 }
 
 std::optional<engine::bundle::Asset> AssetBundleManager::LoadAssetLogged(const std::string& bundleName,
@@ -362,10 +368,16 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     entry->Opening = true;
 
     for (const auto& dep : info.Dependency) {
+        // Every reference given back meanwhile: the unload returned the
+        // dependencies taken so far, so take no more.
+        if (Cached(name) != entry) break;
         if (auto d = Cached(GetBundleName(dep))) {
             d->Retain();
+            entry->Dependencies.push_back(dep);
             continue;
         }
+        // The nested load takes its reference before it first waits.
+        if (_bundleInfoDict.count(GetBundleName(dep))) entry->Dependencies.push_back(dep);
         LoadAssetBundleOperation depOp(dep, operation.persistent());
         co_await LoadAssetBundleAsync(depOp);
     }
@@ -473,9 +485,8 @@ void AssetBundleManager::UnloadAssetBundle(const std::string& bundleName, int re
     entry->Release(refCount);
     if (entry->referenceCount() > 0 || entry->Persistent) return;
     _assetBundleCache.erase(name);
-    auto it = _bundleInfoDict.find(name);
-    if (it == _bundleInfoDict.end()) return;
-    const std::vector<std::string> deps = it->second.Dependency;
+    const std::vector<std::string> deps = std::move(entry->Dependencies);
+    entry->Dependencies.clear();
     for (const auto& dep : deps) UnloadAssetBundle(dep);
 }
 

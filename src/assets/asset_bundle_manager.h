@@ -46,6 +46,10 @@ public:
         std::optional<engine::bundle::OpenOperation> Request;
         // An asynchronous open is under way; waiters stop waiting when it ends.
         bool Opening = false;
+        // The dependencies this entry took one reference of, in order: an
+        // asynchronous load adds them as it goes, and removing the entry
+        // gives back these, not what the version file lists by then.
+        std::vector<std::string> Dependencies;
 
         bool InUse() const { return _referenceCount > 0 || Persistent; }
         int referenceCount() const { return _referenceCount; }

@@ -228,6 +228,35 @@ TEST(AssetBundleManager, AsyncLoadsDependenciesAndDropsABundleReleasedWhileOpeni
     EXPECT_EQ(f.abm->FindCache("level"), nullptr);
 }
 
+TEST(AssetBundleManager, ReleaseWhileLoadingGivesBackOnlyTheDependenciesTaken) {
+    // "pair" needs ui (which needs shaders) and then shaders. Released while
+    // its load still waits on ui, it has taken nothing of its second one.
+    for (const bool otherHolder : {false, true}) {
+        SCOPED_TRACE(otherHolder);
+        Fixture f(false);
+        WriteText(f.dir / "content/pair/P.txt", "p");
+        WriteText(f.dir / "content/pair/bundle.json", R"({"dependencies": ["ui", "shaders"]})");
+        ASSERT_TRUE(PackFixture(f.dir, "v1", 1).ok);
+        f.Init();
+        std::optional<engine::bundle::Asset> main;
+        if (otherHolder) main = f.abm->LoadAsset<AssetType::Text>("shaders", "Main");
+
+        LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("pair", false);
+        f.abm->UnloadAssetBundle("pair");
+        ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone(); }));
+        f.world.Step(2);
+        EXPECT_EQ(op.GetAssetBundle(), nullptr);
+        EXPECT_EQ(f.abm->FindCache("pair"), nullptr);
+        EXPECT_EQ(f.abm->FindCache("ui"), nullptr);
+        if (otherHolder) {
+            EXPECT_TRUE(main->alive()) << "the other holder's bundle stays open";
+            EXPECT_EQ(f.Count("shaders"), 1);
+        } else {
+            EXPECT_EQ(f.abm->FindCache("shaders"), nullptr) << "no reference left behind";
+        }
+    }
+}
+
 TEST(AssetBundleManager, DependencyCycleFailsTheLoad) {
     Fixture f(false);
     auto cfg = VersionConfig::ParseJson(ReadText(f.package / "publish/vc.json"));
