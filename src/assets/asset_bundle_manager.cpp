@@ -401,10 +401,11 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     }
 }
 
-Bundle* AssetBundleManager::OpenForAssetRead(const std::string& bundleName, Bundle* bundle) const {
+Bundle* AssetBundleManager::OpenForAssetRead(const std::string& bundleName,
+                                             const std::shared_ptr<AssetBundleCache>& entry, Bundle* bundle) const {
     // The bundle may have been unloaded while the read waited for its frame.
-    auto entry = Cached(GetBundleName(bundleName));
-    return entry && entry->AssetBundle.get() == bundle ? bundle : nullptr;
+    // The entry is held, so a bundle opened again since cannot pass for it.
+    return entry && Cached(GetBundleName(bundleName)) == entry && entry->AssetBundle.get() == bundle ? bundle : nullptr;
 }
 
 engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operation) {
@@ -416,11 +417,13 @@ engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operatio
         operation.Finish(std::nullopt);
         co_return;
     }
+    const std::shared_ptr<AssetBundleCache> entry = Cached(GetBundleName(operation.bundleName()));
     // Asset reads end on a later frame, as the engine reports them.
     co_await engine::NextFrame{};
     std::optional<engine::bundle::Asset> asset;
-    if (Bundle* open = OpenForAssetRead(operation.bundleName(), bundle))
-        asset = open->LoadAsset(operation.assetName(), operation.type());
+    Bundle* open = OpenForAssetRead(operation.bundleName(), entry, bundle);
+    operation.s_->bundle = open;  // never the pointer of a bundle freed meanwhile
+    if (open) asset = open->LoadAsset(operation.assetName(), operation.type());
     if (!asset)
         engine::LogError("Asset loading failed bundle:" + operation.bundleName() + ", asset:" + operation.assetName());
     operation.Finish(std::move(asset));
@@ -435,9 +438,12 @@ engine::Routine AssetBundleManager::RunMultiAssetLoad(MultiAssetsLoadOperationBa
         operation.Finish({});
         co_return;
     }
+    const std::shared_ptr<AssetBundleCache> entry = Cached(GetBundleName(operation.bundleName()));
     co_await engine::NextFrame{};
     std::vector<engine::bundle::Asset> assets;
-    if (Bundle* open = OpenForAssetRead(operation.bundleName(), bundle)) {
+    Bundle* open = OpenForAssetRead(operation.bundleName(), entry, bundle);
+    operation.s_->bundle = open;
+    if (open) {
         assets = withSubAssets ? open->LoadAssetWithSubAssets(operation.assetName(), operation.type())
                                : open->LoadAllAssets(operation.type());
     }

@@ -162,7 +162,9 @@ private:
                                                        std::unique_ptr<engine::bundle::Bundle> bundle,
                                                        bool persistent);
     std::shared_ptr<AssetBundleCache> Cached(const std::string& name) const;
-    engine::bundle::Bundle* OpenForAssetRead(const std::string& bundleName, engine::bundle::Bundle* bundle) const;
+    engine::bundle::Bundle* OpenForAssetRead(const std::string& bundleName,
+                                             const std::shared_ptr<AssetBundleCache>& entry,
+                                             engine::bundle::Bundle* bundle) const;
     engine::Routine RunLevelLoad(LoadLevelOperation operation);
     engine::Routine RunAssetLoad(AssetLoadOperationBase operation);
     engine::Routine RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets);

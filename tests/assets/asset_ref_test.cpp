@@ -211,11 +211,18 @@ TEST(AssetLoadAsync, EveryFailedLoadEnds) {
     EXPECT_TRUE(noBundleMulti.assets()->empty());
 
     // Unloaded between the bundle's arrival and the asset read: no asset, no crash.
+    // Nor does the operation keep pointing at the freed bundle.
     auto late = f.abm->LoadAssetAsync<AssetType::Text>("res/icons", "Badge");
+    auto lateAll = f.abm->LoadAllAssetsAsync<AssetType::Sprite>("res/icons");
     f.world.Step();
+    ASSERT_TRUE(late.bundle());
     f.abm->UnloadAllAssetBundles(true, true);
     f.Await(late);
+    f.Await(lateAll);
     EXPECT_FALSE(late.asset());
+    EXPECT_FALSE(late.bundle());
+    EXPECT_TRUE(lateAll.assets()->empty());
+    EXPECT_FALSE(lateAll.bundle());
 }
 
 TEST(AssetLoadAsync, SetupReusesAnOperationInsideARoutine) {
