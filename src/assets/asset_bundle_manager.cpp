@@ -366,6 +366,7 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     auto entry = CacheAssetBundle(name, nullptr, operation.persistent());
     entry->Request = *open;
     entry->Opening = true;
+    OpenGuard guard{this, name, entry, *open, operation};
 
     for (const auto& dep : info.Dependency) {
         // Every reference given back meanwhile: the unload returned the
@@ -383,17 +384,31 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     }
 
     co_await engine::AsyncOperation(*open);
-    std::unique_ptr<Bundle> bundle = open->TakeBundle();
-    entry->Opening = false;
-    entry->Request.reset();
+    guard.ended = true;
+    EndOpen(*entry, *open, operation);
+}
+
+AssetBundleManager::OpenGuard::~OpenGuard() {
+    if (ended) return;
+    // Stopped before its open ended (the caller's object went): end it now
+    // for whoever still holds the entry, so their waits end too.
+    if (manager->Cached(name) == entry && entry->InUse()) open.CompleteNow();
+    manager->EndOpen(*entry, open, operation);
+}
+
+void AssetBundleManager::EndOpen(AssetBundleCache& entry, engine::bundle::OpenOperation& open,
+                                 LoadAssetBundleOperation& operation) {
+    std::unique_ptr<Bundle> bundle = open.TakeBundle();
+    entry.Opening = false;
+    entry.Request.reset();
     if (!bundle) {
         // A synchronous load may have completed and taken it already.
-        operation.Finish(entry->AssetBundle.get());
-        co_return;
+        operation.Finish(entry.AssetBundle.get());
+        return;
     }
-    if (entry->InUse()) {
+    if (entry.InUse()) {
         Bundle* raw = bundle.get();
-        entry->AssetBundle = std::move(bundle);
+        entry.AssetBundle = std::move(bundle);
         operation.Finish(raw);
     } else {
         bundle->Unload(true);

@@ -169,6 +169,19 @@ private:
     engine::Routine RunAssetLoad(AssetLoadOperationBase operation);
     engine::Routine RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets);
     engine::Routine WaitForEntry(LoadAssetBundleOperation operation, std::shared_ptr<AssetBundleCache> entry);
+    // The entry takes the bundle of its ended open, or drops it when no one
+    // holds the entry any more; the operation ends either way.
+    void EndOpen(AssetBundleCache& entry, engine::bundle::OpenOperation& open, LoadAssetBundleOperation& operation);
+    // Ends an asynchronous open whose routine is stopped before it could.
+    struct OpenGuard {
+        AssetBundleManager* manager;
+        std::string name;
+        std::shared_ptr<AssetBundleCache> entry;
+        engine::bundle::OpenOperation open;
+        LoadAssetBundleOperation operation;
+        bool ended = false;
+        ~OpenGuard();
+    };
 
     std::set<std::string> _localizedBundleSet;
     VersionConfig _localVersionConfig;

@@ -6,6 +6,7 @@
 
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
+#include "engine/core/game_object.h"
 #include "engine/device/device.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/assets/version_config.h"
@@ -255,6 +256,37 @@ TEST(AssetBundleManager, ReleaseWhileLoadingGivesBackOnlyTheDependenciesTaken) {
             EXPECT_EQ(f.abm->FindCache("shaders"), nullptr) << "no reference left behind";
         }
     }
+}
+
+TEST(AssetBundleManager, LoadStoppedWithItsCallerStillEndsForOtherWaiters) {
+    // The routine form runs on the caller's object; that object goes mid-load.
+    struct Caller : engine::Component {
+        engine::Routine Run(LoadAssetBundleOperation op) {
+            co_await AssetBundleManager::Instance()->LoadAssetBundleAsync(op);
+        }
+    };
+    Fixture f;
+    auto* caller = engine::GameObject::Create("Caller")->AddComponent<Caller>();
+    LoadAssetBundleOperation mine("level", false);
+    caller->StartRoutine(caller->Run(mine));
+    LoadAssetBundleOperation other = f.abm->LoadAssetBundleAsync("level", false);
+    engine::DestroyImmediate(caller->gameObject());
+
+    ASSERT_TRUE(f.world.RunUntil([&] { return other.IsDone(); }, 2.0)) << "the waiter must not hang";
+    EXPECT_NE(other.GetAssetBundle(), nullptr);
+    EXPECT_TRUE(mine.IsDone());
+    EXPECT_EQ(f.Count("level"), 2);
+    EXPECT_EQ(f.Text("level", "Map"), "map v1");
+    f.abm->UnloadAssetBundle("level", 3);
+    EXPECT_EQ(f.abm->FindCache("level"), nullptr);
+    EXPECT_EQ(f.abm->FindCache("ui"), nullptr) << "the dependency taken before the stop is given back";
+    EXPECT_EQ(f.abm->FindCache("shaders"), nullptr);
+
+    // The manager itself going ends its loads too.
+    LoadAssetBundleOperation cut = f.abm->LoadAssetBundleAsync("level", false);
+    engine::DestroyImmediate(f.abm->gameObject());
+    EXPECT_TRUE(cut.IsDone());
+    EXPECT_EQ(cut.GetAssetBundle(), nullptr);
 }
 
 TEST(AssetBundleManager, DependencyCycleFailsTheLoad) {
