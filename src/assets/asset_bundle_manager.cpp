@@ -406,7 +406,9 @@ void AssetBundleManager::EndOpen(AssetBundleCache& entry, engine::bundle::OpenOp
         operation.Finish(entry.AssetBundle.get());
         return;
     }
-    if (entry.InUse()) {
+    // An entry dropped from the cache meanwhile (every bundle unloaded)
+    // would free the bundle with the last routine holding it.
+    if (entry.InUse() && Cached(entry.Name).get() == &entry) {
         Bundle* raw = bundle.get();
         entry.AssetBundle = std::move(bundle);
         operation.Finish(raw);

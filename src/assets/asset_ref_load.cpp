@@ -39,7 +39,10 @@ const engine::bundle::Asset* AssetRef::Load(AssetType type) {
         // Other holders kept the bundle open while our count was down:
         // this handle takes its reference again.
         if (_refCounter > 0 && !HoldsBundle(manager)) {
-            if (manager.LoadAssetBundle(_assetBundlePath, false)) _bundleEntry = manager.CacheEntry(_assetBundlePath);
+            // The reference is taken whenever the manager has an entry after
+            // the call, even one whose bundle failed to open again.
+            manager.LoadAssetBundle(_assetBundlePath, false);
+            if (auto entry = manager.CacheEntry(_assetBundlePath)) _bundleEntry = entry;
         }
         return &*_asset;
     }

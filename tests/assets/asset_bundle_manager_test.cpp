@@ -204,6 +204,17 @@ TEST(AssetBundleManager, CorruptBundleGivesNoBundleAndWaitersEnd) {
     EXPECT_EQ(b.GetAssetBundle(), nullptr);
 }
 
+TEST(AssetBundleManager, UnloadingEverythingWhileAnOpenRunsLeavesNoBundleBehind) {
+    Fixture f;
+    LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("shaders", false);
+    f.abm->UnloadAllAssetBundles(true, true);
+    ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone(); }));
+    f.world.Step(2);  // the routine's frame, and with it the dropped entry, is gone
+    EXPECT_EQ(op.GetAssetBundle(), nullptr);
+    EXPECT_EQ(f.abm->FindCache("shaders"), nullptr);
+    EXPECT_EQ(f.Text("shaders", "Main"), "shader v1");
+}
+
 TEST(AssetBundleManager, AsyncLoadsDependenciesAndDropsABundleReleasedWhileOpening) {
     Fixture f;
     LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("level", false);

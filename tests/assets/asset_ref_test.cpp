@@ -141,6 +141,19 @@ TEST(AssetRef, ReloadsAfterTheBundleWasUnloadedWithItsAssets) {
     EXPECT_FALSE(f.abm->FindCache("res/props"));
 }
 
+TEST(AssetRef, AReferenceTakenOnAFailedReopenIsGivenBack) {
+    Fixture f;
+    auto ref = AssetRef::Parse("res/props/Note");
+    ASSERT_TRUE(ref->Load<AssetType::Text>());
+    f.abm->UnloadAllAssetBundles(false, true);  // the asset stays alive, the reference is gone
+    WriteText(f.world.dataDir() + "/package/bundles/res/props.bytes", "no archive any more");
+    ref->Release();
+    EXPECT_TRUE(ref->Load<AssetType::Text>()) << "the held asset is still present";
+    EXPECT_EQ(f.Count("res/props"), 1) << "the failed reopen left an entry with this handle's reference";
+    ref->Release();
+    EXPECT_FALSE(f.abm->FindCache("res/props"));
+}
+
 TEST(AssetRef, TypeErrorAndMissingAssets) {
     Fixture f;
     auto sprite = AssetRef::Parse("res/props/star");
