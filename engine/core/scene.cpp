@@ -57,6 +57,12 @@ const SceneBuilder* FindSceneBuilder(std::string_view name) {
 }
 }  // namespace detail
 
+std::vector<Scene*> OpenScenes() {
+    std::vector<Scene*> scenes = detail::Kernel::LoadedScenes();
+    scenes.push_back(&detail::Kernel::KeptScene());
+    return scenes;
+}
+
 GameObject* FindObject(std::string_view nameOrPath) {
     for (Scene* s : detail::Kernel::LoadedScenes())
         if (GameObject* f = FindInScene(*s, nameOrPath)) return f;

@@ -57,6 +57,9 @@ void LoadScene(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
 // for an unknown name.
 std::optional<AsyncOperation> LoadSceneAsync(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
 Scene& ActiveScene();
+// Every scene with objects: the active one, the additive ones in load
+// order, then the scene of the kept roots.
+std::vector<Scene*> OpenScenes();
 // Only a root object can be kept; a child is kept with its root.
 void DontDestroyOnLoad(GameObject* root);
 

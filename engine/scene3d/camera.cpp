@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
-#include "engine/core/kernel_detail.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -19,8 +18,9 @@ Camera* FirstMain(const Scene& scene) {
 }  // namespace
 
 Camera* Camera::main() {
-    if (Camera* c = FirstMain(ActiveScene())) return c;
-    return FirstMain(detail::Kernel::KeptScene());
+    for (Scene* scene : OpenScenes())
+        if (Camera* c = FirstMain(*scene)) return c;
+    return nullptr;
 }
 
 ScreenRect Camera::pixelRect() const {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
-#include "engine/core/kernel_detail.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -72,8 +71,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, u
                                             bool includeTriggers) {
     std::vector<RaycastHit> hits;
     if (ray.direction == glm::vec3(0.0f)) return hits;
-    Collect(ActiveScene(), ray, maxDistance, layerMask, includeTriggers, hits);
-    Collect(detail::Kernel::KeptScene(), ray, maxDistance, layerMask, includeTriggers, hits);
+    for (Scene* scene : OpenScenes()) Collect(*scene, ray, maxDistance, layerMask, includeTriggers, hits);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return hits;

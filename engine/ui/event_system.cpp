@@ -115,7 +115,8 @@ std::vector<size_t> HierarchyPath(const GameObject* go) {
     const GameObject* g = go;
     for (; g->parent(); g = g->parent()) path.push_back(static_cast<size_t>(g->siblingIndex()));
     path.push_back(static_cast<size_t>(g->siblingIndex()));
-    path.push_back(g->scene() == &ActiveScene() ? 0 : 1);
+    const std::vector<Scene*> scenes = OpenScenes();
+    path.push_back(static_cast<size_t>(std::find(scenes.begin(), scenes.end(), g->scene()) - scenes.begin()));
     std::reverse(path.begin(), path.end());
     return path;
 }

@@ -9,6 +9,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/layers.h"
+#include "engine/core/scene.h"
+#include "engine/scene3d/camera.h"
 #include "engine/scene3d/mesh.h"
 #include "tests/support/world.h"
 
@@ -61,6 +63,22 @@ TEST(Physics, NearestOfSeveralAndAllSortedByDistance) {
     EXPECT_FALSE(Physics::Raycast(kForward, hit, 9));
     EXPECT_FALSE(hit.collider);  // cleared on a miss
     EXPECT_EQ(hit.distance, 0);
+}
+
+SceneRegistration g_addedStage("PhysicsAddedStage", [](Scene&) {
+    MakeBox("Added", {0, 0, 2});
+    auto* cam = GameObject::Create("AddedCamera")->AddComponent<Camera>();
+    cam->isMain = true;
+});
+
+TEST(Physics, AdditiveScenesTakePartInRaysAndTheMainCamera) {
+    shelftest::World world;
+    MakeBox("Active", {0, 0, 0});
+    LoadScene("PhysicsAddedStage", LoadSceneMode::Additive);
+    world.Step();
+    EXPECT_EQ(Names(Physics::RaycastAll(kForward)), (std::vector<std::string>{"Active", "Added"}));
+    ASSERT_TRUE(Camera::main());
+    EXPECT_EQ(Camera::main()->name(), "AddedCamera");
 }
 
 TEST(Physics, LayerMaskTriggersAndInactiveBoxes) {
