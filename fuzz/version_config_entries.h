@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/files.h"
 #include "src/assets/version_config.h"
 
 namespace fuzzentry {
@@ -21,14 +22,14 @@ inline bool VersionConfigText(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::optional<VersionConfig> cfg = VersionConfig::ParseJson(text);
     if (!cfg) return true;
-    if (!cfg->BundleRelativePath.empty() && !Orvel::AssetBundles::IsPlainRelativePath(cfg->BundleRelativePath))
+    if (!cfg->BundleRelativePath.empty() && !engine::IsPlainRelativePath(cfg->BundleRelativePath))
         return false;
     for (const auto& b : cfg->Bundles) {
         // An empty digest marks a bundle the repair check found damaged.
-        if (!Orvel::AssetBundles::IsPlainRelativePath(b.Name) || (!b.MD5.empty() && !Orvel::AssetBundles::IsMd5Hex(b.MD5)))
+        if (!engine::IsPlainRelativePath(b.Name) || (!b.MD5.empty() && !Orvel::AssetBundles::IsMd5Hex(b.MD5)))
             return false;
         for (const auto& d : b.Dependency)
-            if (!Orvel::AssetBundles::IsPlainRelativePath(d)) return false;
+            if (!engine::IsPlainRelativePath(d)) return false;
     }
     if (cfg->CreateDictionary().size() != cfg->Bundles.size()) return false;
     const std::string written = cfg->ToJson();

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <utility>
 
 #include "engine/bundle/node_tree.h"
 #include "engine/core/failure.h"
+#include "engine/core/files.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
@@ -156,21 +156,13 @@ OrderedJson WriteAssetInfo(const AssetInfo& a) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    if (size > kMaxTotalSize) {
-        error = "is " + std::to_string(size) + " bytes, over the cap of " + std::to_string(kMaxTotalSize);
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string data(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        error = "cannot be read";
-        return std::nullopt;
+    ReadFailure why = ReadFailure::Unreadable;
+    std::optional<std::string> data = ReadWholeFile(path, kMaxTotalSize, &why);
+    if (!data) {
+        std::error_code ec;
+        error = why == ReadFailure::TooLarge ? "is " + std::to_string(std::filesystem::file_size(path, ec)) +
+                                                   " bytes, over the cap of " + std::to_string(kMaxTotalSize)
+                                             : "cannot be read";
     }
     return data;
 }

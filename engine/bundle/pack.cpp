@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "engine/bundle/asset_file.h"
+#include "engine/core/files.h"
 #include "engine/crypto/hash.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/json/json.h"
@@ -52,42 +52,19 @@ constexpr zip_uint16_t kDosTime = 0;
 constexpr zip_uint16_t kDosDate = (1 << 5) | 1;
 
 std::optional<std::string> ReadWhole(const fs::path& path, std::string& error) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) {
-        error = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    if (size > kMaxEntrySize) {
-        error = path.string() + ": larger than the entry cap of " + std::to_string(kMaxEntrySize) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string data(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        error = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
+    ReadFailure why = ReadFailure::Unreadable;
+    std::optional<std::string> data = ReadWholeFile(path, kMaxEntrySize, &why);
+    if (!data)
+        error = path.string() + (why == ReadFailure::TooLarge ? ": larger than the entry cap of " +
+                                                                    std::to_string(kMaxEntrySize) + " bytes"
+                                                              : ": cannot be read");
     return data;
 }
 
 bool WriteWhole(const fs::path& path, std::string_view data, std::string& error) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size()))) {
-            error = path.string() + ": cannot be written";
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = path.string() + ": cannot be written (" + ec.message() + ")";
-        return false;
-    }
-    return true;
+    if (WriteFileReplacing(path, data)) return true;
+    error = path.string() + ": cannot be written";
+    return false;
 }
 
 // Only the listed keys; false names the first other one.

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/application.h"
+#include "engine/core/files.h"
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
 #include "engine/json/json.h"
@@ -158,32 +159,17 @@ std::string DesktopDevice::UniqueId() {
         return id_;
     }
     const fs::path file = fs::path(dir) / "device_id";
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            std::string stored = Trimmed(ss.str());
-            if (IsUuid(stored)) {
-                id_ = stored;
-                return id_;
-            }
-            LogWarning("Device id file is damaged; making a new id");
+    if (std::optional<std::string> text = ReadWholeFile(file)) {
+        std::string stored = Trimmed(*text);
+        if (IsUuid(stored)) {
+            id_ = stored;
+            return id_;
         }
+        LogWarning("Device id file is damaged; making a new id");
     }
     id_ = NewUuid();
-    // Write aside and rename, so a killed process never leaves half an id.
-    const fs::path tmp = fs::path(dir) / "device_id.tmp";
-    bool written = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << id_ << '\n';
-        written = static_cast<bool>(out.flush());
-    }
-    std::error_code ec;
-    if (written) fs::rename(tmp, file, ec);
-    if (!written || ec) {
-        fs::remove(tmp, ec);
+    // Replaced whole, so a killed process never leaves half an id.
+    if (!WriteFileReplacing(file, id_ + "\n")) {
         LogWarning("Device id: cannot write " + file.string() + "; the id lasts for this run only");
     }
     return id_;

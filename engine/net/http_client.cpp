@@ -69,6 +69,50 @@ const std::string* FindHeader(const std::vector<HttpHeader>& headers, std::strin
     return nullptr;
 }
 
+std::string RemoveDotSegments(std::string_view url) {
+    // The path runs from the first '/' after the authority to '?' or '#'.
+    size_t pathStart = 0;
+    const size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos) {
+        pathStart = url.find_first_of("/?#", scheme + 3);
+        if (pathStart == std::string_view::npos) return std::string(url);
+    }
+    size_t pathEnd = url.find_first_of("?#", pathStart);
+    if (pathEnd == std::string_view::npos) pathEnd = url.size();
+
+    std::string_view in = url.substr(pathStart, pathEnd - pathStart);
+    std::string out;
+    auto dropLastSegment = [&out] {
+        const size_t slash = out.rfind('/');
+        out.erase(slash == std::string::npos ? 0 : slash);
+    };
+    while (!in.empty()) {
+        if (in.substr(0, 3) == "../") {
+            in.remove_prefix(3);
+        } else if (in.substr(0, 2) == "./") {
+            in.remove_prefix(2);
+        } else if (in.substr(0, 3) == "/./") {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.substr(0, 4) == "/../") {
+            in.remove_prefix(3);
+            dropLastSegment();
+        } else if (in == "/..") {
+            in = "/";
+            dropLastSegment();
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const size_t next = in.find('/', 1);
+            const size_t n = next == std::string_view::npos ? in.size() : next;
+            out.append(in.substr(0, n));
+            in.remove_prefix(n);
+        }
+    }
+    return std::string(url.substr(0, pathStart)) + out + std::string(url.substr(pathEnd));
+}
+
 std::string UrlEncode(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;

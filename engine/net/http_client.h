@@ -62,6 +62,10 @@ std::string UrlEncode(std::string_view text);
 std::string EncodeForm(const std::vector<FormField>& fields);
 // The URL without user info, query or fragment: all a log line may show.
 std::string UrlForLog(std::string_view url);
+// The URL with "." and ".." segments of its path resolved (the
+// remove_dot_segments of RFC 3986); scheme, authority, query and fragment
+// stay as they are: "https://h/p/vc.bytes/../ui/x.bytes" -> "https://h/p/ui/x.bytes".
+std::string RemoveDotSegments(std::string_view url);
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;

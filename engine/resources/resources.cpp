@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/bundle/asset_file.h"
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
+#include "engine/core/files.h"
 #include "engine/core/template.h"
 
 namespace engine {
@@ -38,18 +37,10 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
 }
 
 std::optional<std::string> ReadWhole(const fs::path& file) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size > bundle::kMaxEntrySize) {
-        LogError("Resources: " + file.string() + (ec ? " cannot be read" : " is over the size cap"));
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string data(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        LogError("Resources: " + file.string() + " cannot be read");
-        return std::nullopt;
-    }
+    ReadFailure why = ReadFailure::Unreadable;
+    std::optional<std::string> data = ReadWholeFile(file, bundle::kMaxEntrySize, &why);
+    if (!data)
+        LogError("Resources: " + file.string() + (why == ReadFailure::TooLarge ? " is over the size cap" : " cannot be read"));
     return data;
 }
 

@@ -23,7 +23,7 @@
 // Sub-folders are not walked, and templates registered below the path are
 // not listed.
 //
-// Paths are relative, in plain segments (engine/core/paths.h): any other
+// Paths are relative, in plain segments (engine/core/files.h): any other
 // path is refused with a log line, so no caller's text reaches outside the
 // root. A path with no resource gives nothing, quietly; a file that
 // breaks its kind's rule gives nothing and a log line.

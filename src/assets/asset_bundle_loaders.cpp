@@ -12,16 +12,21 @@ using engine::bundle::AssetType;
 namespace {
 
 // At shutdown the manager may be gone already; nothing is held then.
-void GiveBack(const std::string& bundleName) {
+void GiveBack(const std::string& bundleName, int refCount = 1) {
     if (auto* manager = AssetBundleManager::Existing(); manager && !manager->IsDestroying())
-        manager->UnloadAssetBundle(bundleName);
+        manager->UnloadAssetBundle(bundleName, refCount);
 }
 
 }  // namespace
 
-void PrefabInstantiator::Start() {
+void BundleAssetLoader::Start() {
     _loadStarted = true;
     StartRoutine(Run());
+}
+
+void BundleAssetLoader::OnDestroy() {
+    // A load never started took no reference.
+    if (_loadStarted) GiveBack(_bundleName);
 }
 
 engine::Routine PrefabInstantiator::Run() {
@@ -34,26 +39,12 @@ engine::Routine PrefabInstantiator::Run() {
     _onFinish.Invoke();
 }
 
-void PrefabInstantiator::OnDestroy() {
-    // A load never started took no reference.
-    if (_loadStarted) GiveBack(_bundleName);
-}
-
-void SpriteLoader::Start() {
-    _loadStarted = true;
-    StartRoutine(Run());
-}
-
 engine::Routine SpriteLoader::Run() {
     auto op = AssetBundleManager::Instance()->LoadAssetAsync<AssetType::Sprite>(_bundleName, _assetName);
     co_await op;
     const engine::bundle::Asset* asset = op.asset();
     if (!asset) co_return;
     if (auto* image = GetComponent<engine::Image>()) image->sprite = asset->name;
-}
-
-void SpriteLoader::OnDestroy() {
-    if (_loadStarted) GiveBack(_bundleName);
 }
 
 void AssetBundleRecorder::RecordAssetBundle(const std::string& assetBundleName) {
@@ -73,9 +64,7 @@ void AssetBundleRecorder::UnloadAll() {
     auto recorded = std::move(_loadedAssetBundles);
     _loadedAssetBundles.clear();
     for (const auto& kv : recorded) {
-        if (kv.second <= 0) continue;
-        if (auto* manager = AssetBundleManager::Existing(); manager && !manager->IsDestroying())
-            manager->UnloadAssetBundle(kv.first, kv.second);
+        if (kv.second > 0) GiveBack(kv.first, kv.second);
     }
 }
 

@@ -18,35 +18,35 @@
 
 namespace Orvel::AssetBundles {
 
-class PrefabInstantiator : public engine::Component {
+// Loads one asset of `_bundleName` when started and gives that bundle's
+// reference back when destroyed.
+class BundleAssetLoader : public engine::Component {
 public:
     std::string _bundleName;
     std::string _assetName;
+
+protected:
+    void Start() override;
+    void OnDestroy() override;
+    virtual engine::Routine Run() = 0;
+
+private:
+    bool _loadStarted = false;
+};
+
+class PrefabInstantiator : public BundleAssetLoader {
+public:
     engine::Ref<engine::Transform> _root;  // the component's parent when unset
     engine::Event<> _onFinish;
 
 protected:
-    void Start() override;
-    void OnDestroy() override;
-
-private:
-    engine::Routine Run();
-    bool _loadStarted = false;
+    engine::Routine Run() override;
 };
 
 // On an object with an engine::Image.
-class SpriteLoader : public engine::Component {
-public:
-    std::string _bundleName;
-    std::string _assetName;
-
+class SpriteLoader : public BundleAssetLoader {
 protected:
-    void Start() override;
-    void OnDestroy() override;
-
-private:
-    engine::Routine Run();
-    bool _loadStarted = false;
+    engine::Routine Run() override;
 };
 
 class AssetBundleRecorder {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/application.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/crypto/xxtea.h"
@@ -114,11 +115,11 @@ std::optional<VersionConfig> AssetBundleManager::LoadLocalVersionFile() {
     const std::string updatedPath = files::Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
     std::optional<VersionConfig> updated;
     if (files::Exists(updatedPath)) {
-        if (auto bytes = files::Read(updatedPath)) updated = VersionConfig::ParseJson(*bytes);
+        if (auto bytes = engine::ReadWholeFile(updatedPath)) updated = VersionConfig::ParseJson(*bytes);
     }
     // The built-in copy is the packer's output in the package folder.
     std::optional<VersionConfig> builtIn;
-    if (auto bytes = files::Read(files::Join(_packageFolder, _localVersionFileRelativePath) + ".json"))
+    if (auto bytes = engine::ReadWholeFile(files::Join(_packageFolder, _localVersionFileRelativePath) + ".json"))
         builtIn = VersionConfig::ParseJson(*bytes);
 
     std::optional<VersionConfig> chosen;
@@ -270,7 +271,7 @@ Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool 
     }
     std::unique_ptr<Bundle> bundle;
     if (info.Encrypted) {
-        auto data = files::Read(downloaded);
+        auto data = engine::ReadWholeFile(downloaded);
         bundle = Bundle::OpenFromMemory(Decrypt(data ? *data : std::string()));
     } else {
         bundle = Bundle::Open(patched ? downloaded : PackagePath(info));
@@ -358,7 +359,7 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     std::optional<engine::bundle::OpenOperation> open;
     if (info.Encrypted) {
         // The desktop package folder is a plain folder, so it is read directly.
-        auto data = files::Read(patched ? downloaded : PackagePath(info));
+        auto data = engine::ReadWholeFile(patched ? downloaded : PackagePath(info));
         open = Bundle::OpenFromMemoryAsync(Decrypt(data ? *data : std::string()));
     } else {
         open = Bundle::OpenAsync(patched ? downloaded : PackagePath(info));

@@ -3,10 +3,10 @@
 // and the merge into the local version file.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "engine/core/files.h"
 #include "engine/core/kernel.h"
 #include "engine/core/log.h"
 #include "engine/crypto/hash.h"
@@ -71,49 +71,6 @@ size_t UpdateInfo::PooledCount() { return Pool().cache.size(); }
 
 // ---- URLs ----
 
-std::string RemoveDotSegments(std::string_view url) {
-    // The path runs from the first '/' after the authority to '?' or '#'.
-    size_t pathStart = 0;
-    const size_t scheme = url.find("://");
-    if (scheme != std::string_view::npos) {
-        pathStart = url.find_first_of("/?#", scheme + 3);
-        if (pathStart == std::string_view::npos) return std::string(url);
-    }
-    size_t pathEnd = url.find_first_of("?#", pathStart);
-    if (pathEnd == std::string_view::npos) pathEnd = url.size();
-
-    std::string_view in = url.substr(pathStart, pathEnd - pathStart);
-    std::string out;
-    auto dropLastSegment = [&out] {
-        const size_t slash = out.rfind('/');
-        out.erase(slash == std::string::npos ? 0 : slash);
-    };
-    while (!in.empty()) {
-        if (in.substr(0, 3) == "../") {
-            in.remove_prefix(3);
-        } else if (in.substr(0, 2) == "./") {
-            in.remove_prefix(2);
-        } else if (in.substr(0, 3) == "/./") {
-            in.remove_prefix(2);
-        } else if (in == "/.") {
-            in = "/";
-        } else if (in.substr(0, 4) == "/../") {
-            in.remove_prefix(3);
-            dropLastSegment();
-        } else if (in == "/..") {
-            in = "/";
-            dropLastSegment();
-        } else if (in == "." || in == "..") {
-            in = {};
-        } else {
-            const size_t next = in.find('/', 1);
-            const size_t n = next == std::string_view::npos ? in.size() : next;
-            out.append(in.substr(0, n));
-            in.remove_prefix(n);
-        }
-    }
-    return std::string(url.substr(0, pathStart)) + out + std::string(url.substr(pathEnd));
-}
 
 // ---- AssetBundleManager: updating ----
 
@@ -377,25 +334,7 @@ bool AssetBundleManager::CheckByteMd5(const std::string& bytes, const std::strin
 
 void AssetBundleManager::SaveVersionConfig(const VersionConfig& config) {
     const std::string path = files::Join(PatchFolder(), _localVersionFileRelativePath) + Suffix;
-    const std::string temp = path + ".tmp";
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << config.ToJson();
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            engine::LogError("Version file could not be written: " + path);
-            return;
-        }
-    }
-    // Written beside it and renamed, so a cut-off write never replaces the old file.
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        engine::LogError("Version file could not be replaced: " + path);
-    }
+    if (!engine::WriteFileReplacing(path, config.ToJson())) engine::LogError("Version file could not be written: " + path);
 }
 
 void AssetBundleManager::UpdateLocalVersionConfig(const BundleInfo& downloaded) {
@@ -427,7 +366,7 @@ std::string AssetBundleManager::BundleUrl(const BundleInfo& info) const {
         start = end + 1;
     }
     name += engine::UrlEncode(info.MD5 + "_" + last);
-    return RemoveDotSegments(_remoteVersionFileURL + "/../" + name + Suffix);
+    return engine::RemoveDotSegments(_remoteVersionFileURL + "/../" + name + Suffix);
 }
 
 }  // namespace Orvel::AssetBundles

@@ -5,7 +5,6 @@
 //   abm->OnOneUpdated += UpdateInfoHandler([](UpdateInfo* info) {
 //       shown = info->totalSizeUpdated;   // copy: the record goes back to the pool
 //   });
-//   std::string url = RemoveDotSegments("https://h/p/vc.bytes/../ui/x.bytes");  // https://h/p/ui/x.bytes
 #pragma once
 
 #include <cstdint>
@@ -45,10 +44,5 @@ public:
 
 using UpdateNeeded = engine::Delegate<void(uint32_t)>;
 using UpdateInfoHandler = engine::Delegate<void(UpdateInfo*)>;
-
-// The URL with "." and ".." segments of its path resolved (the
-// remove_dot_segments of RFC 3986); scheme, authority, query and fragment
-// stay as they are.
-std::string RemoveDotSegments(std::string_view url);
 
 }  // namespace Orvel::AssetBundles

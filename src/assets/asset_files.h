@@ -1,10 +1,7 @@
-// File helpers the bundle manager's loading and patching share.
+// Path helpers the bundle manager's loading and patching share.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -14,14 +11,6 @@ namespace Orvel::AssetBundles::files {
 inline bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
-}
-
-inline std::optional<std::string> Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
 }
 
 // "a" + "b" -> "a/b"; an empty side adds nothing.

@@ -1,6 +1,6 @@
 #include "src/assets/load_mgr.h"
 
-#include "engine/core/paths.h"
+#include "engine/core/files.h"
 #include "src/core/util_file.h"
 
 engine::OrderedMap<std::string, std::vector<LoadMgr::Asset>> LoadMgr::m_pAtlasDic;

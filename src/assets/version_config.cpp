@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
+#include "engine/core/files.h"
 #include "engine/crypto/hash.h"
 #include "engine/json/json.h"
 
@@ -39,17 +39,16 @@ bool ReadEntry(const engine::json::Json& j, BundleInfo& info) {
         !ReadOptional(j, "Encrypted", info.Encrypted) || !ReadOptional(j, "MD5", info.MD5) ||
         !ReadOptional(j, "Name", info.Name) || !ReadUnsigned(j, "Size", info.Size))
         return Reject("a bundle entry has a value of the wrong kind");
-    if (!IsPlainRelativePath(info.Name)) return Reject("unsafe bundle name \"" + info.Name + "\"");
+    if (!engine::IsPlainRelativePath(info.Name)) return Reject("unsafe bundle name \"" + info.Name + "\"");
     // Empty marks a bundle found damaged, to be fetched again.
     if (!info.MD5.empty() && !IsMd5Hex(info.MD5)) return Reject("bad digest for bundle " + info.Name);
     for (const auto& d : info.Dependency)
-        if (!IsPlainRelativePath(d)) return Reject("unsafe dependency name \"" + d + "\"");
+        if (!engine::IsPlainRelativePath(d)) return Reject("unsafe dependency name \"" + d + "\"");
     return true;
 }
 
 }  // namespace
 
-bool IsPlainRelativePath(std::string_view path) { return engine::IsPlainRelativePath(path); }
 
 bool IsMd5Hex(std::string_view digest) {
     if (digest.size() != 32) return false;
@@ -72,7 +71,7 @@ std::optional<VersionConfig> VersionConfig::ParseJson(std::string_view bytes) {
         return std::nullopt;
     }
     // An empty folder means the bundles sit right in the package folder.
-    if (!cfg.BundleRelativePath.empty() && !IsPlainRelativePath(cfg.BundleRelativePath)) {
+    if (!cfg.BundleRelativePath.empty() && !engine::IsPlainRelativePath(cfg.BundleRelativePath)) {
         Reject("unsafe bundle folder \"" + cfg.BundleRelativePath + "\"");
         return std::nullopt;
     }

@@ -53,8 +53,6 @@ struct VersionConfig {
     bool operator==(const VersionConfig&) const = default;
 };
 
-// The engine's plain relative path rule (engine/core/paths.h).
-bool IsPlainRelativePath(std::string_view path);
 // Exactly 32 lower-case hexadecimal digits.
 bool IsMd5Hex(std::string_view digest);
 

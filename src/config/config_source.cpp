@@ -1,9 +1,8 @@
 #include "src/config/config_source.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "engine/core/files.h"
 #include "engine/core/kernel.h"
 #include "src/assets/asset_bundle_utils.h"
 #include "src/config/user_label.h"
@@ -55,11 +54,7 @@ std::optional<std::filesystem::path> FolderConfigSource::FileOf(const std::strin
 std::optional<std::string> FolderConfigSource::Text(const std::string& path) {
     std::optional<std::filesystem::path> file = FileOf(path);
     if (!file) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return engine::ReadWholeFile(*file);
 }
 
 bool FolderConfigSource::Exists(const std::string& path) { return FileOf(path).has_value(); }
@@ -68,21 +63,7 @@ bool SplitConfigPath(std::string_view path, std::string_view& bundle, std::strin
     return AssetBundles::AssetBundleUtils::SplitAssetPath(path, bundle, asset);
 }
 
-bool IsSafeConfigPath(std::string_view path) {
-    if (path.empty()) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        std::string_view part = path.substr(start, slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (char c : part) {
-            if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-        }
-        start = slash + 1;
-    }
-    return true;
-}
+bool IsSafeConfigPath(std::string_view path) { return engine::IsPlainRelativePath(path); }
 
 std::string ResolveConfigPath(const std::string& path) {
     std::string replaced = Orvel::UserLabel::UserLabelManager::Instance().GetReplacement(path);

@@ -78,8 +78,7 @@ private:
 // text whose last "/" is missing or the first character.
 bool SplitConfigPath(std::string_view path, std::string_view& bundle, std::string_view& asset);
 
-// A relative path of non-empty parts, none of them "." or "..", without
-// backslashes or control characters.
+// The engine's plain relative path rule (engine/core/files.h).
 bool IsSafeConfigPath(std::string_view path);
 
 // The file to read for path: the matched segment rule's replacement when it

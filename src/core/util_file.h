@@ -6,7 +6,7 @@
 //   Util::File::WriteFile("publish/vc.bytes", text);
 //
 // A name is a path below the patch folder in plain segments
-// (engine/core/paths.h); any other name (absolute, with "..", ...) is
+// (engine/core/files.h); any other name (absolute, with "..", ...) is
 // refused with a log line, so no outside text picks the file. Main thread
 // only.
 #pragma once

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "engine/text/format.h"
@@ -129,14 +129,13 @@ glm::u8vec4 ColorFromHex(std::string_view hexString) {
 std::optional<engine::json::OrderedJson> LoadJson(const std::string& sfile) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(sfile, ec)) return std::nullopt;
-    std::ifstream in(sfile, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
+    std::optional<std::string> text = engine::ReadWholeFile(sfile);
+    if (!text) {
         engine::LogWarning("Util.Helper.LoadJson: cannot read " + sfile);
         return std::nullopt;
     }
     engine::json::OrderedJson node;
-    if (!engine::json::Parse(text, node)) {
+    if (!engine::json::Parse(*text, node)) {
         engine::LogWarning("Util.Helper.LoadJson: no JSON in " + sfile);
         return std::nullopt;
     }

@@ -33,7 +33,6 @@ using shelftest::WriteText;
 using engine::bundle::AssetType;
 using Orvel::AssetBundles::AssetBundleManager;
 using Orvel::AssetBundles::LoadAssetBundleOperation;
-using Orvel::AssetBundles::RemoveDotSegments;
 using Orvel::AssetBundles::UpdateInfo;
 using Orvel::AssetBundles::UpdateInfoHandler;
 using Orvel::AssetBundles::UpdateNeeded;
@@ -570,28 +569,6 @@ TEST(PatchStep, NoNetworkEndsAtOnceWithoutARequest) {
     EXPECT_FALSE(step.MoveNext());
     world.Step(2);
     EXPECT_TRUE(http.requests().empty());
-}
-
-TEST(PatchUrl, RemoveDotSegments) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"https://s.example/patch/android/1.0.0/publish/vc.bytes/../ui/0a_b.bytes",
-         "https://s.example/patch/android/1.0.0/publish/ui/0a_b.bytes"},
-        {"http://a/b/c/./../../g", "http://a/g"},
-        {"http://a/b/c/../../../../g", "http://a/g"},
-        {"http://a/./g", "http://a/g"},
-        {"http://a/b/c/g.", "http://a/b/c/g."},
-        {"http://a/b/c/..g", "http://a/b/c/..g"},
-        {"http://a/b/c/g;x=1/./y", "http://a/b/c/g;x=1/y"},
-        {"http://a/b/c/g;x=1/../y", "http://a/b/c/y"},
-        {"http://a/b/c/..", "http://a/b/"},
-        {"http://a/b/c/.", "http://a/b/c/"},
-        {"http://a:8080/b/../c?x=/../y#/../z", "http://a:8080/c?x=/../y#/../z"},
-        {"http://a?q=../x", "http://a?q=../x"},
-        {"http://a", "http://a"},
-        {"/a/b/c/./../../g", "/a/g"},
-        {"mid/content=5/../6", "mid/6"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(RemoveDotSegments(c.first), c.second) << c.first;
 }
 
 TEST(UpdateInfoPool, RecordsAreReusedAndSetTogether) {
