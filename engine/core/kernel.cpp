@@ -329,8 +329,6 @@ void Kernel::EndSuspend() {
         if (GameObject* g = r.get()) ActivateTree(g);
 }
 
-Scene& Kernel::KeptScene() { return *S().kept; }
-
 Scene* Kernel::SceneOfRoot(const GameObject* go) {
     while (go->parent_) go = go->parent_;
     return go->scene_;
@@ -504,11 +502,13 @@ Scene& Kernel::CreationScene() {
     return st.building ? *st.building : *st.active;
 }
 
-std::vector<Scene*> Kernel::LoadedScenes() {
+size_t Kernel::OpenSceneCount() { return S().added.size() + 2; }
+
+Scene& Kernel::OpenScene(size_t index) {
     auto& st = S();
-    std::vector<Scene*> out{st.active.get()};
-    for (auto& a : st.added) out.push_back(a.get());
-    return out;
+    if (index == 0) return *st.active;
+    if (index <= st.added.size()) return *st.added[index - 1];
+    return *st.kept;
 }
 
 void Kernel::DeliverMessages() {
@@ -540,10 +540,8 @@ void Kernel::DeliverMessages() {
 
 void Kernel::Broadcast(int kind, bool value) {
     std::vector<Ref<GameObject>> gos;
-    std::vector<Scene*> scenes = LoadedScenes();
-    scenes.push_back(S().kept.get());
-    for (Scene* s : scenes)
-        for (auto& r : s->roots_) CollectTree(r.get(), gos);
+    for (size_t i = 0; i < OpenSceneCount(); ++i)
+        for (auto& r : OpenScene(i).roots_) CollectTree(r.get(), gos);
     std::vector<Ref<Component>> comps;
     for (auto& g : gos)
         if (g && g->activeInHierarchy_) {
@@ -601,9 +599,8 @@ void Kernel::Frame(double dt) {
 
 void Kernel::Reset() {
     auto& st = S();
-    std::vector<Scene*> scenes = LoadedScenes();
-    scenes.push_back(st.kept.get());
-    for (Scene* s : scenes) {
+    for (size_t i = 0; i < OpenSceneCount(); ++i) {
+        Scene* s = &OpenScene(i);
         std::vector<Ref<GameObject>> roots;
         for (auto& r : s->roots_) roots.emplace_back(r.get());
         for (auto& r : roots)

@@ -59,11 +59,11 @@ public:
     // True while it or an ancestor is being torn down by DestroyNow.
     static bool Dying(const GameObject* go);
     static std::unique_ptr<GameObject> Detach(GameObject* go);
-    static Scene& KeptScene();
     // The active scene, or the one a builder is filling.
     static Scene& CreationScene();
-    // The active scene, then those loaded additively.
-    static std::vector<Scene*> LoadedScenes();
+    // See engine::OpenSceneCount.
+    static size_t OpenSceneCount();
+    static Scene& OpenScene(size_t index);
     static Scene* SceneOfRoot(const GameObject* go);
     static void KeepOnLoad(GameObject* root);
 

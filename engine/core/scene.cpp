@@ -57,16 +57,13 @@ const SceneBuilder* FindSceneBuilder(std::string_view name) {
 }
 }  // namespace detail
 
-std::vector<Scene*> OpenScenes() {
-    std::vector<Scene*> scenes = detail::Kernel::LoadedScenes();
-    scenes.push_back(&detail::Kernel::KeptScene());
-    return scenes;
-}
+size_t OpenSceneCount() { return detail::Kernel::OpenSceneCount(); }
+Scene& OpenScene(size_t index) { return detail::Kernel::OpenScene(index); }
 
 GameObject* FindObject(std::string_view nameOrPath) {
-    for (Scene* s : detail::Kernel::LoadedScenes())
-        if (GameObject* f = FindInScene(*s, nameOrPath)) return f;
-    return FindInScene(detail::Kernel::KeptScene(), nameOrPath);
+    for (size_t i = 0; i < OpenSceneCount(); ++i)
+        if (GameObject* f = FindInScene(OpenScene(i), nameOrPath)) return f;
+    return nullptr;
 }
 
 void DontDestroyOnLoad(GameObject* root) {

@@ -57,9 +57,10 @@ void LoadScene(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
 // for an unknown name.
 std::optional<AsyncOperation> LoadSceneAsync(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
 Scene& ActiveScene();
-// Every scene with objects: the active one, the additive ones in load
-// order, then the scene of the kept roots.
-std::vector<Scene*> OpenScenes();
+// Every scene with objects, by index: the active one first, the additive
+// ones in load order, then the scene of the kept roots last.
+size_t OpenSceneCount();
+Scene& OpenScene(size_t index);
 // Only a root object can be kept; a child is kept with its root.
 void DontDestroyOnLoad(GameObject* root);
 

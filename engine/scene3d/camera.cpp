@@ -18,8 +18,8 @@ Camera* FirstMain(const Scene& scene) {
 }  // namespace
 
 Camera* Camera::main() {
-    for (Scene* scene : OpenScenes())
-        if (Camera* c = FirstMain(*scene)) return c;
+    for (size_t i = 0; i < OpenSceneCount(); ++i)
+        if (Camera* c = FirstMain(OpenScene(i))) return c;
     return nullptr;
 }
 

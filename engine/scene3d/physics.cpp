@@ -71,7 +71,8 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, u
                                             bool includeTriggers) {
     std::vector<RaycastHit> hits;
     if (ray.direction == glm::vec3(0.0f)) return hits;
-    for (Scene* scene : OpenScenes()) Collect(*scene, ray, maxDistance, layerMask, includeTriggers, hits);
+    for (size_t i = 0; i < OpenSceneCount(); ++i)
+        Collect(OpenScene(i), ray, maxDistance, layerMask, includeTriggers, hits);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return hits;

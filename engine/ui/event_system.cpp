@@ -115,8 +115,9 @@ std::vector<size_t> HierarchyPath(const GameObject* go) {
     const GameObject* g = go;
     for (; g->parent(); g = g->parent()) path.push_back(static_cast<size_t>(g->siblingIndex()));
     path.push_back(static_cast<size_t>(g->siblingIndex()));
-    const std::vector<Scene*> scenes = OpenScenes();
-    path.push_back(static_cast<size_t>(std::find(scenes.begin(), scenes.end(), g->scene()) - scenes.begin()));
+    size_t scene = 0;
+    while (scene + 1 < OpenSceneCount() && &OpenScene(scene) != g->scene()) ++scene;
+    path.push_back(scene);
     std::reverse(path.begin(), path.end());
     return path;
 }
