@@ -20,8 +20,7 @@ std::optional<std::string> LoadMgr::LoadText(const std::string& s_file, const st
         engine::LogError("LoadMgr.LoadText: refused the path \"" + s_file + "\" (plain relative segments only)");
         return std::nullopt;
     }
-    if (Util::File::IsExistsByLoc(s_file + type))
-        if (std::optional<std::string> patched = Util::File::ReadLocalText(s_file + type)) return patched;
+    if (std::optional<std::string> patched = Util::File::ReadLocalText(s_file + type)) return patched;
     std::optional<Asset> text = Load<AssetType::Text>(s_file);
     if (!text) return std::nullopt;
     return std::move(text->data);
