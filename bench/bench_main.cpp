@@ -2,7 +2,7 @@
 // drown the figures, so the console copy is off.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 int main(int argc, char** argv) {
     engine::SetConsoleLog(false);

@@ -12,7 +12,7 @@
 
 #include "engine/bundle/bundle.h"
 #include "engine/bundle/pack.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/tween/tween.h"
 
 // Counts heap allocations so the frame's own can be reported.

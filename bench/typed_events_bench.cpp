@@ -1,7 +1,7 @@
 // Dispatching a pooled typed event to 10 handlers. Target: under 1 µs.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "src/core/event_system.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"

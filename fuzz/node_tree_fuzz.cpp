@@ -1,7 +1,7 @@
 // libFuzzer target: fuzzentry::NodeTree (see fuzz_entries.h).
 #include <cstdlib>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "fuzz/fuzz_entries.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

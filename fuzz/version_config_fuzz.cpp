@@ -1,7 +1,7 @@
 // libFuzzer target: fuzzentry::VersionConfigText (see version_config_entries.h).
 #include <cstdlib>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "fuzz/version_config_entries.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace engine {

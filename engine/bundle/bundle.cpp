@@ -13,9 +13,9 @@
 #include "engine/core/files.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/json/json.h"
+#include "engine/log/log.h"
 
 namespace engine::bundle {
 

@@ -6,7 +6,7 @@
 #include "engine/bundle/engine_readers.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/kernel_detail.h"
 #include "engine/core/layers.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
 

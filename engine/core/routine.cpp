@@ -4,7 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel_detail.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace engine {

@@ -14,8 +14,8 @@
 #include "engine/core/application.h"
 #include "engine/core/files.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/json/json.h"
+#include "engine/log/log.h"
 
 namespace engine {
 namespace {

@@ -15,19 +15,15 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
+#include "engine/settings/settings.h"
 
 namespace engine::host {
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
-
-nlohmann::json& SettingsSlot() {
-    static nlohmann::json s = nlohmann::json::object();
-    return s;
-}
 
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -129,8 +125,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return true;
 }
 
-const nlohmann::json& Settings() { return SettingsSlot(); }
-void SetSettings(nlohmann::json settings) { SettingsSlot() = std::move(settings); }
+const nlohmann::json& Settings() { return settings::Document(); }
+void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(settings)); }
 
 int Run(const Options& o, const std::string& firstScene) {
     namespace fs = std::filesystem;

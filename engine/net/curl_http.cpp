@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/net/http_internal.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/net/curl_http.h"
 #include "engine/net/http_internal.h"
 

@@ -17,7 +17,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/time/clock.h"
 
 namespace engine {

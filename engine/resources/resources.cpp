@@ -6,10 +6,10 @@
 #include "engine/bundle/asset_file.h"
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
-#include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/files.h"
+#include "engine/core/kernel.h"
 #include "engine/core/template.h"
+#include "engine/log/log.h"
 
 namespace engine {
 

@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/log.h"
-#include "engine/host/host.h"
 #include "engine/json/json.h"
+#include "engine/log/log.h"
 
 namespace engine::settings {
 namespace {
@@ -34,10 +33,18 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
     return false;
 }
 
+nlohmann::json& DocumentSlot() {
+    static nlohmann::json* document = new nlohmann::json(nlohmann::json::object());  // read until exit
+    return *document;
+}
+
 }  // namespace
 
+const nlohmann::json& Document() { return DocumentSlot(); }
+void SetDocument(nlohmann::json document) { DocumentSlot() = std::move(document); }
+
 const nlohmann::json* Find(std::string_view key) {
-    const nlohmann::json* node = &host::Settings();
+    const nlohmann::json* node = &Document();
     while (node) {
         size_t dot = key.find('.');
         node = json::Find(*node, key.substr(0, dot));

@@ -1,6 +1,6 @@
 // Typed reads of the installation's settings (service addresses, page
 // addresses, credentials, how the desktop stand-ins answer), which the host
-// loads from the settings file into engine::host::Settings().
+// loads from the settings file into the document below.
 //
 //   std::string base = engine::settings::String("gameServiceBaseUrl", "");
 //   double delay = engine::settings::Double("ads.answerAfterSeconds", 1.0);
@@ -21,13 +21,17 @@
 
 namespace engine::settings {
 
+// The whole settings document (an object; empty until the host loads one).
+const nlohmann::json& Document();
+void SetDocument(nlohmann::json document);
+
 std::string String(std::string_view key, std::string_view fallback);
 int Int(std::string_view key, int fallback);
 double Double(std::string_view key, double fallback);
 bool Bool(std::string_view key, bool fallback);
 
-// The value at a dotted key, or null. Points into the host's settings: valid
-// until they are replaced (engine::host::SetSettings).
+// The value at a dotted key, or null. Points into the document: valid
+// until it is replaced (SetDocument).
 const nlohmann::json* Find(std::string_view key);
 
 // Whether a member of this name holds a secret.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 namespace engine {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace engine {

@@ -8,8 +8,8 @@
 
 #include "engine/core/kernel.h"
 #include "engine/core/kernel_detail.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

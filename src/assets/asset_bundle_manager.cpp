@@ -8,10 +8,10 @@
 
 #include "engine/core/application.h"
 #include "engine/core/files.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/device/device.h"
+#include "engine/log/log.h"
 #include "src/assets/asset_files.h"
 
 namespace Orvel::AssetBundles {

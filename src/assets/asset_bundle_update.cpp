@@ -8,8 +8,8 @@
 
 #include "engine/core/files.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/crypto/hash.h"
+#include "engine/log/log.h"
 #include "engine/net/polled_request.h"
 #include "engine/time/time.h"
 #include "src/assets/asset_bundle_manager.h"

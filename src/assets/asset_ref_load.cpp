@@ -1,6 +1,6 @@
 // Loading and releasing through the bundle manager, kept apart from Parse so
 // the configuration readers build without the manager.
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/assets/asset_ref.h"
 

@@ -25,9 +25,9 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/ordered_map.h"
 #include "engine/core/template.h"
+#include "engine/log/log.h"
 #include "engine/resources/resources.h"
 
 class LoadMgr {

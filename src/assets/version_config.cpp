@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
-#include "engine/core/log.h"
 #include "engine/core/files.h"
 #include "engine/crypto/hash.h"
 #include "engine/json/json.h"
+#include "engine/log/log.h"
 
 namespace Orvel::AssetBundles {
 

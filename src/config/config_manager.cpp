@@ -1,6 +1,6 @@
 #include "src/config/config_manager.h"
 
-#include <array>
+#include <map>
 #include <vector>
 
 #include "src/config/config_source.h"
@@ -11,13 +11,16 @@ using Orvel::CSVConfig::ConfigSource;
 
 namespace {
 
-constexpr int kSlots = static_cast<int>(ConfigManager::DataInit::Count);
+struct NamedInit {
+    std::string name;
+    std::function<void()> init;
+};
 
 // Registrations are code, made once where each feature is defined: they
-// outlive the harness's resets.
+// outlive the harness's resets. Keyed and walked by order key.
 struct Hooks {
-    std::array<std::function<void()>, kSlots> inits;
-    std::array<std::function<void()>, kSlots> clears;
+    std::map<int, NamedInit> inits;
+    std::map<int, std::function<void()>> clears;
     std::function<void()> reloadRequestClear;
 };
 
@@ -108,43 +111,32 @@ struct LoadingGuard {
 
 }  // namespace
 
-const char* ConfigManager::DataInitName(DataInit slot) {
-    static const char* const kNames[kSlots] = {
-        "StoreRef.Init",
-        "GiftStallsRef.Init",
-        "DirectPurchaseRef.Init",
-        "DynamicDifficultyManager.InitData",
-        "GiftManager.InitData",
-        "DirectPurchaseManager.InitData",
-        "AdRewardBoxManager.InitData",
-        "ReviveManager.InitData",
-        "AdManager.InitData",
-        "Orvel.Tessarine.GamePlay.GameManager.InitData",
-        "BattlePassManager.InitData",
-        "BackgroundController.InitData",
-        "PigBankManager.InitData",
-        "GoldProductManager.InitData",
-        "ProductUnlockManager.InitData",
-        "ReviveController.InitData",
-        "StarActivityManager.InitData",
-    };
-    int i = static_cast<int>(slot);
-    return i >= 0 && i < kSlots ? kNames[i] : "";
-}
-
-std::function<void()> ConfigManager::RegisterDataInit(DataInit slot, std::function<void()> init) {
-    int i = static_cast<int>(slot);
-    if (i < 0 || i >= kSlots) return {};
-    return std::exchange(TheHooks().inits[static_cast<size_t>(i)], std::move(init));
-}
-
-std::function<void()> ConfigManager::RegisterIndexClear(DataInit slot, std::function<void()> clear) {
-    int i = static_cast<int>(slot);
-    if (slot != DataInit::StoreRef && slot != DataInit::GiftStallsRef && slot != DataInit::DirectPurchaseRef) {
-        Logs::Common()->Error("ConfigManager: {0} is no shop index", DataInitName(slot));
-        return {};
+std::function<void()> ConfigManager::RegisterDataInit(int order, std::string name, std::function<void()> init) {
+    auto& inits = TheHooks().inits;
+    std::function<void()> previous;
+    if (auto it = inits.find(order); it != inits.end()) {
+        previous = std::move(it->second.init);
+        inits.erase(it);
     }
-    return std::exchange(TheHooks().clears[static_cast<size_t>(i)], std::move(clear));
+    if (init) inits.emplace(order, NamedInit{std::move(name), std::move(init)});
+    return previous;
+}
+
+std::vector<std::string> ConfigManager::DataInitNames() {
+    std::vector<std::string> names;
+    for (const auto& [order, entry] : TheHooks().inits) names.push_back(entry.name);
+    return names;
+}
+
+std::function<void()> ConfigManager::RegisterIndexClear(int order, std::function<void()> clear) {
+    auto& clears = TheHooks().clears;
+    std::function<void()> previous;
+    if (auto it = clears.find(order); it != clears.end()) {
+        previous = std::move(it->second);
+        clears.erase(it);
+    }
+    if (clear) clears.emplace(order, std::move(clear));
+    return previous;
 }
 
 std::function<void()> ConfigManager::RegisterReloadRequestClear(std::function<void()> clear) {
@@ -168,19 +160,15 @@ engine::Routine ConfigManager::LoadConfigs() {
     }
 
     // Copied: an initialisation may register another one.
-    std::array<std::function<void()>, kSlots> inits = TheHooks().inits;
-    for (const auto& init : inits) {
-        if (init) init();
-    }
+    std::map<int, NamedInit> inits = TheHooks().inits;
+    for (const auto& [order, entry] : inits) entry.init();
     _loaded = true;
 }
 
 void ConfigManager::ClearConfigs() {
     _configs.clear();
-    for (DataInit slot : {DataInit::DirectPurchaseRef, DataInit::GiftStallsRef, DataInit::StoreRef}) {
-        const auto& clear = TheHooks().clears[static_cast<size_t>(slot)];
-        if (clear) clear();
-    }
+    std::map<int, std::function<void()>> clears = TheHooks().clears;
+    for (auto it = clears.rbegin(); it != clears.rend(); ++it) it->second();
 }
 
 engine::Routine ConfigManager::LoadConfig(std::string path, bool mergeReplace, Factory make, std::string key) {

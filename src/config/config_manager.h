@@ -7,11 +7,12 @@
 //   ... once ConfigManager::Instance().Loaded():
 //   auto revive = ConfigManager::Instance().GetConfig<ReviveConfig>();   // null when not loaded
 //
-// A feature hooks its data initialisation into its slot where it is
-// defined; the slot fixes when it runs:
+// A feature registers its data initialisation where it is defined, with an
+// order key that fixes when it runs (ascending; the keys are spaced by 100
+// so a later feature fits between two others):
 //
 //   static const auto registered = ConfigManager::RegisterDataInit(
-//       ConfigManager::DataInit::ReviveManager, [] { ReviveManager::Instance().InitData(); });
+//       800, "ReviveManager.InitData", [] { ReviveManager::Instance().InitData(); });
 //
 // A load spans several frames (asset loads end on later frames); meanwhile
 // GetConfig already answers for the classes loaded so far. Loaded objects
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/ordered_map.h"
 #include "engine/core/routine.h"
@@ -34,35 +36,14 @@ public:
     static constexpr const char* DefaultTableBundle = "config/tables/";
     static constexpr const char* DefaultConstBundle = "config/const/";
 
-    // The data initialisations, in the order a load runs them.
-    enum class DataInit : int {
-        StoreRef,
-        GiftStallsRef,
-        DirectPurchaseRef,
-        DynamicDifficultyManager,
-        GiftManager,
-        DirectPurchaseManager,
-        AdRewardBoxManager,
-        ReviveManager,
-        AdManager,
-        GameManager,
-        BattlePassManager,
-        BackgroundController,
-        PigBankManager,
-        GoldProductManager,
-        ProductUnlockManager,
-        ReviveController,
-        StarActivityManager,
-        Count
-    };
-    // "StoreRef.Init", "ReviveManager.InitData", ...
-    static const char* DataInitName(DataInit slot);
-
-    // Each returns what the slot held before (tests put it back).
-    static std::function<void()> RegisterDataInit(DataInit slot, std::function<void()> init);
-    // The clear of a shop index (StoreRef, GiftStallsRef, DirectPurchaseRef),
-    // run by ClearConfigs.
-    static std::function<void()> RegisterIndexClear(DataInit slot, std::function<void()> clear);
+    // Registers init under order key (replacing what the key held, which is
+    // returned so tests can put it back; an empty init removes the key).
+    static std::function<void()> RegisterDataInit(int order, std::string name, std::function<void()> init);
+    // The registered initialisations' names, in the order a load runs them.
+    static std::vector<std::string> DataInitNames();
+    // The clear of a shop index, run by ClearConfigs from the highest order
+    // key down; the same replace rule.
+    static std::function<void()> RegisterIndexClear(int order, std::function<void()> clear);
     // Clears the "reload the configuration at the next level" request; run
     // first by every load.
     static std::function<void()> RegisterReloadRequestClear(std::function<void()> clear);

@@ -3,35 +3,25 @@
 #include <system_error>
 
 #include "engine/core/files.h"
-#include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "src/assets/asset_bundle_utils.h"
 #include "src/config/user_label.h"
 #include "src/core/logger.h"
 
 namespace Orvel::CSVConfig {
 
-namespace {
-
-std::shared_ptr<ConfigSource>& Slot() {
-    static std::shared_ptr<ConfigSource> slot;
-    static bool registered = (engine::RegisterReset([] { slot.reset(); }), true);
-    (void)registered;
-    if (!slot) slot = std::make_shared<MemoryConfigSource>();
-    return slot;
-}
-
-}  // namespace
-
 engine::Routine ConfigSource::LoadText(std::string path, TextResult out) {
     *out = Text(path);
     co_await engine::NextFrame{};
 }
 
-ConfigSource& ConfigSource::Current() { return *Slot(); }
+ConfigSource& ConfigSource::Current() { return engine::Service<ConfigSource>::Get(); }
 
-std::shared_ptr<ConfigSource> ConfigSource::CurrentShared() { return Slot(); }
+std::shared_ptr<ConfigSource> ConfigSource::CurrentShared() { return engine::Service<ConfigSource>::Shared(); }
 
-void ConfigSource::SetCurrent(std::shared_ptr<ConfigSource> source) { Slot() = std::move(source); }
+void ConfigSource::SetCurrent(std::shared_ptr<ConfigSource> source) {
+    engine::Service<ConfigSource>::Install(std::move(source));
+}
 
 std::optional<std::string> MemoryConfigSource::Text(const std::string& path) {
     auto it = texts_.find(path);

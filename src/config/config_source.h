@@ -25,8 +25,11 @@
 
 namespace Orvel::CSVConfig {
 
+class MemoryConfigSource;
+
 class ConfigSource {
 public:
+    using DefaultService = MemoryConfigSource;
     using TextResult = std::shared_ptr<std::optional<std::string>>;
 
     virtual ~ConfigSource() = default;

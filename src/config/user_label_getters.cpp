@@ -7,15 +7,16 @@
 #include <optional>
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/json/json.h"
+#include "engine/log/log.h"
 #include "engine/text/format.h"
 #include "engine/text/number.h"
 #include "src/config/data_cfg.h"
+#include "src/core/storage_mgr.h"
 #include "src/core/time_utils.h"
-#include "src/data/storage_mgr.h"
 
 namespace Orvel::UserLabel {
 
@@ -25,19 +26,7 @@ constexpr const char* kCampaignKey = "UserGroup.Campaign";
 constexpr const char* kPercentageKey = "UserGroup.Percentage";
 constexpr const char* kOrganicKey = "UserGroup.Organic";
 
-template <class T>
-std::shared_ptr<T>& Slot() {
-    static std::shared_ptr<T> slot;
-    static bool registered = (engine::RegisterReset([] { slot.reset(); }), true);
-    (void)registered;
-    return slot;
-}
-
-const IUserLabelRecords& Records() {
-    static const IUserLabelRecords kNewPlayer;
-    const auto& installed = Slot<IUserLabelRecords>();
-    return installed ? *installed : kNewPlayer;
-}
+const IUserLabelRecords& Records() { return engine::Service<IUserLabelRecords>::Get(); }
 
 bool IsBlank(const std::string& text) {
     for (char c : text) {
@@ -291,14 +280,16 @@ bool UserLabelGetters::Organic() { return StorageMgr::GetBool(kOrganicKey, false
 void UserLabelGetters::SetOrganic(bool organic) { StorageMgr::SetBool(kOrganicKey, organic); }
 
 void UserLabelGetters::SetRecords(std::shared_ptr<IUserLabelRecords> records) {
-    Slot<IUserLabelRecords>() = std::move(records);
+    engine::Service<IUserLabelRecords>::Install(std::move(records));
 }
 
 void UserLabelGetters::SetAnalytics(std::shared_ptr<ILabelAnalytics> analytics) {
-    Slot<ILabelAnalytics>() = std::move(analytics);
+    engine::Service<ILabelAnalytics>::Install(std::move(analytics));
 }
 
-ILabelAnalytics* UserLabelGetters::Analytics() { return Slot<ILabelAnalytics>().get(); }
+ILabelAnalytics* UserLabelGetters::Analytics() {
+    return engine::Service<ILabelAnalytics>::Installed() ? &engine::Service<ILabelAnalytics>::Get() : nullptr;
+}
 
 // ---- loader and report -----------------------------------------------------
 

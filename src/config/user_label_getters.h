@@ -43,7 +43,7 @@ public:
 class ILabelAnalytics {
 public:
     virtual ~ILabelAnalytics() = default;
-    virtual void UserSet(const std::vector<std::pair<std::string, std::string>>& properties) = 0;
+    virtual void UserSet(const std::vector<std::pair<std::string, std::string>>& /*properties*/) {}
 };
 
 class UserLabelGetters {

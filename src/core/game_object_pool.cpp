@@ -1,6 +1,6 @@
 #include "src/core/game_object_pool.h"
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "src/core/logger.h"
 #include "src/core/time_manager.h"
 

@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/text/format.h"
 
 namespace Orvel::Logger {

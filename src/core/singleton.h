@@ -17,10 +17,10 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_name.h"
+#include "engine/log/log.h"
 
 namespace Orvel::Singleton {
 

@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
-#include "engine/device/device.h"
-#include "engine/settings/settings.h"
+#include "engine/core/service.h"
+#include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_utils.h"
-#include "src/service/http_senders.h"
 
 namespace Orvel::Time {
 
@@ -22,8 +20,8 @@ constexpr double kMaxRetry = 30.0;
 int TimeManager::_timerIdCounter = 0;
 
 std::function<std::string()>& TimeManager::AccountToken() {
-    static std::function<std::string()> f;
-    return f;
+    static engine::ResetSlot<std::function<std::string()>> f;
+    return *f;
 }
 
 double TimeManager::ServerTimeUTC() const {
@@ -33,23 +31,14 @@ double TimeManager::ServerTimeUTC() const {
 void TimeManager::GetServerTime() {
     if (_isSyncingServerTime) return;
     _isSyncingServerTime = true;
-    HttpHeaders& headers = HttpManagerBase::Instance().headers;
-    headers.clear();
-    headers["client-version"] = engine::Device::Current().AppVersion();
-    headers["CommonServiceToken"] = engine::settings::String("commonServiceToken", "");
-    std::string token = AccountToken() ? AccountToken()() : std::string();
-    headers["Authorization"] = "Bearer " + token;
-    std::string url = engine::settings::String("gameServiceBaseUrl", "") + "/common/time?format=yyyyMMddHHmmss";
-    OwnHttpMgr::I().SendGet(url, &headers, engine::Bind(this, &TimeManager::OnServerTime), GetServerTimeKey);
+    engine::Service<IServerTimeRequest>::Get().Send(engine::Bind(this, &TimeManager::OnServerTime));
 }
 
-void TimeManager::OnServerTime(const engine::HttpResponse* resp) {
+void TimeManager::OnServerTime(const ServerTimeReply& reply) {
     _isSyncingServerTime = false;
-    auto root = HttpManagerBase::Instance().SendInfo<std::string>(GetServerTimeKey, resp);
     DateTime server;
     // A text that does not parse is a failed reply, not the device's clock.
-    if (root.code == 1 && root.hasData &&
-        TimeUtils::TryGetDateTimeByString(root.data, TimeUtils::TimeFormatFull, false, server)) {
+    if (reply.accepted && TimeUtils::TryGetDateTimeByString(reply.text, TimeUtils::TimeFormatFull, false, server)) {
         _serverTimeStartUTC = static_cast<double>(TimeUtils::TotalSeconds(server));
         _serverTimeStartTimestamp = engine::Time::realtimeSinceStartup();
         _isServerTimeSynced = true;
@@ -57,7 +46,7 @@ void TimeManager::OnServerTime(const engine::HttpResponse* resp) {
         DispatcherMgr::Emit("ServerTimeSynced");
         return;
     }
-    if (root.code == 1 && root.hasData) engine::LogError("时间配置错误");
+    if (reply.accepted) engine::LogError("时间配置错误");
     _retryDelay = _retryDelay <= 0 ? kFirstRetry : std::min(_retryDelay * 2, kMaxRetry);
     _nextAttemptAt = engine::Time::realtimeSinceStartup() + _retryDelay;
 }

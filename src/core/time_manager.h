@@ -7,7 +7,9 @@
 //   if (tm->IsServerTimeSynced()) double now = tm->ServerTimeUTC();
 //
 // Until a sync succeeds it asks again, waiting 1 s after a failure and
-// doubling up to 30 s.
+// doubling up to 30 s. The request itself belongs to the service layer,
+// which installs it (engine::Service<IServerTimeRequest>); until then every
+// attempt fails at once.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,24 @@
 #include <list>
 #include <string>
 
-#include "engine/net/http_client.h"
+#include "engine/core/delegate.h"
 #include "src/core/singleton.h"
 
 namespace Orvel::Time {
+
+// One reply of the server-time request: accepted is the envelope's success
+// with data, text that data ("yyyyMMddHHmmss").
+struct ServerTimeReply {
+    bool accepted = false;
+    std::string text;
+};
+
+class IServerTimeRequest {
+public:
+    virtual ~IServerTimeRequest() = default;
+    // Sends one request; done runs once with its reply.
+    virtual void Send(engine::Delegate<void(const ServerTimeReply&)> done) { done(ServerTimeReply{}); }
+};
 
 class TimeManager : public Orvel::Singleton::MonoSingleton<TimeManager> {
 public:
@@ -42,14 +58,14 @@ public:
     size_t PendingAlerts() const { return _delayActionList.size(); }
 
     // The account's stored token for the time request; empty before login.
-    // Set by the account records once they exist.
+    // Set by the account records once they exist; reset between tests.
     static std::function<std::string()>& AccountToken();
 
 protected:
     void Update() override;
 
 private:
-    void OnServerTime(const engine::HttpResponse* resp);
+    void OnServerTime(const ServerTimeReply& reply);
     void RunDueAlerts();
 
     static int _timerIdCounter;

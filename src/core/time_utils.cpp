@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/text/format.h"
 #include "engine/time/clock.h"
 

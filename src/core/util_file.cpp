@@ -4,8 +4,8 @@
 
 #include "engine/core/application.h"
 #include "engine/core/files.h"
-#include "engine/core/log.h"
 #include "engine/device/device.h"
+#include "engine/log/log.h"
 
 namespace Util::File {
 

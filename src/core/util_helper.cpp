@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "engine/core/files.h"
-#include "engine/core/log.h"
 #include "engine/device/device.h"
+#include "engine/log/log.h"
 #include "engine/text/format.h"
 #include "engine/time/clock.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
 #include "engine/text/number.h"
 #include "src/core/util_text.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/text/number.h"
 
 namespace util_detail {

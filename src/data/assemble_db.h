@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/ordered_map.h"
 #include "engine/core/type_name.h"
+#include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "src/core/logger.h"
 #include "src/data/data_neighbours.h"
@@ -57,6 +57,7 @@ public:
 
 class IDispatchServlet {
 public:
+    static constexpr bool kQuietDefault = true;  // the default is the real one
     virtual ~IDispatchServlet() = default;
 
     bool bLogined = false;
@@ -196,7 +197,7 @@ public:
 
     // A remote change, kept for upload only while logged in.
     void AddDataCache(const std::string& key, const Json& value) {
-        if (_pDispatch->bLogined) DataNeighbours::UploadQueue().Enqueue(sDBName, key, value);
+        if (_pDispatch->bLogined) engine::Service<DataCenter::IUploadQueue>::Get().Enqueue(sDBName, key, value);
     }
 
     std::string DeviceKey(std::string_view field) const { return sDBName + "." + std::string(field); }

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "src/core/event_system.h"
+#include "src/core/prop_id.h"
 #include "src/data/db_record.h"
 #include "src/data/track_update_item_event.h"
-#include "src/gameplay/neighbours.h"
 
 namespace DataCenter {
 

@@ -1,21 +1,23 @@
 // What the player records use of modules that come later, in the narrowest
 // form: the upload queue that takes every remote change, and the login's
 // auth data that the account record copies. Each has a default with the
-// least behaviour; the owning module installs the real one once:
+// least behaviour, held by the engine's service slots; the owning module
+// installs the real one:
 //
-//   DataCenter::DataNeighbours::SetUploadQueue(std::make_shared<MyQueue>());
-//   DataCenter::DataNeighbours::UploadQueue().Enqueue("Bag", "prop.Hint", 4);
-//
-// Installed services go back to the defaults on the engine reset.
+//   engine::Service<DataCenter::IUploadQueue>::Install(std::make_shared<MyQueue>());
+//   engine::Service<DataCenter::IUploadQueue>::Get().Enqueue("Bag", "prop.Hint", 4);
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "engine/core/service.h"
 #include "engine/json/json.h"
 
 namespace DataCenter {
+
+class CountingUploadQueue;
 
 // Receives each remote change of a record while the data layer is logged
 // in: key is a field name, or a field name, a dot and an entry key; value
@@ -23,6 +25,7 @@ namespace DataCenter {
 // batches and their posting.
 class IUploadQueue {
 public:
+    using DefaultService = CountingUploadQueue;
     virtual ~IUploadQueue() = default;
     virtual void Enqueue(const std::string& recordName, const std::string& key,
                          const engine::json::OrderedJson& value) = 0;
@@ -54,16 +57,6 @@ public:
     virtual ~IAccountAuthSource() = default;
     // Null before a sign-in has succeeded and after sign-out.
     virtual const AccountAuth* pAuth() const { return nullptr; }
-};
-
-class DataNeighbours {
-public:
-    static IUploadQueue& UploadQueue();
-    static IAccountAuthSource& AuthSource();
-
-    // Null puts the default back (a fresh counting queue).
-    static void SetUploadQueue(std::shared_ptr<IUploadQueue> queue);
-    static void SetAuthSource(std::shared_ptr<IAccountAuthSource> source);
 };
 
 }  // namespace DataCenter

@@ -1,6 +1,7 @@
 #include "src/data/db.h"
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "src/core/time_manager.h"
 
 DataCenter::Team* DB::Team = nullptr;
@@ -53,16 +54,8 @@ void NullFields() {
     DB::GoldBlock = nullptr;
 }
 
-std::shared_ptr<DataCenter::IDispatchServlet>& ServletSlot() {
-    static std::shared_ptr<DataCenter::IDispatchServlet> slot;
-    static bool registered = (engine::RegisterReset([] {
-                                  NullFields();
-                                  ServletSlot().reset();
-                              }),
-                              true);
-    (void)registered;
-    return slot;
-}
+// The records are owned by the servlet; the reset drops both.
+const bool kFieldsReset = (engine::RegisterReset(NullFields), true);
 
 // Stores the new record in its field; false (field untouched) on a taken name.
 template <class T>
@@ -75,15 +68,11 @@ bool CreateInto(T*& field) {
 
 }  // namespace
 
-DataCenter::IDispatchServlet& DB::Servlet() {
-    std::shared_ptr<DataCenter::IDispatchServlet>& slot = ServletSlot();
-    if (!slot) slot = std::make_shared<DataCenter::IDispatchServlet>();
-    return *slot;
-}
+DataCenter::IDispatchServlet& DB::Servlet() { return engine::Service<DataCenter::IDispatchServlet>::Get(); }
 
 void DB::SetServlet(std::shared_ptr<DataCenter::IDispatchServlet> servlet) {
     NullFields();
-    ServletSlot() = std::move(servlet);
+    engine::Service<DataCenter::IDispatchServlet>::Install(std::move(servlet));
 }
 
 bool DB::Init() {

@@ -30,8 +30,8 @@
 #include "engine/core/ordered_map.h"
 #include "engine/json/json.h"
 #include "engine/prefs/pref_store.h"
+#include "src/core/storage_mgr.h"
 #include "src/data/db_value.h"
-#include "src/data/storage_mgr.h"
 
 namespace DataCenter {
 

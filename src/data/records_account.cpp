@@ -28,7 +28,7 @@ std::string Account::_DefaultName() const {
 }
 
 void Account::RefreshAccount() {
-    const AccountAuth* auth = DataNeighbours::AuthSource().pAuth();
+    const AccountAuth* auth = engine::Service<DataCenter::IAccountAuthSource>::Get().pAuth();
     if (!auth) return;
     Token(auth->token);
     if (email != auth->Email) Email(auth->Email);

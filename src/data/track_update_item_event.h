@@ -9,7 +9,7 @@
 #include <string>
 
 #include "src/core/event_system.h"
-#include "src/gameplay/neighbours.h"
+#include "src/core/prop_id.h"
 
 class LogEventItem {
 public:

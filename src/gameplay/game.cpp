@@ -106,7 +106,7 @@ void Game::CheckFinish(bool ignoreFull) {
         End(true);
         return;
     }
-    GamePlayNeighbours::Analytics().Level_Victory(false);
+    engine::Service<ILevelAnalytics>::Get().Level_Victory(false);
     const int before = _currentStage;
     ++_currentStage;
     EventDispatcher::DispatchEvent(this, Witness<LevelStagePass>::_, before, _currentStage);
@@ -132,7 +132,7 @@ void Game::Quit() { EventDispatcher::DispatchEvent(this, Witness<GameQuitEvent>:
 
 void Game::ChangeProduct(int starGroups) {
     if (starGroups == 0) return;
-    GamePlayNeighbours::ReviveController().ChangeProducts(starGroups, *_level);
+    engine::Service<IReviveController>::Get().ChangeProducts(starGroups, *_level);
 }
 
 void Game::ReturnCollectedProduct(int count) {

@@ -1,35 +1,20 @@
-// What the level model uses of the modules around it: the item ids and
-// three services (golden products, the revive star change, the stage-clear
+// What the level model uses of the modules around it: three services (golden products, the revive star change, the stage-clear
 // analytics event). The rows it reads, a product's ProductData and a
 // stage's LevelData, are the configuration's own (config_tables.h).
 //
-// Each service is an interface with a do-nothing default; the module that
-// owns the real one installs it once:
+// Each service is an interface with a do-nothing default, held by the
+// engine's service slots; the module that owns the real one installs it:
 //
-//   GamePlayNeighbours::SetGoldProductManager(std::make_shared<MyGold>());
-//   if (GamePlayNeighbours::GoldProductManager().CanPopGoldProduct(true)) ...
-//
-// Installed services are dropped back to the defaults by the engine reset.
+//   engine::Service<IGoldProductManager>::Install(std::make_shared<MyGold>());
+//   if (engine::Service<IGoldProductManager>::Get().CanPopGoldProduct(true)) ...
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "src/config/config_tables.h"
-
-// Item ids shared by the bag, rewards, props and the shop.
-enum class PropID : int {
-    Money = 0,
-    Star = 1,
-    Energy = 2,
-    Hint = 10,
-    ExtraTime = 13,
-    Back = 14,
-    AdFree = 20,
-    EnergyTime = 21,
-    Resurgence = 22,
-    CardSystemCard = 23,
-};
+#include "src/core/prop_id.h"
 
 namespace Orvel::Tessarine::GamePlay {
 
@@ -62,18 +47,6 @@ public:
     virtual ~ILevelAnalytics() = default;
     // isAll: the whole level was won (false: a stage other than the last).
     virtual void Level_Victory(bool /*isAll*/) {}
-};
-
-class GamePlayNeighbours {
-public:
-    static IGoldProductManager& GoldProductManager();
-    static IReviveController& ReviveController();
-    static ILevelAnalytics& Analytics();
-
-    // Null puts the default back.
-    static void SetGoldProductManager(std::shared_ptr<IGoldProductManager> service);
-    static void SetReviveController(std::shared_ptr<IReviveController> service);
-    static void SetAnalytics(std::shared_ptr<ILevelAnalytics> service);
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

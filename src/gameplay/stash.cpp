@@ -15,7 +15,7 @@ CommonStash::CommonStash(std::vector<Product*> products) : _products(std::move(p
 }
 
 void CommonStash::UpdateProducts() {
-    std::shared_ptr<const ::ProductData> star = GamePlayNeighbours::ReviveController().ProductData();
+    std::shared_ptr<const ::ProductData> star = engine::Service<IReviveController>::Get().ProductData();
     if (!star) return;
     const int starId = star->Id;
     std::stable_partition(_products.begin(), _products.end(), [starId](const Product* p) { return p->ID() == starId; });
@@ -28,7 +28,7 @@ void CommonStash::AddProduct(Product* product) {
 }
 
 Product* CommonStash::PopProduct(ShelfBase* /*shelf*/, int maxSize, bool initial) {
-    IGoldProductManager& gold = GamePlayNeighbours::GoldProductManager();
+    IGoldProductManager& gold = engine::Service<IGoldProductManager>::Get();
     for (size_t i = 0; i < _products.size(); ++i) {
         Product* p = _products[i];
         if (p->Size() > maxSize) continue;

@@ -1,6 +1,6 @@
 #include "src/service/envelope.h"
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "engine/text/format.h"
 

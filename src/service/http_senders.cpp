@@ -1,7 +1,7 @@
 #include "src/service/http_senders.h"
 
 #include "engine/core/kernel.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "engine/text/format.h"
 
@@ -50,19 +50,7 @@ bool IsSuccessful(const engine::HttpResponse& resp) {
 
 // ---- shared sender ----
 
-OwnHttpMgr& OwnHttpMgr::I() {
-    static OwnHttpMgr* instance = nullptr;
-    if (!instance) {
-        instance = new OwnHttpMgr();
-        static bool registered = (engine::RegisterReset([] {
-                                      delete instance;
-                                      instance = nullptr;
-                                  }),
-                                  true);
-        (void)registered;
-    }
-    return *instance;
-}
+OwnHttpMgr& OwnHttpMgr::I() { return Orvel::Singleton::Singleton<OwnHttpMgr>::Instance(); }
 
 bool OwnHttpMgr::InFlight(const std::string& key) const {
     if (key.empty()) return false;

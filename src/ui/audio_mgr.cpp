@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 
 namespace {
-
-std::unique_ptr<AudioSettingsSource>& SettingsSlot() {
-    static auto* slot = new std::unique_ptr<AudioSettingsSource>();  // lives to process end
-    static bool registered = (engine::RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
 
 // The keys the game plays. Each clip is named after its key; the bundles
 // register clips under those names.
@@ -32,14 +26,10 @@ AudioInfoDictionary<AudioInfo> GameAudioInfos() {
 
 // ---- settings ----
 
-const AudioSettingsSource& AudioSettingsSource::Current() {
-    auto& slot = SettingsSlot();
-    if (!slot) slot = std::make_unique<MemoryAudioSettings>();
-    return *slot;
-}
+const AudioSettingsSource& AudioSettingsSource::Current() { return engine::Service<AudioSettingsSource>::Get(); }
 
 void AudioSettingsSource::SetCurrent(std::unique_ptr<AudioSettingsSource> source) {
-    SettingsSlot() = std::move(source);
+    engine::Service<AudioSettingsSource>::Install(std::move(source));
 }
 
 // ---- AudioInfo ----
@@ -74,10 +64,8 @@ void AudioInfo::Waiting() {
 // ---- AudioMgr ----
 
 engine::Ref<AudioMgr>& AudioMgr::instance() {
-    static engine::Ref<AudioMgr> slot;
-    static bool registered = (engine::RegisterReset([] { slot.reset(); }), true);
-    (void)registered;
-    return slot;
+    static engine::ResetSlot<engine::Ref<AudioMgr>> slot;
+    return *slot;
 }
 
 AudioMgr::AudioMgr() : audioInfos(GameAudioInfos()) {}

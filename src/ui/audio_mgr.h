@@ -39,9 +39,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/ordered_map.h"
+#include "engine/log/log.h"
 #include "engine/ui/event_data.h"
 #include "src/core/singleton.h"
 #include "src/core/util_dictionary.h"
@@ -49,8 +49,11 @@
 // Where the audio switches come from: the player's settings record
 // (bMusic, bSound). The records install their own source once they exist;
 // until then plain in-memory values with the record's defaults stand in.
+class MemoryAudioSettings;
+
 class AudioSettingsSource {
 public:
+    using DefaultService = MemoryAudioSettings;
     virtual ~AudioSettingsSource() = default;
     virtual bool MusicOn() const = 0;
     virtual bool SoundOn() const = 0;

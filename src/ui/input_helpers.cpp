@@ -8,7 +8,7 @@
 #include <unicode/utf16.h>
 
 #include "engine/core/delegate.h"
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 // ---- InputDelEmoji -----------------------------------------------------
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/kernel.h"
 #include "engine/core/object.h"
+#include "engine/log/log.h"
 #include "engine/scene3d/camera.h"
-#include "engine/core/log.h"
 
 using engine::Ref;
 using engine::Sequence;

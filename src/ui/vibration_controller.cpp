@@ -3,16 +3,15 @@
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/haptics/haptics.h"
-#include "src/data/storage_mgr.h"
+#include "src/core/storage_mgr.h"
 
 namespace Zentrel::Rollvan::Vibration {
 
 engine::Ref<VibrationController>& VibrationController::_instance() {
-    static engine::Ref<VibrationController> slot;
-    static bool registered = (engine::RegisterReset([] { slot.reset(); }), true);
-    (void)registered;
-    return slot;
+    static engine::ResetSlot<engine::Ref<VibrationController>> slot;
+    return *slot;
 }
 
 void VibrationController::Awake() {

@@ -27,7 +27,6 @@ using configtest::RecordingSource;
 using configtest::SampleConst;
 using configtest::SampleTable;
 using Orvel::CSVConfig::ConfigSource;
-using Slot = ConfigManager::DataInit;
 
 namespace {
 
@@ -78,25 +77,38 @@ const std::vector<std::string> kLoadOrder = {
     "config/const/StarActivityConst",
 };
 
-const std::vector<std::string> kInitOrder = {
-    "StoreRef.Init",
-    "GiftStallsRef.Init",
-    "DirectPurchaseRef.Init",
-    "DynamicDifficultyManager.InitData",
-    "GiftManager.InitData",
-    "DirectPurchaseManager.InitData",
-    "AdRewardBoxManager.InitData",
-    "ReviveManager.InitData",
-    "AdManager.InitData",
-    "Orvel.Tessarine.GamePlay.GameManager.InitData",
-    "BattlePassManager.InitData",
-    "BackgroundController.InitData",
-    "PigBankManager.InitData",
-    "GoldProductManager.InitData",
-    "ProductUnlockManager.InitData",
-    "ReviveController.InitData",
-    "StarActivityManager.InitData",
+// The fixed set-up order of the features' data initialisations: each feature
+// registers under its key here where it is defined.
+struct InitKey {
+    int order;
+    const char* name;
 };
+const std::vector<InitKey> kInitKeys = {
+    {100, "StoreRef.Init"},
+    {200, "GiftStallsRef.Init"},
+    {300, "DirectPurchaseRef.Init"},
+    {400, "DynamicDifficultyManager.InitData"},
+    {500, "GiftManager.InitData"},
+    {600, "DirectPurchaseManager.InitData"},
+    {700, "AdRewardBoxManager.InitData"},
+    {800, "ReviveManager.InitData"},
+    {900, "AdManager.InitData"},
+    {1000, "Orvel.Tessarine.GamePlay.GameManager.InitData"},
+    {1100, "BattlePassManager.InitData"},
+    {1200, "BackgroundController.InitData"},
+    {1300, "PigBankManager.InitData"},
+    {1400, "GoldProductManager.InitData"},
+    {1500, "ProductUnlockManager.InitData"},
+    {1600, "ReviveController.InitData"},
+    {1700, "StarActivityManager.InitData"},
+};
+
+std::vector<std::string> InitOrder() {
+    std::vector<std::string> names;
+    for (const InitKey& k : kInitKeys) names.push_back(k.name);
+    return names;
+}
+const std::vector<std::string> kInitOrder = InitOrder();
 
 template <class T>
 bool Has() {
@@ -130,29 +142,29 @@ protected:
         AddConsts<LevelViewConst, AdsConst, LevelDataConst, GiftConst, CommonConst, VictoriesActivityConst,
                   BackgroundConst, GoldBlockConst, DifficultyConst, PropGuidConst, PigConst, StarActivityConst>(
             *source);
-        // Fakes in every slot, remembering what was there.
-        for (int i = 0; i < static_cast<int>(Slot::Count); ++i) {
-            Slot slot = static_cast<Slot>(i);
-            saved.push_back(ConfigManager::RegisterDataInit(slot, [this, slot] {
-                calls.push_back(ConfigManager::DataInitName(slot));
+        // Fakes under every key, registered last key first (the key decides,
+        // not the registration order), remembering what was there.
+        for (auto it = kInitKeys.rbegin(); it != kInitKeys.rend(); ++it) {
+            std::string name = it->name;
+            saved.emplace_back(it->order, ConfigManager::RegisterDataInit(it->order, name, [this, name] {
+                calls.push_back(name);
                 loadedDuringInit = loadedDuringInit && !ConfigManager::Instance().Loaded() &&
                                    Has<ProductDataConfig>() && Has<StarActivityConst>();
             }));
         }
-        for (Slot slot : {Slot::StoreRef, Slot::GiftStallsRef, Slot::DirectPurchaseRef}) {
-            savedClears.push_back(ConfigManager::RegisterIndexClear(
-                slot, [this, slot] { calls.push_back(std::string("clear ") + ConfigManager::DataInitName(slot)); }));
+        for (size_t i = 0; i < 3; ++i) {
+            std::string name = kInitKeys[i].name;
+            savedClears.emplace_back(kInitKeys[i].order,
+                                     ConfigManager::RegisterIndexClear(kInitKeys[i].order, [this, name] {
+                                         calls.push_back("clear " + name);
+                                     }));
         }
         savedReload = ConfigManager::RegisterReloadRequestClear([this] { calls.push_back("reload request cleared"); });
     }
 
     void TearDown() override {
-        for (int i = 0; i < static_cast<int>(Slot::Count); ++i) {
-            ConfigManager::RegisterDataInit(static_cast<Slot>(i), saved[static_cast<size_t>(i)]);
-        }
-        ConfigManager::RegisterIndexClear(Slot::StoreRef, savedClears[0]);
-        ConfigManager::RegisterIndexClear(Slot::GiftStallsRef, savedClears[1]);
-        ConfigManager::RegisterIndexClear(Slot::DirectPurchaseRef, savedClears[2]);
+        for (auto& [order, init] : saved) ConfigManager::RegisterDataInit(order, "", init);
+        for (auto& [order, clear] : savedClears) ConfigManager::RegisterIndexClear(order, clear);
         ConfigManager::RegisterReloadRequestClear(savedReload);
     }
 
@@ -180,8 +192,8 @@ protected:
     std::shared_ptr<RecordingSource> source;
     std::vector<std::string> calls;
     bool loadedDuringInit = true;
-    std::vector<std::function<void()>> saved;
-    std::vector<std::function<void()>> savedClears;
+    std::vector<std::pair<int, std::function<void()>>> saved;
+    std::vector<std::pair<int, std::function<void()>>> savedClears;
     std::function<void()> savedReload;
 };
 

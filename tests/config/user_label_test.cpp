@@ -11,7 +11,7 @@
 #include "engine/device/device.h"
 #include "src/config/config_source.h"
 #include "src/config/user_label_getters.h"
-#include "src/data/storage_mgr.h"
+#include "src/core/storage_mgr.h"
 #include "tests/config/config_test_support.h"
 
 using Orvel::CSVConfig::ConfigSource;

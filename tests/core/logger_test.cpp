@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/failure.h"
-#include "engine/core/log.h"
 #include "engine/core/stacktrace.h"
+#include "engine/log/log.h"
 #include "tests/support/world.h"
 
 namespace {

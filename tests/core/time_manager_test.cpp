@@ -7,6 +7,7 @@
 #include "engine/net/fake_http.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
+#include "src/app/services.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_manager.h"
 #include "src/core/time_utils.h"
@@ -23,6 +24,7 @@ class Clocked : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::host::SetSettings({{"gameServiceBaseUrl", "http://game.test"}, {"commonServiceToken", "tok"}});
+        App::InstallServices();
     }
     void TearDown() override { engine::host::SetSettings(nlohmann::json::object()); }
     shelftest::World world;

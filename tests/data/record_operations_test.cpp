@@ -58,7 +58,7 @@ TEST(AccountRecord, RefreshCopiesOnlyWhatChanged) {
     device->uniqueId = "device-1";
     engine::Device::SetCurrent(std::move(device));
     auto source = std::make_shared<FixedAuth>();
-    DataCenter::DataNeighbours::SetAuthSource(source);
+    engine::Service<DataCenter::IAccountAuthSource>::Install(source);
     DataCenter::Account* account = DB::Account;
 
     account->RefreshAccount();  // no sign-in: nothing

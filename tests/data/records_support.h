@@ -73,7 +73,7 @@ public:
 // Installs a recording queue and returns it.
 inline std::shared_ptr<RecordingQueue> InstallQueue() {
     auto queue = std::make_shared<RecordingQueue>();
-    DataCenter::DataNeighbours::SetUploadQueue(queue);
+    engine::Service<DataCenter::IUploadQueue>::Install(queue);
     return queue;
 }
 

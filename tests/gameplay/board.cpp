@@ -23,7 +23,7 @@ Board::Board() : http(engine::FakeHttp::Install()) {
     Orvel::Logger::LogManager::RegisterAppender(log);
     ListExt::SetRandomSource(std::make_unique<engine::XorShiftSource>(7));
     analytics->trace = &trace;
-    GamePlayNeighbours::SetAnalytics(analytics);
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelAnalytics>::Install(analytics);
 }
 
 Board::~Board() {

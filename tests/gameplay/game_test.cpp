@@ -435,7 +435,7 @@ TEST(Game, StarChangeGoesToTheReviveController) {
     };
     Board b;
     auto revive = std::make_shared<Revive>();
-    GamePlayNeighbours::SetReviveController(revive);
+    engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(revive);
     b.Start({{.shelves = {{.size = 3}}, .stash = "A A A"}});
     b.game->ChangeProduct(0);
     b.game->ChangeProduct(2);

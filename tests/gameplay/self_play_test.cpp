@@ -279,7 +279,7 @@ TEST(SelfPlay, FiveHundredGeneratedStagesKeepTriplesAndNeverStall) {
         }
         auto gold = std::make_shared<ClosingGold>();
         gold->initAllowance = gen.Int(0, 3);
-        GamePlayNeighbours::SetGoldProductManager(gold);
+        engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Install(gold);
         b.game = Game::Create(infos, std::move(arena));
         b.game->SetTimer(gen.Chance(0.1) ? 10.0f : 0.0f);
         Outcome o;

@@ -56,7 +56,7 @@ TEST(CommonStash, ConstructionShufflesAndStarProductsComeFirstAfterUpdate) {
     };
     Board b;
     auto revive = std::make_shared<Revive>();
-    GamePlayNeighbours::SetReviveController(revive);
+    engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(revive);
     ProductArena arena;
     std::vector<Product*> made;
     for (char c : std::string("AAABBBSSSCCC")) made.push_back(arena.Create(b.Row(c), ProductExtra::None));
@@ -98,7 +98,7 @@ TEST(CommonStash, GoldenProducts) {
         auto gold = std::make_shared<Gold>();
         gold->open = c.open;
         gold->initAllowance = c.initAllowance;
-        GamePlayNeighbours::SetGoldProductManager(gold);
+        engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Install(gold);
         b.Start({{.shelves = {{.size = 3}}, .stash = c.maxSize == 1 ? "W A" : "G A", .golden = "GW"}});
         Product* p = b.game->Level()->Stash()->PopProduct(b.S(0), c.maxSize, c.initial);
         ASSERT_NE(p, nullptr);
@@ -111,7 +111,7 @@ TEST(CommonStash, GoldenProducts) {
 TEST(CommonStash, GoldenProductsStillClearTheStageAfterTheActivityCloses) {
     Board b;
     auto gold = std::make_shared<Gold>();  // open, but no golden product during the first fill
-    GamePlayNeighbours::SetGoldProductManager(gold);
+    engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Install(gold);
     b.Start({{.shelves = {{.size = 3}}, .stash = "G G G A A A", .golden = "G"}});
     b.Fill();
     EXPECT_EQ(b.Rows(0), "A1 A2 A3|. . .|-");

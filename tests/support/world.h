@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 #include "engine/time/clock.h"
 
 namespace engine {

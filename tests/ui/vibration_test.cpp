@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/haptics/haptics.h"
-#include "src/data/storage_mgr.h"
+#include "src/core/storage_mgr.h"
 #include "src/ui/vibration_controller.h"
 #include "tests/support/world.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/log/log.h"
 
 namespace engine::text {
 namespace {

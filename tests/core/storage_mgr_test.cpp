@@ -1,4 +1,4 @@
-#include "src/data/storage_mgr.h"
+#include "src/core/storage_mgr.h"
 
 #include <gtest/gtest.h>
 

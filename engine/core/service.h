@@ -1,0 +1,131 @@
+// One slot per process-wide service, keyed by its interface. The owner of
+// the real implementation installs it at start-up; until then (and after
+// the engine reset, which every slot registers for once) callers get the
+// interface's default. A default the game reaches logs one warning, so a
+// missing Install shows up in the log instead of silently doing nothing.
+//
+//   struct IGold { virtual ~IGold() = default; virtual bool Open() const { return false; } };
+//   engine::Service<IGold>::Install(std::make_shared<RealGold>());
+//   if (engine::Service<IGold>::Get().Open()) ...
+//
+// The default is I itself, or I::DefaultService when I declares one (an
+// abstract interface must):
+//
+//   class IQueue { public: using DefaultService = CountingQueue; ... };
+//
+// A default that is meant to be the service (not a stand-in) declares
+//   static constexpr bool kQuietDefault = true;
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/kernel.h"
+#include "engine/core/type_name.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+namespace detail {
+template <class I>
+struct ServiceDefault {
+    using type = I;
+};
+template <class I>
+    requires requires { typename I::DefaultService; }
+struct ServiceDefault<I> {
+    using type = typename I::DefaultService;
+};
+template <class I>
+constexpr bool QuietDefault() {
+    if constexpr (requires { I::kQuietDefault; })
+        return I::kQuietDefault;
+    else
+        return false;
+}
+}  // namespace detail
+
+template <class I>
+class Service {
+public:
+    using Default = typename detail::ServiceDefault<I>::type;
+    static_assert(std::is_base_of_v<I, Default>, "a service default implements its interface");
+
+    // The installed service, else the default (made on first use).
+    static I& Get() {
+        State& s = S();
+        if (s.installed) return *s.installed;
+        if (!s.fallback) {
+            s.fallback = std::make_shared<Default>();
+            if constexpr (!detail::QuietDefault<I>()) {
+                if (!s.warned) {
+                    s.warned = true;
+                    LogWarning("Service " + ShortTypeName<I>() + " is not installed; using its default");
+                }
+            }
+        }
+        return *s.fallback;
+    }
+
+    // Get() as a shared owner, for callers that keep it across an Install.
+    static std::shared_ptr<I> Shared() {
+        Get();
+        State& s = S();
+        return s.installed ? s.installed : s.fallback;
+    }
+
+    // The default itself when nothing is installed (tests read its state).
+    static Default* DefaultInstance() {
+        State& s = S();
+        if (s.installed) return nullptr;
+        Get();
+        return static_cast<Default*>(s.fallback.get());
+    }
+
+    // Null puts a fresh default back.
+    static void Install(std::shared_ptr<I> impl) {
+        State& s = S();
+        s.installed = std::move(impl);
+        s.fallback.reset();
+    }
+
+    static bool Installed() { return S().installed != nullptr; }
+
+private:
+    struct State {
+        std::shared_ptr<I> installed;
+        std::shared_ptr<I> fallback;
+        bool warned = false;
+    };
+
+    static State& S() {
+        static State* state = new State();  // lives to process end: late readers at exit
+        static const bool registered = (RegisterReset([] { S() = State{}; }), true);
+        (void)registered;
+        return *state;
+    }
+};
+
+// A value with a default that the engine reset puts back: the least form of
+// a process-wide setting (a callback, a flag) that is not an interface.
+template <class T>
+class ResetSlot {
+public:
+    explicit ResetSlot(T initial = T{}) : initial_(initial), value_(std::move(initial)) {
+        RegisterReset([this] { value_ = initial_; });
+    }
+    ResetSlot(const ResetSlot&) = delete;
+    ResetSlot& operator=(const ResetSlot&) = delete;
+
+    T& operator*() { return value_; }
+    T* operator->() { return &value_; }
+    const T& operator*() const { return value_; }
+
+private:
+    T initial_;
+    T value_;
+};
+
+}  // namespace engine
