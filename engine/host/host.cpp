@@ -161,8 +161,14 @@ int Run(const Options& o, const std::string& firstScene) {
     }
 
     if (!o.headless) LogWarning("This build has no window yet; running headless");
-    if (!firstScene.empty() && SceneRegistered(firstScene)) LoadScene(firstScene);
+    if (firstScene.empty() || !SceneRegistered(firstScene)) {
+        // A newcomer's first question: why is nothing happening.
+        LogWarning("No scene \"" + firstScene + "\" is registered; running the frame loop with an empty scene");
+    } else {
+        LoadScene(firstScene);
+    }
 
+    const auto wallStart = std::chrono::steady_clock::now();
     uint64_t frames = 0;
     double elapsed = 0;
     while (!g_stop && !Application::quitRequested()) {
@@ -174,6 +180,8 @@ int Run(const Options& o, const std::string& firstScene) {
     }
     Application::SendQuit();
     ResetEngine();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::cout << "shelfgame: " << frames << " frames, " << elapsed << " s game time, " << wall << " s wall time\n";
     return 0;
 }
 

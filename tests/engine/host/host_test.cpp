@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/host/host.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "tests/support/world.h"
 
@@ -82,6 +83,27 @@ TEST(Host, RunsTheFirstSceneForTheGivenFramesAndRejectsBadSettings) {
     EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 2);
     o.settingsFile = w.dataDir() + "/missing.json";
     EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 2);
+}
+
+TEST(Host, SaysWhenTheFirstSceneIsMissingAndSumsUpTheRun) {
+    shelftest::World w;
+    std::vector<std::string> warnings;
+    int token = engine::AddLogListener([&](const engine::LogMessage& m) {
+        if (m.type == engine::LogType::Warning) warnings.push_back(m.text);
+    });
+    Options o;
+    o.headless = true;
+    o.frames = 8;
+    o.dt = 0.25;
+    o.dataDir = w.dataDir() + "/data";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine::host::Run(o, "NoSuchScene"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    engine::RemoveLogListener(token);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.front().find("No scene \"NoSuchScene\" is registered"), std::string::npos);
+    EXPECT_EQ(out.rfind("shelfgame: 8 frames, 2 s game time, ", 0), 0u) << out;
+    EXPECT_NE(out.find(" s wall time\n"), std::string::npos) << out;
 }
 
 }  // namespace
