@@ -14,6 +14,7 @@
 #include "engine/core/application.h"
 #include "engine/core/files.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/json/json.h"
 #include "engine/log/log.h"
 
@@ -21,13 +22,6 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<Device>& Slot() {
-    static std::unique_ptr<Device> device;
-    static bool registered = (RegisterReset([] { Slot().reset(); }), true);
-    (void)registered;
-    return device;
-}
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -138,13 +132,9 @@ std::string Join(const std::vector<std::string>& args) {
 
 }  // namespace
 
-Device& Device::Current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopDevice>();
-    return *slot;
-}
+Device& Device::Current() { return Service<Device>::Get(); }
 
-void Device::SetCurrent(std::unique_ptr<Device> device) { Slot() = std::move(device); }
+void Device::SetCurrent(std::unique_ptr<Device> device) { Service<Device>::Install(std::move(device)); }
 
 // ---- Desktop ----
 

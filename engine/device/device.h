@@ -25,8 +25,12 @@ namespace engine {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
+class DesktopDevice;
+
 class Device {
 public:
+    using DefaultService = DesktopDevice;  // the desktop one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~Device() = default;
 
     static Device& Current();

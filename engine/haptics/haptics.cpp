@@ -1,17 +1,10 @@
 #include "engine/haptics/haptics.h"
 
-#include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/time/time.h"
 
 namespace engine {
 namespace {
-
-std::unique_ptr<Haptics>& Slot() {
-    static auto* slot = new std::unique_ptr<Haptics>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
 
 }  // namespace
 
@@ -24,13 +17,9 @@ const char* HapticImpactName(HapticImpact impact) {
     return "Unknown";
 }
 
-Haptics& Haptics::Current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopHaptics>();
-    return *slot;
-}
+Haptics& Haptics::Current() { return Service<Haptics>::Get(); }
 
-void Haptics::SetCurrent(std::unique_ptr<Haptics> haptics) { Slot() = std::move(haptics); }
+void Haptics::SetCurrent(std::unique_ptr<Haptics> haptics) { Service<Haptics>::Install(std::move(haptics)); }
 
 // A device without a motor plays nothing, so nothing is kept.
 void DesktopHaptics::Impact(HapticImpact impact) {

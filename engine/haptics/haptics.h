@@ -25,8 +25,12 @@ enum class HapticImpact { Light, Medium, Heavy };
 
 const char* HapticImpactName(HapticImpact impact);
 
+class DesktopHaptics;
+
 class Haptics {
 public:
+    using DefaultService = DesktopHaptics;  // the desktop one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~Haptics() = default;
 
     static Haptics& Current();

@@ -1,17 +1,10 @@
 #include "engine/screen/screen.h"
 
-#include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 
 namespace engine {
 namespace {
-
-std::unique_ptr<ScreenDevice>& Slot() {
-    static auto* slot = new std::unique_ptr<ScreenDevice>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
 
 }  // namespace
 
@@ -25,12 +18,8 @@ ScreenOrientation DesktopScreen::orientation() const {
 
 std::string DesktopScreen::deviceModel() const { return Device::Current().Model(); }
 
-ScreenDevice& Screen::device() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopScreen>();
-    return *slot;
-}
+ScreenDevice& Screen::device() { return Service<ScreenDevice>::Get(); }
 
-void Screen::SetDevice(std::unique_ptr<ScreenDevice> device) { Slot() = std::move(device); }
+void Screen::SetDevice(std::unique_ptr<ScreenDevice> device) { Service<ScreenDevice>::Install(std::move(device)); }
 
 }  // namespace engine

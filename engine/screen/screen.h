@@ -29,8 +29,12 @@ struct ScreenRect {
 
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 
+class DesktopScreen;
+
 class ScreenDevice {
 public:
+    using DefaultService = DesktopScreen;  // the desktop one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~ScreenDevice() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
