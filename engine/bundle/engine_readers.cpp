@@ -137,6 +137,7 @@ void ReadCamera(ComponentReader& r) {
     r.Read("orthographicSize", cam->orthographicSize);
     r.Read("depth", cam->depth);
     r.Read("isMain", cam->isMain);
+    r.Read("backgroundColor", cam->backgroundColor);
     ReadCullingMask(r, cam->cullingMask);
     glm::vec4 rect;
     if (r.Read("rect", rect)) cam->rect = ScreenRect{rect.x, rect.y, rect.z, rect.w};

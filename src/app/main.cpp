@@ -1,4 +1,8 @@
 // The shelfgame program: the engine host running the game's first scene.
 #include "engine/host/host.h"
+#include "engine/window/window.h"
 
-int main(int argc, char** argv) { return engine::host::Main(argc, argv, "MainScene"); }
+int main(int argc, char** argv) {
+    engine::window::Install();
+    return engine::host::Main(argc, argv, "MainScene");
+}
