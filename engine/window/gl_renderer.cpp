@@ -285,6 +285,7 @@ unsigned GlRenderer::TextureFor(const std::string& name) {
     stbi_set_flip_vertically_on_load(1);  // uv (0, 0) is the lower left
     stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(sprite->png->data()),
                                         static_cast<int>(sprite->png->size()), &w, &h, &n, 4);
+    stbi_set_flip_vertically_on_load(0);  // a process-wide switch: leave it as found
     if (px) {
         t.id = MakeTexture(w, h, px);
         stbi_image_free(px);

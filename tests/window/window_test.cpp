@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <SDL2/SDL.h>
 
@@ -18,6 +19,7 @@
 #include "engine/scene3d/camera.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
 #include "tests/support/render_scenes.h"
 #include "tests/support/world.h"
@@ -91,6 +93,15 @@ TEST_F(WindowTest, DrawsTheSceneThroughTheCameraThenTheUi) {
     GameObject* canvas = shelftest::AddCanvas("Canvas", 0);
     GameObject* icon = shelftest::AddUiBox(canvas, "Icon", {60, 1400}, {300, 300});  // reference units
     icon->AddComponent<Image>()->color = {0, 0, 1, 1};
+    // A sprite with pixels draws them (a white image adds no tint).
+    std::string leafPng;
+    std::vector<uint8_t> leafPx(4 * 4 * 4, 0);
+    for (size_t i = 0; i < leafPx.size(); i += 4) leafPx[i + 1] = leafPx[i + 3] = 255;
+    stbi_write_png_to_func([](void* out, void* data, int n) { static_cast<std::string*>(out)->append(static_cast<char*>(data), n); },
+                           &leafPng, 4, 4, 4, leafPx.data(), 16);
+    Sprite::Register("leaf", 4, 4, std::make_shared<const std::string>(leafPng));
+    GameObject* leaf = shelftest::AddUiBox(canvas, "Leaf", {700, 1400}, {300, 300});
+    leaf->AddComponent<Image>()->sprite = "leaf";
     GameObject* line = shelftest::AddUiBox(canvas, "Line", {60, 300}, {900, 120});
     auto* text = line->AddComponent<Text>();
     text->text = "HELLO WINDOW";
@@ -114,6 +125,12 @@ TEST_F(WindowTest, DrawsTheSceneThroughTheCameraThenTheUi) {
     EXPECT_GT(b.b, 200);
     EXPECT_LT(b.r, 40);
     EXPECT_LT(b.g, 40);
+
+    Rect leafRect = leaf->UseTransform<RectTransform>().GetScreenRect();
+    Rgb g = At(shot, static_cast<int>(leafRect.center().x), static_cast<int>(leafRect.center().y));
+    EXPECT_GT(g.g, 200);
+    EXPECT_LT(g.r, 40);
+    EXPECT_LT(g.b, 40);
 
     Rect lineRect = line->UseTransform<RectTransform>().GetScreenRect();
     int bright = 0, outside = 0;
