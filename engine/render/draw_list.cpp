@@ -80,16 +80,23 @@ struct SceneWalk {
 
     void Walk(GameObject* go, const glm::mat4& parent) {
         if (!go->activeSelf()) return;
-        glm::mat4 world = parent * LocalMatrix(go->transform());
+        const Transform& t = go->transform();
+        glm::mat4 world = parent * LocalMatrix(t);
+        if (typeid(t) == typeid(RectTransform) && UiInternals::Parts(static_cast<const RectTransform&>(t)).canvas >= 0)
+            return;  // UI is drawn apart
         MeshFilter* mf = nullptr;
         MeshRenderer* mr = nullptr;
+        // The three are final: exact type tests, cheaper than casts.
         for (size_t i = 1; i < go->componentCount(); ++i) {
             Component* c = go->component(i);
-            if (!mf) mf = dynamic_cast<MeshFilter*>(c);
-            if (!mr) mr = dynamic_cast<MeshRenderer*>(c);
-            if (dynamic_cast<Canvas*>(c)) return;  // UI is drawn apart
-            if (!light)
-                if (auto* l = dynamic_cast<Light*>(c); l && l->enabled()) light = l;
+            const std::type_info& type = typeid(*c);
+            if (type == typeid(MeshFilter)) {
+                if (!mf) mf = static_cast<MeshFilter*>(c);
+            } else if (type == typeid(MeshRenderer)) {
+                if (!mr) mr = static_cast<MeshRenderer*>(c);
+            } else if (type == typeid(Light) && !light && c->enabled()) {
+                light = static_cast<Light*>(c);
+            }
         }
         if (mf && mr && mr->enabled() && (mask & (1u << (go->layer() & 31)))) {
             // The unit shape stretched to the described size.
@@ -376,6 +383,7 @@ void BuildUi(DrawList& list) {
     static std::vector<Element> elements;  // reused between frames (main thread only)
     static std::vector<uint32_t> scratch;
     static std::vector<std::vector<uint32_t>> grid(kGrid * kGrid);
+    static std::vector<uint32_t> order;
     for (const Layer& layer : layers) {
         elements.clear();
         scratch.clear();
@@ -403,13 +411,18 @@ void BuildUi(DrawList& list) {
         UiWalk walk{list, elements, scratch, grid, static_cast<float>(list.screenWidth),
                     static_cast<float>(list.screenHeight)};
         walk.Visit(go, parentWorld, parentRect, alpha, false, Rect{}, true);
-        std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+        order.resize(elements.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [](uint32_t x, uint32_t y) {
+            const Element& a = elements[x];
+            const Element& b = elements[y];
             if (a.depth != b.depth) return a.depth < b.depth;
             if (a.key != b.key) return a.key < b.key;
-            return a.order < b.order;
+            return x < y;
         });
         const Element* prev = nullptr;
-        for (const Element& e : elements) {
+        for (uint32_t i : order) {
+            const Element& e = elements[i];
             if (!prev || prev->key != e.key || prev->depth != e.depth) {
                 UiDraw& d = list.ui.emplace_back();
                 d.material = e.materialRef;

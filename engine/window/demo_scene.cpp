@@ -64,8 +64,8 @@ void BuildDemoScene() {
     const glm::vec4 colours[] = {{0.9f, 0.25f, 0.2f, 1}, {0.25f, 0.7f, 0.35f, 1}, {0.25f, 0.45f, 0.95f, 0.6f}};
     for (int i = 0; i < 3; ++i) {
         auto* box = GameObject::Create("Demo Box " + std::to_string(i));
-        box->transform().SetPosition({-1.6f + 1.6f * i, 0.2f, 0});
-        box->AddComponent<MeshFilter>()->size = glm::vec3(1.0f);
+        box->transform().SetPosition({-1.3f + 1.3f * i, 0.2f, 0});
+        box->AddComponent<MeshFilter>()->size = glm::vec3(0.85f);
         auto m = std::make_shared<Material>("Standard");
         m->SetColor(colours[i]);
         box->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
