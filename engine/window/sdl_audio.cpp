@@ -71,18 +71,22 @@ void SdlAudioBackend::Start(const AudioVoice& v) {
     if (static_cast<size_t>(ch) >= owner_.size()) owner_.resize(static_cast<size_t>(ch) + 1, 0);
     owner_[static_cast<size_t>(ch)] = v.id;
     Mix_Volume(ch, Volume(v.volume));
+    if (listenerPaused_) Mix_Pause(ch);
 }
 
 void SdlAudioBackend::Stop(const AudioVoice& v) {
+    paused_.erase(std::remove(paused_.begin(), paused_.end(), v.id), paused_.end());
     if (int ch = ChannelOf(v.id); ch >= 0) Mix_HaltChannel(ch);
 }
 
 void SdlAudioBackend::Pause(const AudioVoice& v) {
+    if (std::find(paused_.begin(), paused_.end(), v.id) == paused_.end()) paused_.push_back(v.id);
     if (int ch = ChannelOf(v.id); ch >= 0) Mix_Pause(ch);
 }
 
 void SdlAudioBackend::Resume(const AudioVoice& v) {
-    if (int ch = ChannelOf(v.id); ch >= 0) Mix_Resume(ch);
+    paused_.erase(std::remove(paused_.begin(), paused_.end(), v.id), paused_.end());
+    if (int ch = ChannelOf(v.id); ch >= 0 && !listenerPaused_) Mix_Resume(ch);
 }
 
 void SdlAudioBackend::Change(const AudioVoice& v) {
@@ -90,10 +94,16 @@ void SdlAudioBackend::Change(const AudioVoice& v) {
 }
 
 void SdlAudioBackend::SetListener(float volume, bool paused) {
-    listener_ = volume;
     Mix_MasterVolume(Volume(volume));
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused == listenerPaused_) return;
+    listenerPaused_ = paused;
+    if (paused) {
+        Mix_Pause(-1);
+        return;
+    }
+    // Voices paused on their own stay paused.
+    for (size_t ch = 0; ch < owner_.size(); ++ch)
+        if (std::find(paused_.begin(), paused_.end(), owner_[ch]) == paused_.end()) Mix_Resume(static_cast<int>(ch));
 }
 
 }  // namespace engine::window

@@ -39,8 +39,9 @@ private:
         void* chunk = nullptr;
     };
     std::unordered_map<std::string, Loaded> chunks_;
-    std::vector<uint64_t> owner_;  // voice on each channel
-    float listener_ = 1;
+    std::vector<uint64_t> owner_;     // voice on each channel
+    std::vector<uint64_t> paused_;    // voices paused on their own
+    bool listenerPaused_ = false;
 };
 
 }  // namespace engine::window
