@@ -20,8 +20,8 @@
 //   img->type = engine::Image::Type::Filled;
 //   img->SetFillAmount(0.25f);
 //
-// Sprites are hit-tested by their shape, not their pixels: an image's alpha hit-test threshold works on
-// what the sprite covers: with a threshold above 0 the image takes hits
+// Hit tests look at an image's shape, not its pixels: the alpha hit-test
+// threshold works on what the sprite covers: with a threshold above 0 the image takes hits
 // only where it draws (inside its rect and, when filled, inside the filled
 // part), and with one above 1 never.
 #pragma once
