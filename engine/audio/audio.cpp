@@ -50,8 +50,9 @@ std::string PathOf(const Component& c) { return c.gameObject() ? c.gameObject()-
 
 // ---- clips ----
 
-std::shared_ptr<const AudioClip> AudioClip::Register(std::string name, double lengthSeconds) {
-    auto clip = std::make_shared<AudioClip>(AudioClip{name, std::max(0.0, lengthSeconds)});
+std::shared_ptr<const AudioClip> AudioClip::Register(std::string name, double lengthSeconds,
+                                                     std::shared_ptr<const std::string> data) {
+    auto clip = std::make_shared<AudioClip>(AudioClip{name, std::max(0.0, lengthSeconds), std::move(data)});
     S().clips[std::move(name)] = clip;
     return clip;
 }

@@ -21,7 +21,8 @@
 // play alongside the clip, are stopped and paused with it, and do not count
 // for isPlaying.
 //
-// The backend is process-wide: the desktop one is silent and keeps a record
+// The backend is process-wide: the window installs one that sounds
+// (engine/window); the headless one is silent and keeps a record
 // of what it was asked ("play button vol=0.8 loop=false", "stop button")
 // with the frame, which tests read. The harness's reset puts a fresh desktop
 // backend back, empties the clip registry and resets the listener.
@@ -37,13 +38,16 @@
 
 namespace engine {
 
-// A named sound asset. Only its length matters to the game.
+// A named sound asset. Only its length matters to the game; the window's
+// backend plays its bytes (a WAV or OGG file) when it has them.
 struct AudioClip {
     std::string name;
     double length = 0;  // seconds
+    std::shared_ptr<const std::string> data;
 
     // Replaces an earlier clip of that name (sources keep the one they hold).
-    static std::shared_ptr<const AudioClip> Register(std::string name, double lengthSeconds);
+    static std::shared_ptr<const AudioClip> Register(std::string name, double lengthSeconds,
+                                                     std::shared_ptr<const std::string> data = nullptr);
     // Null for a name never registered.
     static std::shared_ptr<const AudioClip> Find(std::string_view name);
 };

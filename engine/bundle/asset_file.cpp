@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <initializer_list>
 
+#include "engine/audio/audio.h"
 #include "engine/json/json.h"
+#include "engine/ui/sprite.h"
 
 namespace engine::bundle {
 
@@ -44,7 +48,66 @@ constexpr Suffix kSuffixes[] = {
     {".template.json", AssetType::Template, false},
     {".sprite.json", AssetType::Sprite, false},
     {".clip.json", AssetType::AudioClip, false},
+    {".png", AssetType::Sprite, false},
+    {".wav", AssetType::AudioClip, false},
+    {".ogg", AssetType::AudioClip, false},
 };
+
+uint32_t Be32(std::string_view d, size_t at) {
+    return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) | (uint32_t(uint8_t(d[at + 2])) << 8) |
+           uint32_t(uint8_t(d[at + 3]));
+}
+uint32_t Le32(std::string_view d, size_t at) {
+    return uint32_t(uint8_t(d[at])) | (uint32_t(uint8_t(d[at + 1])) << 8) | (uint32_t(uint8_t(d[at + 2])) << 16) |
+           (uint32_t(uint8_t(d[at + 3])) << 24);
+}
+
+// Width and height from the IHDR chunk that opens every PNG.
+bool PngSize(std::string_view d, int& w, int& h) {
+    if (d.size() < 24 || d.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) || d.substr(12, 4) != "IHDR")
+        return false;
+    uint32_t W = Be32(d, 16), H = Be32(d, 20);
+    if (W == 0 || H == 0 || W > (1u << 24) || H > (1u << 24)) return false;
+    w = static_cast<int>(W);
+    h = static_cast<int>(H);
+    return true;
+}
+
+// Seconds of sound: the data chunk over the byte rate of the fmt chunk.
+bool WavLength(std::string_view d, double& seconds) {
+    if (d.size() < 12 || d.substr(0, 4) != "RIFF" || d.substr(8, 4) != "WAVE") return false;
+    uint32_t byteRate = 0;
+    for (size_t at = 12; at + 8 <= d.size();) {
+        std::string_view id = d.substr(at, 4);
+        uint32_t size = Le32(d, at + 4);
+        size_t body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= d.size()) byteRate = Le32(d, body + 8);
+        if (id == "data") {
+            if (byteRate == 0) return false;
+            uint64_t n = std::min<uint64_t>(size, d.size() - body);
+            seconds = double(n) / byteRate;
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// Seconds of an Ogg Vorbis stream: the last page's granule position
+// (samples) over the identification header's sample rate.
+bool OggLength(std::string_view d, double& seconds) {
+    if (d.size() < 4 || d.substr(0, 4) != "OggS") return false;
+    size_t id = d.find(std::string_view("\x01vorbis", 7));
+    if (id == std::string_view::npos || id + 16 > d.size()) return false;
+    uint32_t rate = Le32(d, id + 12);
+    size_t last = d.rfind("OggS");
+    if (rate == 0 || last == std::string_view::npos || last + 14 > d.size()) return false;
+    uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = (granule << 8) | uint8_t(d[last + 6 + static_cast<size_t>(i)]);
+    if (granule == ~uint64_t(0)) return false;
+    seconds = double(granule) / rate;
+    return true;
+}
 
 }  // namespace
 
@@ -78,6 +141,20 @@ bool ReadAssetFile(const std::filesystem::path& file, std::string_view data, Ass
         return false;
     }
     if (a.type == AssetType::Text || a.type == AssetType::Bytes) return true;
+    const std::string lower = Lower(file.filename().string());
+    if (EndsWith(lower, ".png")) {
+        out.withData = true;
+        if (PngSize(data, a.width, a.height)) return true;
+        error = where + ": not a PNG file";
+        return false;
+    }
+    if (EndsWith(lower, ".wav") || EndsWith(lower, ".ogg")) {
+        out.withData = true;
+        bool wav = EndsWith(lower, ".wav");
+        if (wav ? WavLength(data, a.length) : OggLength(data, a.length)) return true;
+        error = where + (wav ? ": not a PCM WAV file with a data chunk" : ": not an Ogg Vorbis file");
+        return false;
+    }
     if (a.type == AssetType::Template && a.nodeTree) {
         out.tree = ReadNodeTree(data, a.name, error);
         if (!out.tree) {
@@ -130,6 +207,16 @@ bool ReadAssetFile(const std::filesystem::path& file, std::string_view data, Ass
             break;
     }
     return true;
+}
+
+}  // namespace engine::bundle
+
+namespace engine::bundle {
+
+void RegisterMedia(const Asset& a) {
+    if (a.data.empty()) return;
+    if (a.type == AssetType::Sprite) Sprite::Register(a.name, a.width, a.height, std::make_shared<const std::string>(a.data));
+    else if (a.type == AssetType::AudioClip) AudioClip::Register(a.name, a.length, std::make_shared<const std::string>(a.data));
 }
 
 }  // namespace engine::bundle

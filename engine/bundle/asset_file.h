@@ -6,6 +6,8 @@
 //   *.sprite.json    {"width", "height", "sprites": [{"name", "width", "height"}]}:
 //                    a sprite, its sheet's sprites as sub-assets
 //   *.clip.json      {"length": seconds}: an audio clip
+//   *.png            a sprite with its pixels (size from the PNG header)
+//   *.wav *.ogg      an audio clip with its sound (length from the header)
 //   *.txt *.csv *.json  text
 //   anything else    bytes
 //
@@ -43,10 +45,16 @@ struct AssetFile {
     AssetInfo info;
     std::shared_ptr<const NodeTree> tree;  // *.tree.json
     std::string templatePath;              // *.template.json
+    bool withData = false;                 // *.png, *.wav, *.ogg: the asset keeps the file's bytes
 };
 
 // Classifies the file and checks its contents against its kind; false with
 // a reason (naming the file) in error. Text and bytes are not looked into.
 bool ReadAssetFile(const std::filesystem::path& file, std::string_view data, AssetFile& out, std::string& error);
+
+// A loaded sprite or clip that carries its bytes is registered by name
+// (engine::Sprite, engine::AudioClip), so images and sources naming it draw
+// and sound it; anything else is left alone.
+void RegisterMedia(const Asset& asset);
 
 }  // namespace engine::bundle

@@ -1,5 +1,7 @@
 #include "engine/bundle/bundle.h"
 
+#include "engine/bundle/asset_file.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -88,8 +90,10 @@ bool ReadAssetInfo(const Json& j, AssetInfo& out, bool topLevel, const std::stri
         return false;
     }
     const bool hasEntry = out.type == AssetType::Text || out.type == AssetType::Bytes || out.type == AssetType::Template;
+    // A sprite or clip may carry its PNG or sound file.
+    const bool mayHaveEntry = out.type == AssetType::Sprite || out.type == AssetType::AudioClip;
     std::set<std::string> allowed = {"name", "type"};
-    if (hasEntry) allowed.insert("entry");
+    if (hasEntry || mayHaveEntry) allowed.insert("entry");
     if (out.type == AssetType::Template) allowed.insert("source");
     if (out.type == AssetType::Sprite) allowed.insert({"width", "height"});
     if (out.type == AssetType::AudioClip) allowed.insert("length");
@@ -99,7 +103,8 @@ bool ReadAssetInfo(const Json& j, AssetInfo& out, bool topLevel, const std::stri
             error = at + ": \"" + it.key() + "\" does not belong to a " + typeName + " asset here";
             return false;
         }
-    if (hasEntry && (!json::Read(j, "entry", out.entry) || !PlainEntryName(out.entry))) {
+    if ((hasEntry || (mayHaveEntry && json::Find(j, "entry"))) &&
+        (!json::Read(j, "entry", out.entry) || !PlainEntryName(out.entry))) {
         error = at + ": \"entry\" must name an archive entry by a plain relative path";
         return false;
     }
@@ -141,7 +146,8 @@ OrderedJson WriteAssetInfo(const AssetInfo& a) {
     j["name"] = a.name;
     j["type"] = AssetTypeName(a.type);
     if (a.type == AssetType::Template) j["source"] = a.nodeTree ? "tree" : "registered";
-    if (a.type == AssetType::Text || a.type == AssetType::Bytes || a.type == AssetType::Template) j["entry"] = a.entry;
+    if (a.type == AssetType::Text || a.type == AssetType::Bytes || a.type == AssetType::Template || !a.entry.empty())
+        j["entry"] = a.entry;
     if (a.type == AssetType::Sprite) {
         j["width"] = a.width;
         j["height"] = a.height;
@@ -367,12 +373,18 @@ std::optional<Asset> Bundle::Load(const AssetInfo& info) {
             return a;
         }
         case AssetType::Sprite:
+        case AssetType::AudioClip: {
             a.width = info.width;
             a.height = info.height;
-            return a;
-        case AssetType::AudioClip:
             a.length = info.length;
+            if (!info.entry.empty()) {
+                std::optional<std::string> data = ReadEntry(info);
+                if (!data) return std::nullopt;
+                a.data = std::move(*data);
+                RegisterMedia(a);
+            }
             return a;
+        }
         case AssetType::Template:
             break;
     }

@@ -22,6 +22,8 @@
 //                         the entry is {"template": "<path>"}: a template registered in code
 //   {"name", "type": "sprite", "width", "height"}                a sprite by name and size
 //   {"name", "type": "audio", "length"}                          a clip by name and seconds
+// (a sprite or clip may also name an "entry": its PNG or sound file, loaded
+// into the asset's data and registered by name, see asset_file.h)
 // and may list "subAssets" (assets of the same forms, one level only), as a
 // sprite sheet lists its sprites.
 //
@@ -98,7 +100,7 @@ class Asset {
 public:
     std::string name;
     AssetType type = AssetType::Bytes;
-    std::string data;  // text and bytes
+    std::string data;  // text and bytes; a sprite's PNG, a clip's sound file, when it has one
     Template tmpl;     // templates
     int width = 0;     // sprites
     int height = 0;

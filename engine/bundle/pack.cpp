@@ -94,8 +94,9 @@ bool FileAsset(const fs::path& file, std::string data, AssetInfo& a, std::vector
     AssetFile f;
     if (!ReadAssetFile(file, data, f, error)) return false;
     a = std::move(f.info);
-    // Sprites and clips are described by the manifest alone.
-    if (a.type == AssetType::Sprite || a.type == AssetType::AudioClip) return true;
+    // Sprites and clips are described by the manifest alone, unless the file
+    // is the picture or the sound itself.
+    if ((a.type == AssetType::Sprite || a.type == AssetType::AudioClip) && !f.withData) return true;
     a.entry = "assets/" + file.filename().string();
     entries.push_back({a.entry, std::move(data)});
     return true;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,11 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+WindowOpener& Opener() {
+    static WindowOpener opener;
+    return opener;
+}
 
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -46,6 +52,8 @@ std::string DefaultDataDir() {
 
 }  // namespace
 
+void SetWindowOpener(WindowOpener opener) { Opener() = std::move(opener); }
+
 std::string DefaultPackageDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -56,12 +64,14 @@ std::string DefaultPackageDir() {
 
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
+           "                 [--screenshot FILE]\n"
            "  --headless     run without a window (the default when there is no display)\n"
            "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
            "  --frames N     stop after N frames\n"
            "  --dt SECONDS   frame delta (default 1/60)\n"
            "  --seconds S    stop once S seconds of unscaled time have run\n"
-           "  --settings F   settings file (JSON object)\n";
+           "  --settings F   settings file (JSON object)\n"
+           "  --screenshot F write the window's last frame to F as PNG when the run ends\n";
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error, bool& help) {
@@ -92,6 +102,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             }
         } else if (a == "--settings") {
             if (!value(o.settingsFile)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+            if (o.screenshot.empty()) {
+                error = "--screenshot needs a file";
+                return false;
+            }
         } else if (a == "--frames") {
             if (!value(v)) return false;
             uint64_t n = 0;
@@ -160,29 +176,60 @@ int Run(const Options& o, const std::string& firstScene) {
         SetSettings(std::move(j));
     }
 
-    if (!o.headless) LogWarning("This build has no window yet; running headless");
-    if (firstScene.empty() || !SceneRegistered(firstScene)) {
-        // A newcomer's first question: why is nothing happening.
-        LogWarning("No scene \"" + firstScene + "\" is registered; running the frame loop with an empty scene");
-    } else {
+    std::unique_ptr<Window> window;
+    if (!o.headless) {
+        std::string why = "this build has no window";
+        if (Opener()) window = Opener()(o, why);
+        if (!window) LogWarning("No window (" + why + "); running headless");
+    }
+    if (!o.screenshot.empty() && !window) {
+        std::cerr << "shelfgame: --screenshot needs a window\n";
+        ResetEngine();
+        return 2;
+    }
+    if (!firstScene.empty() && SceneRegistered(firstScene)) {
         LoadScene(firstScene);
+    } else {
+        // A newcomer's first question: why is nothing happening.
+        LogWarning("No scene \"" + firstScene + "\" is registered; " +
+                   (window ? "showing the renderer demo scene" : "running the frame loop with an empty scene"));
+        if (window) window->ShowDemoScene();
     }
 
     const auto wallStart = std::chrono::steady_clock::now();
     uint64_t frames = 0;
     double elapsed = 0;
+    auto last = std::chrono::steady_clock::now();
     while (!g_stop && !Application::quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
-        Frame(o.dt);
+        double dt = o.dt;
+        if (window) {
+            if (!window->Pump()) break;  // closed: the quit hooks run below
+            // Real frame time, held to a quarter second across stalls.
+            auto now = std::chrono::steady_clock::now();
+            dt = frames == 0 ? o.dt : std::min(0.25, std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        Frame(dt);
+        if (window) window->Present();
         ++frames;
-        elapsed += o.dt;
+        elapsed += dt;
+    }
+    int code = 0;
+    if (window && !o.screenshot.empty()) {
+        std::string why;
+        if (!window->Screenshot(o.screenshot, why)) {
+            std::cerr << "shelfgame: cannot write screenshot \"" << o.screenshot << "\": " << why << "\n";
+            code = 1;
+        }
     }
     Application::SendQuit();
     ResetEngine();
+    window.reset();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::cout << "shelfgame: " << frames << " frames, " << elapsed << " s game time, " << wall << " s wall time\n";
-    return 0;
+    return code;
 }
 
 int Main(int argc, char** argv, const std::string& firstScene) {

@@ -4,10 +4,19 @@
 // the run's limit, a quit request or a signal.
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
-//             [--seconds S] [--settings FILE]
+//             [--seconds S] [--settings FILE] [--screenshot FILE]
+//
+// With a window opener installed (engine/window's Install) and a display,
+// the run opens a window unless --headless is given: frames are paced by
+// the display (vsync) and game time advances by the real frame time; the
+// window's close button ends the run through the normal quit hooks, and
+// --screenshot writes the last frame as PNG when the run ends. Without a
+// registered first scene the window shows the opener's demo scene.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +32,25 @@ struct Options {
     double dt = 1.0 / 60.0;
     std::optional<double> seconds;
     std::string settingsFile;
+    std::string screenshot;
 };
+
+// A window the frame loop runs in.
+class Window {
+public:
+    virtual ~Window() = default;
+    // Delivers the window's input to the engine; false once it was closed.
+    virtual bool Pump() = 0;
+    // Draws the frame and shows it (waiting for the display's refresh).
+    virtual void Present() = 0;
+    // Draws the current frame again and writes it as PNG; false with a reason.
+    virtual bool Screenshot(const std::string& path, std::string& error) = 0;
+    // Puts the renderer's demo scene up (no first scene is registered).
+    virtual void ShowDemoScene() = 0;
+};
+// Opens a window for the run, or returns null with a reason.
+using WindowOpener = std::function<std::unique_ptr<Window>(const Options& options, std::string& error)>;
+void SetWindowOpener(WindowOpener opener);
 
 // Fills options from argv; on a bad command line returns false with a
 // message in error. --help sets help.

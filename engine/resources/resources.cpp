@@ -68,6 +68,9 @@ bool ReadAssets(const fs::path& file, std::vector<Asset>& out) {
     Asset a = Described(f.info);
     if (a.type == AssetType::Text || a.type == AssetType::Bytes) {
         a.data = std::move(*data);
+    } else if (f.withData) {
+        a.data = std::move(*data);
+        bundle::RegisterMedia(a);
     } else if (f.tree) {
         a.tmpl = NodeTreeTemplate(f.tree);
     } else if (a.type == AssetType::Template) {

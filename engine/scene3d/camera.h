@@ -39,6 +39,8 @@ public:
     unsigned cullingMask = ~0u;
     ScreenRect rect{0, 0, 1, 1};
     bool isMain = false;
+    // What the window clears to before drawing the scene.
+    glm::vec4 backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
 
     // Null when no camera qualifies.
     static Camera* main();

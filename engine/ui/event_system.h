@@ -13,7 +13,8 @@
 // children are on top of earlier ones and of their parent. The topmost
 // Graphic with raycastTarget on, enabled on an active object, not under a
 // CanvasGroup that lets hits through, whose rect (and image threshold, see
-// engine/ui/graphic.h) contains the point, is the hit.
+// engine/ui/graphic.h) contains the point, is the hit. Below an enabled
+// RectMask2D only points inside the mask's rect can hit.
 //
 // Pointers are touches: a pointer enters what it went down on, follows what
 // is under it while down, and leaves everything when it goes up.

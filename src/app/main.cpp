@@ -1,8 +1,10 @@
 // The shelfgame program: the engine host running the game's first scene.
 #include "engine/host/host.h"
+#include "engine/window/window.h"
 #include "src/app/services.h"
 
 int main(int argc, char** argv) {
+    engine::window::Install();
     App::InstallServices();
     return engine::host::Main(argc, argv, "MainScene");
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/skeleton_animation.h"
 #include "engine/audio/audio.h"
 #include "engine/bundle/node_tree.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "engine/fx/particle_system.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/physics.h"
@@ -106,14 +108,16 @@ TEST(NodeTreeBuild, NodesComponentsLayersAndReferences) {
     EXPECT_EQ(mf->colour, glm::vec4(1, 0, 0, 1));
     auto* mr = body->GetComponent<MeshRenderer>();
     ASSERT_TRUE(mr);
-    ASSERT_EQ(mr->materials.size(), 2u);
-    EXPECT_EQ(mr->materials[0].shader, "Standard");
-    EXPECT_EQ(mr->materials[0].colour, glm::vec4(0.5f, 0.5f, 1, 0.25f));
-    EXPECT_EQ(mr->materials[0].keywords, std::vector<std::string>{"_EMISSION"});
-    ASSERT_EQ(mr->materials[0].textures.size(), 2u);
-    EXPECT_EQ(mr->materials[0].textures.begin()->first, "_MainTex");
-    EXPECT_EQ(mr->materials[0].textures.at("_BumpMap"), "bottle_n");
-    EXPECT_EQ(mr->materials[1].colour, glm::vec4(1));
+    const auto& mats = mr->sharedMaterials();
+    ASSERT_EQ(mats.size(), 2u);
+    EXPECT_EQ(mats[0]->shader, "Standard");
+    EXPECT_EQ(mats[0]->color(), glm::vec4(0.5f, 0.5f, 1, 0.25f));
+    EXPECT_EQ(mats[0]->shaderKeywords(), std::vector<std::string>{"_EMISSION"});
+    ASSERT_EQ(mats[0]->textures().size(), 2u);
+    EXPECT_EQ(mats[0]->textures()[0].second, "bottle");
+    EXPECT_EQ(mats[0]->GetTexture("_MainTex"), "bottle");
+    EXPECT_EQ(mats[0]->GetTexture("_BumpMap"), "bottle_n");
+    EXPECT_EQ(mats[1]->color(), glm::vec4(1));
     EXPECT_NEAR(mr->bounds().size.y, 0.8f * 2, 1e-5f);
 
     GameObject* cap = root->Find("Body/Cap");
@@ -209,6 +213,43 @@ TEST(NodeTreeRead, MalformedTreesAreRefusedWithTheReason) {
         EXPECT_FALSE(ReadNodeTree(c.text, "Model", error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(NodeTreeBuild, EffectsSkeletonsLightsAndClipFrameRates) {
+    shelftest::World world;
+    const char* tree = R"({"components": [
+        {"type": "ParticleSystem", "duration": 2, "loop": false, "startDelay": 0.2, "startLifetime": 1,
+         "playOnAwake": false, "emission": {"enabled": true, "rateOverTime": 0}, "shape": {"scale": [1, 2, 3]}},
+        {"type": "SkeletonAnimation", "clips": [{"name": "open", "duration": 0.8}, {"name": "bad"}],
+         "skins": ["level", "star"], "skin": "star"},
+        {"type": "Light", "color": [1, 0.9, 0.8], "intensity": 1.5},
+        {"type": "Animator", "states": [{"name": "Show", "length": 1, "frameRate": 60}]}]})";
+    GameObject* go = Instantiate(NodeTreeTemplate(Tree(tree, "Fx")));
+    ASSERT_TRUE(go);
+    auto* ps = go->GetComponent<ParticleSystem>();
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(ps->main.duration, 2.0f);
+    EXPECT_FALSE(ps->main.loop);
+    EXPECT_EQ(ps->main.startDelay, 0.2f);
+    EXPECT_EQ(ps->emission.rateOverTime, 0.0f);
+    EXPECT_EQ(ps->shape.scale, glm::vec3(1, 2, 3));
+    EXPECT_FALSE(ps->isPlaying());  // not on awake
+    auto* sk = go->GetComponent<SkeletonAnimation>();
+    ASSERT_TRUE(sk);
+    EXPECT_TRUE(sk->HasClip("open"));
+    EXPECT_FALSE(sk->HasClip("bad"));
+    EXPECT_TRUE(world.Logged("\"clips[1]\" needs a \"name\" and a \"duration\""));
+    EXPECT_EQ(sk->skin(), "star");
+    auto* light = go->GetComponent<Light>();
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->intensity, 1.5f);
+    EXPECT_EQ(go->GetComponent<Animator>()->FindClip("Show")->frameRate, 60.0f);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ TEST(Host, CommandLine) {
         {{"--dt", "0"}, false, "--dt"},
         {{"--dt"}, false, "needs a value"},
         {{"--bogus"}, false, "unknown option"},
+        {{"--screenshot", "shot.png", "--frames", "3"}, true, ""},
+        {{"--screenshot", ""}, false, "needs a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -49,6 +51,17 @@ TEST(Host, CommandLine) {
     EXPECT_EQ(*o.frames, 10u);
     EXPECT_EQ(o.dt, 0.25);
     EXPECT_FALSE(o.dataDir.empty());
+}
+
+TEST(Host, AScreenshotNeedsAWindow) {
+    shelftest::World w;
+    Options o;
+    o.headless = true;
+    o.frames = 1;
+    o.dataDir = w.dataDir();
+    o.screenshot = w.dataDir() + "/shot.png";
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 2);
+    EXPECT_FALSE(std::filesystem::exists(o.screenshot));
 }
 
 uint64_t g_frames = 0;

@@ -1,0 +1,462 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <typeinfo>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/scene3d/camera.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/screen/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_frame.h"
+
+namespace engine::render {
+namespace {
+
+using detail::UiInternals;
+
+glm::mat4 LocalMatrix(const Transform& t) {
+    glm::mat4 m = glm::mat4_cast(t.localRotation());
+    const glm::vec3& s = t.localScale();
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = glm::vec4(t.localPosition(), 1.0f);
+    return m;
+}
+
+const std::shared_ptr<Material>& DefaultMeshMaterial() {
+    static const auto m = std::make_shared<Material>("Standard");
+    return m;
+}
+
+// ---- 3D ----
+
+struct SceneWalk {
+    DrawList& list;
+    unsigned mask;
+    glm::mat4 view;
+    Light* light = nullptr;
+    struct Transparent {
+        float depth;
+        size_t order;
+        std::string shape;
+        std::shared_ptr<const Material> material;
+        uint64_t key;
+        MeshInstance instance;
+    };
+    std::vector<Transparent> transparent;
+    size_t order = 0;
+
+    void Add(const MeshFilter& mf, const std::shared_ptr<Material>& m, const glm::mat4& model) {
+        const Material& mat = m ? *m : *DefaultMeshMaterial();
+        MeshInstance inst{model, mat.color() * mf.colour};
+        uint64_t key = mat.BatchKey();
+        if (inst.color.a < 1.0f) {
+            glm::vec4 c = view * model[3];
+            transparent.push_back({c.z, order++, mf.shape, m ? m : DefaultMeshMaterial(), key, inst});
+            return;
+        }
+        for (MeshDraw& d : list.meshes) {
+            if (d.key == key && d.shape == mf.shape) {
+                d.instances.push_back(inst);
+                return;
+            }
+        }
+        MeshDraw& d = list.meshes.emplace_back();
+        d.shape = mf.shape;
+        d.material = m ? m : DefaultMeshMaterial();
+        d.key = key;
+        d.instances.push_back(inst);
+    }
+
+    void Walk(GameObject* go, const glm::mat4& parent) {
+        if (!go->activeSelf()) return;
+        const Transform& t = go->transform();
+        glm::mat4 world = parent * LocalMatrix(t);
+        if (typeid(t) == typeid(RectTransform) && UiInternals::Parts(static_cast<const RectTransform&>(t)).canvas >= 0)
+            return;  // UI is drawn apart
+        MeshFilter* mf = nullptr;
+        MeshRenderer* mr = nullptr;
+        // The three are final: exact type tests, cheaper than casts.
+        for (size_t i = 1; i < go->componentCount(); ++i) {
+            Component* c = go->component(i);
+            const std::type_info& type = typeid(*c);
+            if (type == typeid(MeshFilter)) {
+                if (!mf) mf = static_cast<MeshFilter*>(c);
+            } else if (type == typeid(MeshRenderer)) {
+                if (!mr) mr = static_cast<MeshRenderer*>(c);
+            } else if (type == typeid(Light) && !light && c->enabled()) {
+                light = static_cast<Light*>(c);
+            }
+        }
+        if (mf && mr && mr->enabled() && (mask & (1u << (go->layer() & 31)))) {
+            // The unit shape stretched to the described size.
+            glm::mat4 model = world;
+            model[0] *= mf->size.x;
+            model[1] *= mf->size.y;
+            model[2] *= mf->size.z;
+            const auto& mats = mr->sharedMaterials();
+            if (mats.empty()) Add(*mf, nullptr, model);
+            for (const auto& m : mats) Add(*mf, m, model);
+        }
+        for (size_t i = 0; i < go->childCount(); ++i) Walk(go->child(i), world);
+    }
+};
+
+glm::mat4 Projection(const Camera& cam) {
+    float aspect = cam.aspect();
+    float n = cam.nearClipPlane, f = cam.farClipPlane;
+    glm::mat4 p(0.0f);  // [column][row]
+    if (cam.orthographic) {
+        float h = cam.orthographicSize;
+        p[0][0] = 1.0f / (h * aspect);
+        p[1][1] = 1.0f / h;
+        p[2][2] = 2.0f / (f - n);
+        p[3][2] = -(f + n) / (f - n);
+        p[3][3] = 1.0f;
+    } else {
+        float t = 1.0f / std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+        p[0][0] = t / aspect;
+        p[1][1] = t;
+        p[2][2] = (f + n) / (f - n);
+        p[3][2] = -2.0f * f * n / (f - n);
+        p[2][3] = 1.0f;
+    }
+    return p;
+}
+
+void BuildScene(DrawList& list) {
+    Camera* cam = Camera::main();
+    list.hasCamera = cam && cam->isActiveAndEnabled();
+    if (!list.hasCamera) return;
+    const Transform& ct = cam->transform();
+    glm::mat4 camWorld = glm::mat4_cast(ct.rotation());
+    camWorld[3] = glm::vec4(ct.position(), 1.0f);
+    list.view = glm::inverse(camWorld);
+    list.projection = Projection(*cam);
+    list.clearColor = cam->backgroundColor;
+
+    SceneWalk walk{list, cam->cullingMask, list.view, nullptr, {}, 0};
+    for (size_t s = 0; s < OpenSceneCount(); ++s) {
+        Scene& scene = OpenScene(s);
+        for (size_t i = 0; i < scene.rootCount(); ++i) walk.Walk(scene.root(i), glm::mat4(1.0f));
+    }
+    if (walk.light) {
+        list.lightDirection = walk.light->transform().forward();
+        list.lightColor = walk.light->color * walk.light->intensity;
+    } else {
+        list.lightDirection = ct.rotation() * glm::normalize(glm::vec3(0.3f, -1.0f, 0.6f));
+    }
+    // Opaque batches in the order first met; then transparent ones far to near.
+    auto& tr = walk.transparent;
+    std::sort(tr.begin(), tr.end(), [](const SceneWalk::Transparent& a, const SceneWalk::Transparent& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
+    });
+    const size_t opaque = list.meshes.size();
+    for (auto& t : tr) {
+        if (list.meshes.size() > opaque) {
+            MeshDraw& last = list.meshes.back();
+            if (last.key == t.key && last.shape == t.shape) {
+                last.instances.push_back(t.instance);
+                continue;
+            }
+        }
+        MeshDraw& d = list.meshes.emplace_back();
+        d.shape = t.shape;
+        d.material = t.material;
+        d.key = t.key;
+        d.transparent = true;
+        d.instances.push_back(t.instance);
+    }
+}
+
+// ---- UI ----
+
+struct Element {
+    Rect bounds;  // screen
+    uint64_t key;
+    const Material* material;
+    std::shared_ptr<const Material> materialRef;
+    const std::string* texture;
+    bool clipped;
+    Rect clip;
+    uint32_t firstIndex, indexCount;  // into scratch indices
+    int depth;
+    size_t order;
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 1099511628211ull + 0x9e3779b97f4a7c15ull; }
+
+uint64_t TextHash(const std::string& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    glm::vec2 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
+    return Rect::MinMax(lo, glm::max(lo, hi));
+}
+
+constexpr int kGrid = 16;
+
+struct UiWalk {
+    DrawList& list;
+    std::vector<Element>& elements;
+    std::vector<uint32_t>& scratch;
+    std::vector<std::vector<uint32_t>>& grid;
+    float screenW, screenH;
+
+    void Visit(GameObject* go, const glm::mat4& parent, const Rect& parentRect, float alpha, bool clipped, Rect clip,
+               bool layerRoot) {
+        if (!go->activeSelf()) return;
+        const Transform& t = go->transform();
+        const auto* rt = typeid(t) == typeid(RectTransform) ? static_cast<const RectTransform*>(&t) : nullptr;
+        Rect r;
+        const detail::UiParts* parts = nullptr;
+        if (rt) {
+            UiInternals::Sync(*rt, parentRect);
+            r = UiInternals::RectIn(*rt, parentRect);
+            parts = &UiInternals::Parts(*rt);
+        }
+        glm::mat4 world = parent * LocalMatrix(t);
+        if (parts) {
+            if (parts->canvas >= 0) {
+                const auto* c = static_cast<const Canvas*>(go->component(static_cast<size_t>(parts->canvas)));
+                if (!c->enabled()) return;
+                if (!layerRoot && c->overrideSorting) return;  // drawn as a layer of its own
+            }
+            if (parts->group >= 0) {
+                const auto* g = static_cast<const CanvasGroup*>(go->component(static_cast<size_t>(parts->group)));
+                if (g->enabled()) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+            }
+            if (alpha <= 0.0f) return;
+            if (parts->graphic >= 0) {
+                auto* g = static_cast<Graphic*>(go->component(static_cast<size_t>(parts->graphic)));
+                if (g->enabled()) Emit(*g, world, alpha, clipped, clip);
+            }
+            if (parts->mask >= 0 && go->component(static_cast<size_t>(parts->mask))->enabled()) {
+                Rect m = ScreenBounds(world, r);
+                clip = clipped ? Intersect(clip, m) : m;
+                clipped = true;
+            }
+        }
+        for (size_t i = 0; i < go->childCount(); ++i) Visit(go->child(i), world, r, alpha, clipped, clip, false);
+    }
+
+    static Rect ScreenBounds(const glm::mat4& m, const Rect& r) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (glm::vec2 p : {r.min(), glm::vec2(r.x, r.yMax()), r.max(), glm::vec2(r.xMax(), r.y)}) {
+            glm::vec2 s(m * glm::vec4(p, 0.0f, 1.0f));
+            lo = glm::min(lo, s);
+            hi = glm::max(hi, s);
+        }
+        return Rect::MinMax(lo, hi);
+    }
+
+    void Emit(Graphic& g, const glm::mat4& m, float alpha, bool clipped, const Rect& clip) {
+        const VertexHelper& vh = g.GetMesh();
+        if (vh.indices().empty()) return;
+        const uint32_t base = static_cast<uint32_t>(list.uiVertices.size());
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        const bool fade = alpha < 1.0f;
+        for (const UIVertex& v : vh.vertices()) {
+            UIVertex& o = list.uiVertices.emplace_back(v);
+            glm::vec4 p = m * glm::vec4(v.position, 1.0f);
+            o.position = glm::vec3(p);
+            if (fade) o.color.a = static_cast<uint8_t>(std::lround(v.color.a * alpha));
+            lo = glm::min(lo, glm::vec2(p));
+            hi = glm::max(hi, glm::vec2(p));
+        }
+        Element e;
+        e.bounds = Rect::MinMax(lo, hi);
+        if (clipped) {
+            if (!Overlaps(e.bounds, clip)) {
+                list.uiVertices.resize(base);
+                return;
+            }
+            e.bounds = Intersect(e.bounds, clip);
+        }
+        e.materialRef = g.material();
+        e.material = e.materialRef.get();
+        e.texture = &g.mainTexture();
+        e.clipped = clipped;
+        e.clip = clip;
+        uint64_t k = Mix(e.material->BatchKey(), TextHash(*e.texture));
+        if (clipped) {
+            k = Mix(k, 1);
+            for (float f : {clip.x, clip.y, clip.width, clip.height}) {
+                uint32_t bits;
+                std::memcpy(&bits, &f, sizeof bits);
+                k = Mix(k, bits);
+            }
+        }
+        e.key = k;
+        e.firstIndex = static_cast<uint32_t>(scratch.size());
+        for (uint32_t i : vh.indices()) scratch.push_back(base + i);
+        e.indexCount = static_cast<uint32_t>(vh.indices().size());
+        e.order = elements.size();
+        // Depth: over everything earlier it overlaps that draws otherwise.
+        // Earlier elements are found through a coarse grid of the screen.
+        int x0, y0, x1, y1;
+        Cells(e.bounds, x0, y0, x1, y1);
+        int depth = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (uint32_t i : grid[static_cast<size_t>(y * kGrid + x)]) {
+                    const Element& o = elements[i];
+                    if (!Overlaps(o.bounds, e.bounds)) continue;
+                    depth = std::max(depth, o.key == e.key ? o.depth : o.depth + 1);
+                }
+        e.depth = depth;
+        const uint32_t index = static_cast<uint32_t>(elements.size());
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) grid[static_cast<size_t>(y * kGrid + x)].push_back(index);
+        elements.push_back(std::move(e));
+    }
+
+    void Cells(const Rect& r, int& x0, int& y0, int& x1, int& y1) const {
+        auto cell = [](float v, float size) {
+            int c = size > 0 ? static_cast<int>(v / size * kGrid) : 0;
+            return std::clamp(c, 0, kGrid - 1);
+        };
+        x0 = cell(r.x, screenW);
+        x1 = cell(r.xMax(), screenW);
+        y0 = cell(r.y, screenH);
+        y1 = cell(r.yMax(), screenH);
+    }
+};
+
+struct Layer {
+    Canvas* canvas;
+    std::vector<size_t> path;
+};
+
+std::vector<size_t> HierarchyPath(const GameObject* go) {
+    std::vector<size_t> path;
+    const GameObject* g = go;
+    for (; g->parent(); g = g->parent()) path.push_back(static_cast<size_t>(g->siblingIndex()));
+    path.push_back(static_cast<size_t>(g->siblingIndex()));
+    size_t scene = 0;
+    while (scene + 1 < OpenSceneCount() && &OpenScene(scene) != g->scene()) ++scene;
+    path.push_back(scene);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void BuildUi(DrawList& list) {
+    std::vector<Layer> layers;
+    for (auto& ref : detail::EnabledCanvases()) {
+        Canvas* c = ref.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        bool nested = false, hidden = false;
+        for (GameObject* p = c->gameObject()->parent(); p && !hidden; p = p->parent()) {
+            for (Canvas* above : p->GetComponents<Canvas>()) {
+                nested = true;
+                hidden = hidden || !above->enabled();
+            }
+        }
+        if (hidden || (nested && !c->overrideSorting)) continue;
+        layers.push_back({c, {}});
+    }
+    if (layers.size() > 1) {
+        for (Layer& l : layers) l.path = HierarchyPath(l.canvas->gameObject());
+        std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
+            if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+            return a.path < b.path;
+        });
+    }
+    static std::vector<Element> elements;  // reused between frames (main thread only)
+    static std::vector<uint32_t> scratch;
+    static std::vector<std::vector<uint32_t>> grid(kGrid * kGrid);
+    static std::vector<uint32_t> order;
+    for (const Layer& layer : layers) {
+        elements.clear();
+        scratch.clear();
+        for (auto& cell : grid) cell.clear();
+        GameObject* go = layer.canvas->gameObject();
+        glm::mat4 parentWorld(1.0f);
+        Rect parentRect;
+        float alpha = 1.0f;
+        if (GameObject* parent = go->parent()) {
+            UiInternals::SyncChain(layer.canvas->rectTransform());
+            parentRect = layer.canvas->rectTransform().parentRect();
+            parentWorld = parent->transform().localToWorldMatrix();
+            // Groups above a nested layer still fade it.
+            for (GameObject* g = parent; g; g = g->parent()) {
+                bool stop = false;
+                for (CanvasGroup* cg : g->GetComponents<CanvasGroup>()) {
+                    if (!cg->enabled()) continue;
+                    alpha *= cg->alpha;
+                    stop = stop || cg->ignoreParentGroups;
+                }
+                if (stop) break;
+            }
+        }
+        if (alpha <= 0.0f) continue;
+        UiWalk walk{list, elements, scratch, grid, static_cast<float>(list.screenWidth),
+                    static_cast<float>(list.screenHeight)};
+        walk.Visit(go, parentWorld, parentRect, alpha, false, Rect{}, true);
+        order.resize(elements.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [](uint32_t x, uint32_t y) {
+            const Element& a = elements[x];
+            const Element& b = elements[y];
+            if (a.depth != b.depth) return a.depth < b.depth;
+            if (a.key != b.key) return a.key < b.key;
+            return x < y;
+        });
+        const Element* prev = nullptr;
+        for (uint32_t i : order) {
+            const Element& e = elements[i];
+            if (!prev || prev->key != e.key || prev->depth != e.depth) {
+                UiDraw& d = list.ui.emplace_back();
+                d.material = e.materialRef;
+                d.texture = *e.texture;
+                d.clipped = e.clipped;
+                d.clip = e.clip;
+                d.firstIndex = static_cast<uint32_t>(list.uiIndices.size());
+            }
+            list.uiIndices.insert(list.uiIndices.end(), scratch.begin() + e.firstIndex,
+                                  scratch.begin() + e.firstIndex + e.indexCount);
+            list.ui.back().indexCount += e.indexCount;
+            prev = &e;
+        }
+    }
+}
+
+}  // namespace
+
+size_t DrawList::meshInstances() const {
+    size_t n = 0;
+    for (auto& m : meshes) n += m.instances.size();
+    return n;
+}
+
+void Build(DrawList& list) {
+    list.meshes.clear();
+    list.uiVertices.clear();
+    list.uiIndices.clear();
+    list.ui.clear();
+    list.screenWidth = Screen::width();
+    list.screenHeight = Screen::height();
+    ui::Refresh();
+    BuildScene(list);
+    BuildUi(list);
+}
+
+}  // namespace engine::render
