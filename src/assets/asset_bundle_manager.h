@@ -149,11 +149,6 @@ public:
     // Name mapping for localized variants.
     std::string GetBundleName(const std::string& name) const;
     const AssetBundleCache* FindCache(const std::string& bundleName) const;
-    // The entry that holds the bundle's references now; a holder compares it
-    // with the one it took a reference in, to know whether that still counts.
-    std::shared_ptr<const AssetBundleCache> CacheEntry(const std::string& bundleName) const {
-        return Cached(GetBundleName(bundleName));
-    }
     const std::string& packageFolder() const { return _packageFolder; }
     std::string PatchFolder() const;
 
