@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/bundle/bundle.h"
 #include "engine/bundle/pack.h"
 #include "engine/log/log.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ using engine::bundle::Bundle;
 constexpr const char* kPassword = "bench-only-key-1";
 
 struct Fixture {
-    fs::path dir;
+    shelftest::TempFolder temp{"bundle-bench"};
+    fs::path dir = temp.path();
     std::string plain;
     std::string encrypted;
     uint64_t plainSize = 0;
@@ -34,8 +37,7 @@ struct Fixture {
 
     Fixture() {
         engine::SetConsoleLog(false);
-        std::string tmpl = (fs::temp_directory_path() / "bundle-bench-XXXXXX").string();
-        dir = mkdtemp(tmpl.data()) ? tmpl : (fs::temp_directory_path() / "bundle-bench").string();
+        if (dir.empty()) throw std::runtime_error("cannot make a temporary folder");
         // Words from a fixed vocabulary, in a fixed pseudo-random order: text
         // that deflates about as well as tables and language files do.
         uint32_t x = 2463534242u;
@@ -74,10 +76,6 @@ struct Fixture {
         auto b = Bundle::Open(plain);
         for (const auto& a : b->LoadAllAssets(AssetType::Text)) textBytes += a.data.size();
         assets = b->LoadAllAssets(AssetType::Text).size();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

@@ -4,36 +4,21 @@
 // reads/s.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kKeys = 1000;
 
 // A fresh folder for one benchmark, removed with it.
-class Folder {
-public:
-    Folder() {
-        std::string tmpl = (fs::temp_directory_path() / "prefs-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+struct Folder : shelftest::TempFolder {
+    Folder() : TempFolder("prefs-bench") {}
 };
 
 std::vector<std::string> Keys() {

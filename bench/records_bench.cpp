@@ -3,46 +3,39 @@
 // under 5 ms; one property write (one committed store write, queued for
 // upload while logged in) under 20 us.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "engine/core/kernel.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/db.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A fresh folder holding the process-wide store for one benchmark (or,
 // inMemory, a store without a file: the records' own cost alone).
 class StoreFolder {
 public:
     explicit StoreFolder(bool inMemory = false) {
-        std::string tmpl = (fs::temp_directory_path() / "records-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl;
         engine::ResetEngine();
         engine::RunResets();
         if (inMemory) {
             store_ = new engine::MemoryPrefStore();
         } else {
-            store_ = engine::SqlitePrefStore::Open(path_).release();
+            store_ = engine::SqlitePrefStore::Open(dir_.path()).release();
         }
         if (store_) engine::PrefStore::SetShared(std::unique_ptr<engine::PrefStore>(store_));
     }
     ~StoreFolder() {
         engine::ResetEngine();
         engine::RunResets();
-        std::error_code ec;
-        fs::remove_all(path_, ec);
     }
     bool ok() const { return store_ != nullptr; }
     size_t pendingWrites() const { return store_->pendingWrites(); }
 
 private:
-    std::string path_;
+    shelftest::TempFolder dir_{"records-bench"};  // removed after the destructor's resets
     engine::PrefStore* store_ = nullptr;
 };
 

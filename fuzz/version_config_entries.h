@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/bundle/version_file.h"
 #include "engine/core/files.h"
 #include "src/assets/version_config.h"
 
@@ -26,7 +27,7 @@ inline bool VersionConfigText(const uint8_t* data, size_t size) {
         return false;
     for (const auto& b : cfg->Bundles) {
         // An empty digest marks a bundle the repair check found damaged.
-        if (!engine::IsPlainRelativePath(b.Name) || (!b.MD5.empty() && !Orvel::AssetBundles::IsMd5Hex(b.MD5)))
+        if (!engine::IsPlainRelativePath(b.Name) || (!b.MD5.empty() && !engine::bundle::IsMd5Hex(b.MD5)))
             return false;
         for (const auto& d : b.Dependency)
             if (!engine::IsPlainRelativePath(d)) return false;

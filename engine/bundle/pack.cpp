@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/bundle/asset_file.h"
+#include "engine/bundle/version_file.h"
 #include "engine/core/files.h"
 #include "engine/crypto/hash.h"
 #include "engine/crypto/xxtea.h"
@@ -45,7 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = json::Json;
-using OrderedJson = json::OrderedJson;
 
 // Dates before 1980 do not exist in zip: 1980-01-01 00:00.
 constexpr zip_uint16_t kDosTime = 0;
@@ -428,24 +428,11 @@ PackResult Pack(const PackOptions& options) {
         for (const fs::path& p : stale) fs::remove(p, ec);
     }
 
-    OrderedJson vc;
-    vc["VersionNum"] = options.versionNum;
-    vc["BundleRelativePath"] = options.bundlePath;
-    vc["NeedFixBundles"] = false;
-    OrderedJson list = OrderedJson::array();
-    for (const PackedBundle& b : result.bundles) {
-        OrderedJson e;
-        e["CRC"] = b.crc;
-        e["Dependency"] = b.dependencies;
-        e["Encrypted"] = b.encrypted;
-        e["MD5"] = b.md5;
-        e["Name"] = b.name;
-        e["Size"] = b.size;
-        list.push_back(std::move(e));
-    }
-    vc["Bundles"] = std::move(list);
+    VersionFile vc{options.versionNum, options.bundlePath, false, {}};
+    for (const PackedBundle& b : result.bundles)
+        vc.bundles.push_back({b.crc, b.dependencies, b.encrypted, b.md5, b.name, b.size});
     std::string error;
-    if (!WriteWhole(options.output / kVersionFile, json::Dump(vc), error)) {
+    if (!WriteWhole(options.output / kVersionFile, WriteVersionFile(vc), error)) {
         errors.push_back(error);
         return result;
     }

@@ -24,9 +24,8 @@
 // it needs, which must exist and must not need it back.
 //
 // Output: {output}/{bundlePath}/{name}.bytes per bundle (stale .bytes files
-// there are removed) and the version file {output}/publish/vc.json, compact
-// JSON: {"VersionNum", "BundleRelativePath", "NeedFixBundles": false,
-// "Bundles": [{"CRC", "Dependency", "Encrypted", "MD5", "Name", "Size"}]},
+// there are removed) and the version file {output}/publish/vc.json
+// (engine/bundle/version_file.h) with "NeedFixBundles" false and the
 // bundles by name; MD5, Size and CRC (CRC-32) are of the file as stored.
 // With a resources folder, its files (all of its sub-folders, hidden files
 // skipped) are checked by the same file rule and copied as they are to

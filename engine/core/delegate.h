@@ -59,13 +59,19 @@ public:
         fn_ = std::move(f);
     }
 
-    template <class C>
-    Delegate(C* receiver, R (C::*method)(A...)) {
-        Bind(receiver, method, [receiver, method](A... a) -> R { return (receiver->*method)(std::forward<A>(a)...); });
+    // The method may be declared in a base of the receiver's class; an
+    // engine Object receiver guards the call either way.
+    template <class Rc, class C, class = std::enable_if_t<std::is_base_of_v<C, Rc>>>
+    Delegate(Rc* receiver, R (C::*method)(A...)) {
+        C* self = receiver;
+        Bind(self, method, GuardOf(receiver),
+             [self, method](A... a) -> R { return (self->*method)(std::forward<A>(a)...); });
     }
-    template <class C>
-    Delegate(const C* receiver, R (C::*method)(A...) const) {
-        Bind(receiver, method, [receiver, method](A... a) -> R { return (receiver->*method)(std::forward<A>(a)...); });
+    template <class Rc, class C, class = std::enable_if_t<std::is_base_of_v<C, Rc>>>
+    Delegate(const Rc* receiver, R (C::*method)(A...) const) {
+        const C* self = receiver;
+        Bind(self, method, GuardOf(receiver),
+             [self, method](A... a) -> R { return (self->*method)(std::forward<A>(a)...); });
     }
 
     R operator()(A... a) const {
@@ -100,14 +106,23 @@ private:
     template <class>
     friend class Delegate;
 
+    // The engine Object whose handle guards a call on receiver, if any.
+    template <class Rc>
+    static const Object* GuardOf(const Rc* receiver) {
+        if constexpr (std::is_base_of_v<Object, Rc>) {
+            return receiver;
+        } else {
+            return nullptr;
+        }
+    }
+
+    // Identity is the receiver as the method's class sees it.
     template <class C, class M, class F>
-    void Bind(C* receiver, M method, F f) {
+    void Bind(C* receiver, M method, const Object* guard, F f) {
         id_.receiver = receiver;
         id_.method = detail::MethodBytes(method);
-        if constexpr (std::is_base_of_v<Object, C>) {
-            bound_ = receiver != nullptr;
-            if (receiver) receiverHandle_ = static_cast<const Object*>(receiver)->handle();
-        }
+        bound_ = guard != nullptr;
+        if (guard) receiverHandle_ = guard->handle();
         fn_ = std::move(f);
     }
 
@@ -118,12 +133,12 @@ private:
 };
 
 // Bind(obj, &Class::Method) reads better at call sites than the constructor.
-template <class C, class R, class... A>
-Delegate<R(A...)> Bind(C* receiver, R (C::*method)(A...)) {
+template <class Rc, class C, class R, class... A, class = std::enable_if_t<std::is_base_of_v<C, Rc>>>
+Delegate<R(A...)> Bind(Rc* receiver, R (C::*method)(A...)) {
     return Delegate<R(A...)>(receiver, method);
 }
-template <class C, class R, class... A>
-Delegate<R(A...)> Bind(const C* receiver, R (C::*method)(A...) const) {
+template <class Rc, class C, class R, class... A, class = std::enable_if_t<std::is_base_of_v<C, Rc>>>
+Delegate<R(A...)> Bind(const Rc* receiver, R (C::*method)(A...) const) {
     return Delegate<R(A...)>(receiver, method);
 }
 

@@ -1,14 +1,12 @@
 #include "engine/core/kernel.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/core/application.h"
 #include "engine/core/kernel_detail.h"
 #include "engine/core/layers.h"
+#include "engine/core/type_name.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
@@ -86,15 +84,6 @@ std::vector<Ref<Component>> RefsOf(const std::vector<std::unique_ptr<Component>>
     return out;
 }
 
-std::string TypeName(const Component& c) {
-    int status = 0;
-    const char* mangled = typeid(c).name();
-    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string out = (status == 0 && d) ? d : mangled;
-    std::free(d);
-    return out;
-}
-
 void RunPollers(FramePhase phase) {
     auto& st = S();
     // A reused scratch list: the frame allocates nothing for its pollers.
@@ -126,7 +115,7 @@ void Kernel::ReportFailure(const Ref<Component>& c, const char* where, const cha
     std::string msg = what;
     msg += "\n  in ";
     if (Component* comp = c.get()) {
-        msg += TypeName(*comp) + "." + where + " on \"" + (comp->gameObject() ? comp->gameObject()->Path() : "") + "\"";
+        msg += TypeName(typeid(*comp)) + "." + where + " on \"" + (comp->gameObject() ? comp->gameObject()->Path() : "") + "\"";
     } else {
         msg += where;
     }

@@ -6,7 +6,9 @@
 //   if (const auto* cell = op.asset()) engine::Instantiate(cell->tmpl, parent);
 //
 // Copies share one operation. Each load adds one reference to its bundle,
-// which the caller gives back with UnloadAssetBundle when done.
+// which the caller gives back with UnloadAssetBundle when done. An
+// operation holds the bundle it delivered (an unload may still unload it,
+// never free it under the operation).
 #pragma once
 
 #include <memory>
@@ -32,7 +34,7 @@ public:
     LoadAssetBundleOperation(std::string bundleName, bool persistent);
     // A bundle is present, or the load ended without one.
     bool IsDone() const override { return s_->bundle != nullptr || s_->forceDone; }
-    engine::bundle::Bundle* GetAssetBundle() const { return s_->bundle; }
+    const std::shared_ptr<engine::bundle::Bundle>& GetAssetBundle() const { return s_->bundle; }
     const std::string& bundleName() const { return s_->bundleName; }
     bool persistent() const { return s_->persistent; }
 
@@ -40,11 +42,11 @@ private:
     friend class AssetBundleManager;
     struct State {
         std::string bundleName;  // as asked, before mapping
-        engine::bundle::Bundle* bundle = nullptr;
+        std::shared_ptr<engine::bundle::Bundle> bundle;
         bool forceDone = false;
         bool persistent = false;
     };
-    void Finish(engine::bundle::Bundle* bundle);
+    void Finish(std::shared_ptr<engine::bundle::Bundle> bundle);
     std::shared_ptr<State> s_;
 };
 
@@ -81,7 +83,7 @@ public:
     const std::string& assetName() const { return s_->assetName; }
     bool persistent() const { return s_->persistent; }
     engine::bundle::AssetType type() const { return s_->type; }
-    engine::bundle::Bundle* bundle() const { return s_->bundle; }
+    const std::shared_ptr<engine::bundle::Bundle>& bundle() const { return s_->bundle; }
     // Null until loaded, and for a load that ended without one.
     const engine::bundle::Asset* asset() const { return s_->asset ? &*s_->asset : nullptr; }
 
@@ -99,7 +101,7 @@ private:
         std::string assetName;
         bool persistent = false;
         engine::bundle::AssetType type = engine::bundle::AssetType::Bytes;
-        engine::bundle::Bundle* bundle = nullptr;
+        std::shared_ptr<engine::bundle::Bundle> bundle;
         std::optional<engine::bundle::Asset> asset;
         bool ended = false;
     };
@@ -123,7 +125,7 @@ public:
     const std::string& assetName() const { return s_->assetName; }
     bool persistent() const { return s_->persistent; }
     engine::bundle::AssetType type() const { return s_->type; }
-    engine::bundle::Bundle* bundle() const { return s_->bundle; }
+    const std::shared_ptr<engine::bundle::Bundle>& bundle() const { return s_->bundle; }
     // Null until the load ended; empty when nothing came back.
     const std::vector<engine::bundle::Asset>* assets() const { return s_->assets ? &*s_->assets : nullptr; }
 
@@ -138,7 +140,7 @@ private:
         std::string assetName;
         bool persistent = false;
         engine::bundle::AssetType type = engine::bundle::AssetType::Bytes;
-        engine::bundle::Bundle* bundle = nullptr;
+        std::shared_ptr<engine::bundle::Bundle> bundle;
         std::optional<std::vector<engine::bundle::Asset>> assets;
     };
     void Finish(std::vector<engine::bundle::Asset> assets);

@@ -12,7 +12,7 @@ using engine::bundle::AssetType;
 namespace {
 
 // At shutdown the manager may be gone already; nothing is held then.
-void GiveBack(const std::string& bundleName, int refCount = 1) {
+void GiveBack(const std::string& bundleName, int refCount) {
     if (auto* manager = AssetBundleManager::Existing(); manager && !manager->IsDestroying())
         manager->UnloadAssetBundle(bundleName, refCount);
 }
@@ -20,14 +20,13 @@ void GiveBack(const std::string& bundleName, int refCount = 1) {
 }  // namespace
 
 void BundleAssetLoader::Start() {
-    _loadStarted = true;
     StartRoutine(Run());
+    // The load took its reference before it first waited.
+    _lease = AssetBundleManager::Instance()->Lease(_bundleName);
 }
 
-void BundleAssetLoader::OnDestroy() {
-    // A load never started took no reference.
-    if (_loadStarted) GiveBack(_bundleName);
-}
+// A load never started took no reference, nor one of a bundle it could not find.
+void BundleAssetLoader::OnDestroy() { _lease.Reset(); }
 
 engine::Routine PrefabInstantiator::Run() {
     auto op = AssetBundleManager::Instance()->LoadAssetAsync<AssetType::Template>(_bundleName, _assetName);

@@ -15,11 +15,12 @@
 #include "engine/core/object.h"
 #include "engine/core/ordered_map.h"
 #include "engine/core/transform.h"
+#include "src/assets/bundle_lease.h"
 
 namespace Orvel::AssetBundles {
 
 // Loads one asset of `_bundleName` when started and gives that bundle's
-// reference back when destroyed.
+// reference back when destroyed (the reference its load took, held as a lease).
 class BundleAssetLoader : public engine::Component {
 public:
     std::string _bundleName;
@@ -31,7 +32,7 @@ protected:
     virtual engine::Routine Run() = 0;
 
 private:
-    bool _loadStarted = false;
+    BundleLease _lease;
 };
 
 class PrefabInstantiator : public BundleAssetLoader {

@@ -28,9 +28,9 @@ LoadAssetBundleOperation::LoadAssetBundleOperation(std::string bundleName, bool 
     s_->persistent = persistent;
 }
 
-void LoadAssetBundleOperation::Finish(Bundle* bundle) {
-    s_->bundle = bundle;
+void LoadAssetBundleOperation::Finish(std::shared_ptr<Bundle> bundle) {
     if (!bundle) s_->forceDone = true;
+    s_->bundle = std::move(bundle);
     Complete();
 }
 
@@ -80,7 +80,7 @@ void MultiAssetsLoadOperationBase::Finish(std::vector<engine::bundle::Asset> ass
     Complete();
 }
 
-AssetBundleManager::AssetBundleCache::AssetBundleCache(std::string name, std::unique_ptr<Bundle> bundle,
+AssetBundleManager::AssetBundleCache::AssetBundleCache(std::string name, std::shared_ptr<Bundle> bundle,
                                                        bool persistent)
     : Name(std::move(name)), AssetBundle(std::move(bundle)), Persistent(persistent), _referenceCount(persistent ? 0 : 1) {}
 
@@ -235,17 +235,17 @@ std::shared_ptr<AssetBundleManager::AssetBundleCache> AssetBundleManager::CacheA
 
 // ---- synchronous loads ----
 
-Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool persistent) {
+std::shared_ptr<Bundle> AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool persistent) {
     const std::string name = GetBundleName(bundleName);
     if (auto entry = Cached(name)) {
         entry->Retain();
         if (persistent) entry->Persistent = true;
-        if (entry->AssetBundle) return entry->AssetBundle.get();
+        if (entry->AssetBundle) return entry->AssetBundle;
         if (entry->Request) {
             entry->Request->CompleteNow();
             entry->AssetBundle = entry->Request->TakeBundle();
         }
-        return entry->AssetBundle.get();
+        return entry->AssetBundle;
     }
     auto it = _bundleInfoDict.find(name);
     if (it == _bundleInfoDict.end()) {
@@ -278,14 +278,14 @@ Bundle* AssetBundleManager::LoadAssetBundle(const std::string& bundleName, bool 
     }
     auto entry = CacheAssetBundle(name, std::move(bundle), persistent);
     entry->Dependencies = std::move(held);
-    return entry->AssetBundle.get();
+    return entry->AssetBundle;
 }
 
 std::optional<engine::bundle::Asset> AssetBundleManager::LoadAssetLogged(const std::string& bundleName,
                                                                          const std::string& assetName,
                                                                          engine::bundle::AssetType type,
                                                                          bool asError) {
-    Bundle* bundle = LoadAssetBundle(bundleName, false);
+    const std::shared_ptr<Bundle> bundle = LoadAssetBundle(bundleName, false);
     if (!bundle) return std::nullopt;
     auto asset = bundle->LoadAsset(assetName, type);
     if (!asset) {
@@ -301,7 +301,7 @@ std::optional<engine::bundle::Asset> AssetBundleManager::LoadAssetLogged(const s
 std::optional<std::vector<engine::bundle::Asset>> AssetBundleManager::LoadAllAssets(const std::string& bundleName,
                                                                                     bool persistent,
                                                                                     engine::bundle::AssetType type) {
-    Bundle* bundle = LoadAssetBundle(bundleName, persistent);
+    const std::shared_ptr<Bundle> bundle = LoadAssetBundle(bundleName, persistent);
     if (!bundle) {
         engine::LogError("Asset bundle not exist with name " + bundleName);
         return std::nullopt;
@@ -311,7 +311,7 @@ std::optional<std::vector<engine::bundle::Asset>> AssetBundleManager::LoadAllAss
 
 std::optional<std::vector<engine::bundle::Asset>> AssetBundleManager::LoadAssetWithSubAssets(
     const std::string& bundleName, const std::string& assetName, engine::bundle::AssetType type) {
-    Bundle* bundle = LoadAssetBundle(bundleName, false);
+    const std::shared_ptr<Bundle> bundle = LoadAssetBundle(bundleName, false);
     if (!bundle) {
         engine::LogError("Asset bundle not exist with name " + bundleName);
         return std::nullopt;
@@ -331,7 +331,7 @@ engine::Routine AssetBundleManager::WaitForEntry(LoadAssetBundleOperation operat
                                                  std::shared_ptr<AssetBundleCache> entry) {
     // An entry whose open ended without a bundle ends the wait too.
     while (!entry->AssetBundle && entry->Opening) co_await engine::NextFrame{};
-    operation.Finish(entry->AssetBundle.get());
+    operation.Finish(entry->AssetBundle);
 }
 
 engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperation operation) {
@@ -404,32 +404,32 @@ void AssetBundleManager::EndOpen(AssetBundleCache& entry, engine::bundle::OpenOp
     entry.Request.reset();
     if (!bundle) {
         // A synchronous load may have completed and taken it already.
-        operation.Finish(entry.AssetBundle.get());
+        operation.Finish(entry.AssetBundle);
         return;
     }
     // An entry dropped from the cache meanwhile (every bundle unloaded)
     // would free the bundle with the last routine holding it.
     if (entry.InUse() && Cached(entry.Name).get() == &entry) {
-        Bundle* raw = bundle.get();
         entry.AssetBundle = std::move(bundle);
-        operation.Finish(raw);
+        operation.Finish(entry.AssetBundle);
     } else {
         bundle->Unload(true);
         operation.Finish(nullptr);
     }
 }
 
-Bundle* AssetBundleManager::OpenForAssetRead(const std::string& bundleName,
-                                             const std::shared_ptr<AssetBundleCache>& entry, Bundle* bundle) const {
+std::shared_ptr<Bundle> AssetBundleManager::OpenForAssetRead(const std::string& bundleName,
+                                                             const std::shared_ptr<AssetBundleCache>& entry,
+                                                             const std::shared_ptr<Bundle>& bundle) const {
     // The bundle may have been unloaded while the read waited for its frame.
     // The entry is held, so a bundle opened again since cannot pass for it.
-    return entry && Cached(GetBundleName(bundleName)) == entry && entry->AssetBundle.get() == bundle ? bundle : nullptr;
+    return entry && Cached(GetBundleName(bundleName)) == entry && entry->AssetBundle == bundle ? bundle : nullptr;
 }
 
 engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operation) {
     LoadAssetBundleOperation bundleOp(operation.bundleName(), operation.persistent());
     co_await LoadAssetBundleAsync(bundleOp);
-    Bundle* bundle = bundleOp.GetAssetBundle();
+    const std::shared_ptr<Bundle> bundle = bundleOp.GetAssetBundle();
     operation.s_->bundle = bundle;
     if (!bundle) {
         operation.Finish(std::nullopt);
@@ -439,8 +439,8 @@ engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operatio
     // Asset reads end on a later frame, as the engine reports them.
     co_await engine::NextFrame{};
     std::optional<engine::bundle::Asset> asset;
-    Bundle* open = OpenForAssetRead(operation.bundleName(), entry, bundle);
-    operation.s_->bundle = open;  // never the pointer of a bundle freed meanwhile
+    const std::shared_ptr<Bundle> open = OpenForAssetRead(operation.bundleName(), entry, bundle);
+    operation.s_->bundle = open;  // none once the bundle was unloaded meanwhile
     if (open) asset = open->LoadAsset(operation.assetName(), operation.type());
     if (!asset)
         engine::LogError("Asset loading failed bundle:" + operation.bundleName() + ", asset:" + operation.assetName());
@@ -450,7 +450,7 @@ engine::Routine AssetBundleManager::RunAssetLoad(AssetLoadOperationBase operatio
 engine::Routine AssetBundleManager::RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets) {
     LoadAssetBundleOperation bundleOp(operation.bundleName(), operation.persistent());
     co_await LoadAssetBundleAsync(bundleOp);
-    Bundle* bundle = bundleOp.GetAssetBundle();
+    const std::shared_ptr<Bundle> bundle = bundleOp.GetAssetBundle();
     operation.s_->bundle = bundle;
     if (!bundle) {
         operation.Finish({});
@@ -459,7 +459,7 @@ engine::Routine AssetBundleManager::RunMultiAssetLoad(MultiAssetsLoadOperationBa
     const std::shared_ptr<AssetBundleCache> entry = Cached(GetBundleName(operation.bundleName()));
     co_await engine::NextFrame{};
     std::vector<engine::bundle::Asset> assets;
-    Bundle* open = OpenForAssetRead(operation.bundleName(), entry, bundle);
+    const std::shared_ptr<Bundle> open = OpenForAssetRead(operation.bundleName(), entry, bundle);
     operation.s_->bundle = open;
     if (open) {
         assets = withSubAssets ? open->LoadAssetWithSubAssets(operation.assetName(), operation.type())
@@ -503,7 +503,10 @@ engine::Routine AssetBundleManager::RunLevelLoad(LoadLevelOperation operation) {
 // ---- unloading ----
 
 void AssetBundleManager::UnloadAssetBundle(const std::string& bundleName, int refCount) {
-    const std::string name = GetBundleName(bundleName);
+    Unload(GetBundleName(bundleName), refCount);
+}
+
+void AssetBundleManager::Unload(const std::string& name, int refCount) {
     auto entry = Cached(name);
     if (!entry) return;
     entry->Release(refCount);
@@ -512,6 +515,41 @@ void AssetBundleManager::UnloadAssetBundle(const std::string& bundleName, int re
     const std::vector<std::string> deps = std::move(entry->Dependencies);
     entry->Dependencies.clear();
     for (const auto& dep : deps) UnloadAssetBundle(dep);
+}
+
+// ---- leases ----
+
+// The entry the reference was taken in; the name as the cache keys it.
+struct BundleLease::Held {
+    std::string name;
+    std::weak_ptr<const AssetBundleManager::AssetBundleCache> entry;
+};
+
+BundleLease AssetBundleManager::Lease(const std::string& bundleName) {
+    BundleLease lease;
+    const std::shared_ptr<AssetBundleCache> entry = Cached(GetBundleName(bundleName));
+    if (!entry) return lease;
+    lease._held = std::shared_ptr<const BundleLease::Held>(new BundleLease::Held{entry->Name, entry},
+                                                           [](const BundleLease::Held* held) {
+                                                               const std::unique_ptr<const BundleLease::Held> own(held);
+                                                               GiveBack(*held);
+                                                           });
+    return lease;
+}
+
+bool AssetBundleManager::Counts(const BundleLease& lease) const {
+    if (!lease._held) return false;
+    const std::shared_ptr<const AssetBundleCache> entry = lease._held->entry.lock();
+    return entry && Cached(lease._held->name) == entry;
+}
+
+void AssetBundleManager::GiveBack(const BundleLease::Held& held) {
+    // An entry gone (everything unloaded, or the manager with it) took the
+    // reference along; at shutdown the manager may be gone already.
+    if (held.entry.expired()) return;
+    AssetBundleManager* manager = Existing();
+    if (!manager || manager->IsDestroying()) return;
+    if (manager->Cached(held.name) == held.entry.lock()) manager->Unload(held.name, 1);
 }
 
 void AssetBundleManager::UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent) {

@@ -12,6 +12,11 @@
 //
 // Main thread only. Asynchronous loads run as routines on the manager's
 // object, so destroying the manager stops them.
+//
+// A bundle is shared: the cache entry, the operations that delivered it and
+// whoever took it from them hold it by shared_ptr, so an unload (which
+// unloads it with its assets) never frees one still held. Handles hold
+// their counted reference as a BundleLease, which gives it back when it goes.
 #pragma once
 
 #include <functional>
@@ -27,6 +32,7 @@
 #include "src/assets/asset_bundle_load_operation.h"
 #include "src/assets/asset_ref.h"
 #include "src/assets/asset_bundle_update.h"
+#include "src/assets/bundle_lease.h"
 #include "src/assets/version_config.h"
 #include "src/core/singleton.h"
 
@@ -39,9 +45,9 @@ public:
 
     class AssetBundleCache {
     public:
-        AssetBundleCache(std::string name, std::unique_ptr<engine::bundle::Bundle> bundle, bool persistent);
+        AssetBundleCache(std::string name, std::shared_ptr<engine::bundle::Bundle> bundle, bool persistent);
         std::string Name;
-        std::unique_ptr<engine::bundle::Bundle> AssetBundle;
+        std::shared_ptr<engine::bundle::Bundle> AssetBundle;
         bool Persistent = false;
         std::optional<engine::bundle::OpenOperation> Request;
         // An asynchronous open is under way; waiters stop waiting when it ends.
@@ -68,7 +74,7 @@ public:
     const std::vector<std::string>* GetAssetBundleDependency(const std::string& bundleName) const;
     uint32_t GetAssetBundleSize(const std::string& bundleName) const;
 
-    engine::bundle::Bundle* LoadAssetBundle(const std::string& bundleName, bool persistent);
+    std::shared_ptr<engine::bundle::Bundle> LoadAssetBundle(const std::string& bundleName, bool persistent);
     LoadAssetBundleOperation LoadAssetBundleAsync(const std::string& bundleName, bool persistent);
     engine::Routine LoadAssetBundleAsync(LoadAssetBundleOperation operation);
 
@@ -133,14 +139,16 @@ public:
     void UnloadAssetBundle(const std::string& bundleName, int refCount = 1);
     void UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent);
 
+    // Wraps the reference the caller has just taken of the bundle (by a
+    // load) into a lease; empty when the bundle has no cache entry.
+    BundleLease Lease(const std::string& bundleName);
+    // The lease's reference still counts: it was taken in the bundle's
+    // present cache entry.
+    bool Counts(const BundleLease& lease) const;
+
     // Name mapping for localized variants.
     std::string GetBundleName(const std::string& name) const;
     const AssetBundleCache* FindCache(const std::string& bundleName) const;
-    // The entry that holds the bundle's references now; a holder compares it
-    // with the one it took a reference in, to know whether that still counts.
-    std::shared_ptr<const AssetBundleCache> CacheEntry(const std::string& bundleName) const {
-        return Cached(GetBundleName(bundleName));
-    }
     const std::string& packageFolder() const { return _packageFolder; }
     std::string PatchFolder() const;
 
@@ -162,9 +170,12 @@ private:
                                                        std::unique_ptr<engine::bundle::Bundle> bundle,
                                                        bool persistent);
     std::shared_ptr<AssetBundleCache> Cached(const std::string& name) const;
-    engine::bundle::Bundle* OpenForAssetRead(const std::string& bundleName,
-                                             const std::shared_ptr<AssetBundleCache>& entry,
-                                             engine::bundle::Bundle* bundle) const;
+    // UnloadAssetBundle of a name already mapped.
+    void Unload(const std::string& name, int refCount);
+    static void GiveBack(const BundleLease::Held& held);
+    std::shared_ptr<engine::bundle::Bundle> OpenForAssetRead(const std::string& bundleName,
+                                                             const std::shared_ptr<AssetBundleCache>& entry,
+                                                             const std::shared_ptr<engine::bundle::Bundle>& bundle) const;
     engine::Routine RunLevelLoad(LoadLevelOperation operation);
     engine::Routine RunAssetLoad(AssetLoadOperationBase operation);
     engine::Routine RunMultiAssetLoad(MultiAssetsLoadOperationBase operation, bool withSubAssets);

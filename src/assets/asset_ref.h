@@ -1,8 +1,10 @@
 // AssetRef: an asset named by configuration as "bundle path/asset name"
 // (split at the last "/", so the bundle path may hold "/" itself). Rows and
 // views keep one and load the asset on demand; the handle counts its
-// holders and holds one reference of the bundle while that count is above
-// zero, giving it back when the last holder lets go.
+// holders and holds one reference of the bundle (a lease) while that count
+// is above zero, giving it back when the last holder lets go or the handle
+// goes. The count never goes below zero: a release without a holder is
+// logged and changes nothing.
 //
 //   auto ref = AssetRef::Parse("res/models/apple/Apple");   // "res/models/apple", "Apple"
 //   if (!AssetRef::Parse("  ")) ...                        // blank: no reference
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "engine/bundle/bundle.h"
+#include "src/assets/bundle_lease.h"
 
 namespace Orvel::AssetBundles {
 class AssetBundleManager;
@@ -41,7 +44,7 @@ public:
         return Load(T);
     }
     const engine::bundle::Asset* Load(engine::bundle::AssetType type);
-    // One holder fewer; the count may go below zero.
+    // One holder fewer; with none left, nothing but a warning.
     void Release();
 
     int refCounter() const { return _refCounter; }
@@ -54,10 +57,10 @@ private:
     std::string _assetBundlePath;
     std::string _assetName;
     std::optional<engine::bundle::Asset> _asset;
-    int _refCounter = 0;
-    // The cache entry our one bundle reference lives in; a new entry (the
-    // bundle was unloaded and opened again) means that reference is gone.
-    std::weak_ptr<const void> _bundleEntry;
+    int _refCounter = 0;  // changed only by Load (up) and Release (down to 0)
+    // Our one bundle reference; it stops counting when the bundle was
+    // unloaded and opened again (a new cache entry).
+    Orvel::AssetBundles::BundleLease _bundle;
 };
 
 using AssetRefPtr = std::shared_ptr<AssetRef>;

@@ -5,6 +5,7 @@
 #include "src/assets/asset_ref.h"
 
 using Orvel::AssetBundles::AssetBundleManager;
+using Orvel::AssetBundles::BundleLease;
 using engine::bundle::AssetType;
 
 namespace {
@@ -22,10 +23,7 @@ const char* ShortTypeName(AssetType type) {
 
 }  // namespace
 
-bool AssetRef::HoldsBundle(const AssetBundleManager& manager) const {
-    auto held = _bundleEntry.lock();
-    return held && held.get() == static_cast<const void*>(manager.CacheEntry(_assetBundlePath).get());
-}
+bool AssetRef::HoldsBundle(const AssetBundleManager& manager) const { return manager.Counts(_bundle); }
 
 const engine::bundle::Asset* AssetRef::Load(AssetType type) {
     AssetBundleManager& manager = *AssetBundleManager::Instance();
@@ -38,11 +36,11 @@ const engine::bundle::Asset* AssetRef::Load(AssetType type) {
         ++_refCounter;
         // Other holders kept the bundle open while our count was down:
         // this handle takes its reference again.
-        if (_refCounter > 0 && !HoldsBundle(manager)) {
+        if (!HoldsBundle(manager)) {
             // The reference is taken whenever the manager has an entry after
             // the call, even one whose bundle failed to open again.
             manager.LoadAssetBundle(_assetBundlePath, false);
-            if (auto entry = manager.CacheEntry(_assetBundlePath)) _bundleEntry = entry;
+            _bundle = manager.Lease(_assetBundlePath);
         }
         return &*_asset;
     }
@@ -50,23 +48,17 @@ const engine::bundle::Asset* AssetRef::Load(AssetType type) {
     _asset = manager.LoadAssetLogged(_assetBundlePath, _assetName, type, false);
     ++_refCounter;
     // The manager took a reference whenever it has an entry for the bundle
-    // now. Keep exactly one while the count is above zero.
-    if (auto entry = manager.CacheEntry(_assetBundlePath)) {
-        if (held || _refCounter <= 0) {
-            manager.UnloadAssetBundle(_assetBundlePath);
-        } else {
-            _bundleEntry = entry;
-        }
-    }
+    // now. Keep exactly one: a second one goes back with this lease.
+    BundleLease taken = manager.Lease(_assetBundlePath);
+    if (!held) _bundle = std::move(taken);
     return AssetPresent() ? &*_asset : nullptr;
 }
 
 void AssetRef::Release() {
-    --_refCounter;
-    if (_refCounter != 0) return;
-    // Without a manager the reference went with it.
-    AssetBundleManager* manager = AssetBundleManager::Existing();
-    if (!manager || !HoldsBundle(*manager)) return;
-    _bundleEntry.reset();
-    manager->UnloadAssetBundle(_assetBundlePath);
+    if (_refCounter == 0) {
+        engine::LogWarning("AssetRef released more often than loaded. Bundle:" + _assetBundlePath + ", Asset:" +
+                           _assetName);
+        return;
+    }
+    if (--_refCounter == 0) _bundle.Reset();
 }

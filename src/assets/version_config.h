@@ -1,6 +1,7 @@
 // The version file: the list of bundles of one resource version, with
 // their digests, sizes and dependencies. The bundle manager reads it at
-// start-up; the patch step writes the merged copy back.
+// start-up; the patch step writes the merged copy back. The format is
+// engine/bundle/version_file.h, which the packer writes too.
 //
 //   auto cfg = Orvel::AssetBundles::VersionConfig::ParseJson(bytes);  // none if invalid (logged)
 //   auto dict = cfg->CreateDictionary();                               // name -> entry, list order
@@ -52,8 +53,5 @@ struct VersionConfig {
 
     bool operator==(const VersionConfig&) const = default;
 };
-
-// Exactly 32 lower-case hexadecimal digits.
-bool IsMd5Hex(std::string_view digest);
 
 }  // namespace Orvel::AssetBundles

@@ -23,8 +23,8 @@ bool BundleConfigSource::Exists(const std::string& path) {
     if (!manager.AssetBundleExists(name)) return false;
     // An open bundle is asked as it stands; else it is opened once and kept.
     const auto* entry = manager.FindCache(name);
-    engine::bundle::Bundle* opened = entry && entry->AssetBundle ? entry->AssetBundle.get()
-                                                                 : manager.LoadAssetBundle(name, false);
+    const std::shared_ptr<engine::bundle::Bundle> opened =
+        entry && entry->AssetBundle ? entry->AssetBundle : manager.LoadAssetBundle(name, false);
     if (!opened) return false;
     for (const auto& info : opened->manifest().assets)
         if (info.type == AssetType::Text && info.name == asset) return true;

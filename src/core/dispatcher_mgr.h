@@ -7,6 +7,7 @@
 //   DispatcherMgr::On("GamePause", engine::Bind(this, &Trigger::OnPause));  // void OnPause(bool, std::string)
 //   DispatcherMgr::Emit("GamePause", true, "Store");
 //   DispatcherMgr::Off("Update_Account", engine::Bind(this, &HomeContent::Refresh));
+//   DispatcherMgr::On("Update_Account", this, &HomeContent::Refresh);    // the same, shorter
 //
 // Listeners return nothing and take 0 to 4 parameters, by value or by const
 // reference: an engine::Delegate<void(A...)>, or a lambda or function of one
@@ -18,7 +19,7 @@
 // the same receiver (or the same function) is the same listener; every
 // lambda made into a Delegate is a listener of its own, so keep the Delegate
 // to remove it later. A listener bound to a destroyed engine object does
-// nothing.
+// nothing: a member function is held with its object's weak handle.
 //
 // Arguments are boxed into std::any: text (const char*, std::string_view) as
 // std::string, nullptr as an empty value, everything else as its decayed
@@ -309,6 +310,28 @@ public:
     }
     // Removes the key's whole normal list.
     static void Off(std::string_view key);
+
+    // A member function of receiver, as engine::Bind(receiver, method).
+    template <class R, class C, class... A>
+    static void On(std::string_view key, R* receiver, void (C::*method)(A...)) {
+        On(key, engine::Delegate<void(A...)>(receiver, method));
+    }
+    template <class R, class C, class... A>
+    static void OnG(std::string_view key, R* receiver, void (C::*method)(A...)) {
+        OnG(key, engine::Delegate<void(A...)>(receiver, method));
+    }
+    template <class R, class C, class... A>
+    static void Once(std::string_view key, R* receiver, void (C::*method)(A...)) {
+        Once(key, engine::Delegate<void(A...)>(receiver, method));
+    }
+    template <class R, class C, class... A>
+    static void Off(std::string_view key, R* receiver, void (C::*method)(A...)) {
+        Off(key, engine::Delegate<void(A...)>(receiver, method));
+    }
+    template <class R, class C, class... A>
+    static void OffG(std::string_view key, R* receiver, void (C::*method)(A...)) {
+        OffG(key, engine::Delegate<void(A...)>(receiver, method));
+    }
 
     // As Off, on the global list.
     template <class... A>

@@ -89,7 +89,18 @@ size_t EventDispatcher::HandlerCount(std::type_index type) {
     return slot.handlers ? slot.handlers->size() : 0;
 }
 
-void EventSubscriber::Dispose() {
+EventSubscriber& EventSubscriber::operator=(EventSubscriber&& other) {
+    if (this != &other) {
+        RemoveAll();
+        _subscriptions = std::move(other._subscriptions);
+        other._subscriptions.clear();
+    }
+    return *this;
+}
+
+void EventSubscriber::Dispose() { RemoveAll(); }
+
+void EventSubscriber::RemoveAll() {
     auto subs = std::move(_subscriptions);
     _subscriptions.clear();
     for (auto& s : subs) EventDispatcher::UnregisterRaw(s.first, s.second);

@@ -11,11 +11,17 @@
 //
 //   EventSubscriber subs;
 //   subs.Subscribe<LoadingProgressUpdated>([](LoadingProgressUpdated* e) { ... });
-//   subs.Dispose();
+//   subs.Subscribe(this, &LoadingScreen::OnProgress);   // a member: dies with this
+//   subs.Dispose();                                      // or let subs go out of scope
 //
 // An event object is valid only while its handlers run. Handlers may
 // register or remove handlers of the same class while it is dispatched:
 // the dispatch walks the list as it was when it began.
+//
+// A member function of an engine object is held with the object's weak
+// handle (engine::Delegate): once the object is freed it is not called.
+// A subscriber removes what it subscribed when it is destroyed, so one
+// kept as a member of its observer leaves nothing behind.
 #pragma once
 
 #include <cstdint>
@@ -209,6 +215,14 @@ public:
     static void Unregister(const engine::Delegate<void(T*)>& handler) {
         UnregisterRaw(typeid(T), detail::Wrap<T>(handler));
     }
+    template <class T, class R, class C>
+    static void Register(R* receiver, void (C::*method)(T*)) {
+        Register<T>(engine::Delegate<void(T*)>(receiver, method));
+    }
+    template <class T, class R, class C>
+    static void Unregister(R* receiver, void (C::*method)(T*)) {
+        Unregister<T>(engine::Delegate<void(T*)>(receiver, method));
+    }
 
     // The sender passes itself; the tag names the event class.
     template <class T, class... P>
@@ -234,7 +248,15 @@ public:
 // Records what one observer subscribed, so that Dispose removes it all.
 class EventSubscriber {
 public:
-    virtual ~EventSubscriber() = default;
+    EventSubscriber() = default;
+    // A copy would remove the original's handlers when it goes.
+    EventSubscriber(const EventSubscriber&) = delete;
+    EventSubscriber& operator=(const EventSubscriber&) = delete;
+    EventSubscriber(EventSubscriber&& other) noexcept : _subscriptions(std::move(other._subscriptions)) {
+        other._subscriptions.clear();
+    }
+    EventSubscriber& operator=(EventSubscriber&& other);
+    virtual ~EventSubscriber() { RemoveAll(); }
 
     template <class T>
     void Subscribe(engine::Delegate<void(T*)> handler) {
@@ -246,10 +268,17 @@ public:
     void Subscribe(F f) {
         Subscribe<T>(engine::Delegate<void(T*)>(std::move(f)));
     }
+    // A member function; on an engine object it is guarded by its handle.
+    template <class T, class R, class C>
+    void Subscribe(R* receiver, void (C::*method)(T*)) {
+        Subscribe<T>(engine::Delegate<void(T*)>(receiver, method));
+    }
 
     virtual void Dispose();
 
 private:
+    void RemoveAll();
+
     std::vector<std::pair<std::type_index, detail::Handler>> _subscriptions;
 };
 

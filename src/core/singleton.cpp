@@ -1,6 +1,7 @@
 #include "src/core/singleton.h"
 
 #include "src/core/logger.h"
+#include "src/core/util_scene.h"
 
 namespace Orvel::Singleton::detail {
 
@@ -16,16 +17,7 @@ void ReportDuplicate(const std::string& className) {
 }
 
 void LogSetup(const std::string& typeName) {
-    std::string dotted;
-    for (size_t i = 0; i < typeName.size(); ++i) {
-        if (typeName[i] == ':' && i + 1 < typeName.size() && typeName[i + 1] == ':') {
-            dotted += '.';
-            ++i;
-        } else {
-            dotted += typeName[i];
-        }
-    }
-    Logs::Common()->Info("=====>[ " + dotted + " ] Setup");
+    Logs::Common()->Info("=====>[ " + GUtils::detail::DottedTypeName(typeName) + " ] Setup");
 }
 
 }  // namespace Orvel::Singleton::detail

@@ -71,6 +71,23 @@ int TimeManager::SetupAlertUTC(int64_t utcSeconds, std::function<void()> callbac
     return 0;
 }
 
+namespace {
+std::function<void()> WhileAlive(const engine::Object* owner, std::function<void()> callback) {
+    if (!callback) return callback;
+    return [alive = engine::Ref<const engine::Object>(owner), callback = std::move(callback)] {
+        if (alive) callback();
+    };
+}
+}  // namespace
+
+int TimeManager::SetupAlert(float delay, const engine::Object* owner, std::function<void()> callback) {
+    return SetupAlert(delay, WhileAlive(owner, std::move(callback)));
+}
+
+int TimeManager::SetupAlertUTC(int64_t utcSeconds, const engine::Object* owner, std::function<void()> callback) {
+    return SetupAlertUTC(utcSeconds, WhileAlive(owner, std::move(callback)));
+}
+
 void TimeManager::CancelAlert(int id) {
     for (auto it = _delayActionList.begin(); it != _delayActionList.end(); ++it) {
         if (it->ID == id) {

@@ -3,6 +3,8 @@
 // by pausing a level), both run from its per-frame update.
 //
 //   int id = Orvel::Time::TimeManager::Instance()->SetupAlert(2.0f, [] { CloseTip(); });
+//   tm->SetupAlert(0.5f, this, [this] { Refill(); });   // not run once this object is freed
+//   tm->SetupAlert(0.5f, this, &ShelfView::Refill);      // the same for a member function
 //   Orvel::Time::TimeManager::Instance()->CancelAlert(id);
 //   if (tm->IsServerTimeSynced()) double now = tm->ServerTimeUTC();
 //
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "engine/core/delegate.h"
+#include "engine/core/object.h"
 #include "src/core/singleton.h"
 
 namespace Orvel::Time {
@@ -53,6 +56,14 @@ public:
 
     int SetupAlert(float delay, std::function<void()> callback);
     int SetupAlertUTC(int64_t utcSeconds, std::function<void()> callback);
+    // Alerts of an engine object: the callback runs only while owner still
+    // exists (a null owner counts as gone), as with engine::Delegate.
+    int SetupAlert(float delay, const engine::Object* owner, std::function<void()> callback);
+    int SetupAlertUTC(int64_t utcSeconds, const engine::Object* owner, std::function<void()> callback);
+    template <class R, class C>
+    int SetupAlert(float delay, R* receiver, void (C::*method)()) {
+        return SetupAlert(delay, engine::Delegate<void()>(receiver, method));
+    }
     void CancelAlert(int id);
     void ResetAll();
     size_t PendingAlerts() const { return _delayActionList.size(); }

@@ -19,21 +19,30 @@ float ComboWindow(int count) {
 }
 }  // namespace
 
-std::shared_ptr<Game> Game::Create(std::shared_ptr<std::vector<StageInfo>> stageInfos, std::unique_ptr<ProductArena> products) {
+std::shared_ptr<Game> Game::Create(std::shared_ptr<std::vector<StageInfo>> stageInfos, std::shared_ptr<ProductArena> products) {
     return std::make_shared<Game>(Token{}, std::move(stageInfos), std::move(products));
 }
 
-Game::Game(Token, std::shared_ptr<std::vector<StageInfo>> stageInfos, std::unique_ptr<ProductArena> products)
-    : _products(products ? std::move(products) : std::make_unique<ProductArena>()),
+Game::Game(Token, std::shared_ptr<std::vector<StageInfo>> stageInfos, std::shared_ptr<ProductArena> products)
+    : _products(products ? std::move(products) : std::make_shared<ProductArena>()),
       _stageInfos(std::make_shared<std::vector<StageInfo>>()) {
     _preCollectedProducts.reserve(60);
     if (stageInfos) _stageInfos = std::move(stageInfos);
+    for (StageInfo& info : *_stageInfos)
+        if (info.Stash) info.Stash->HoldProducts(_products);
     _level = std::make_unique<GamePlay::Level>(this, _stageInfos);
     _collector = std::make_unique<GamePlay::Collector>(this);
     _statistics = GameStatistics{};
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    // The products may outlive this game: none keeps pointing at a shelf
+    // that goes with it.
+    const GamePlay::Level* level = _level.get();
+    _products->ForEach([level](Product& p) {
+        if (p.Shelf() && p.Shelf()->Level() == level) p.ReturnStash();
+    });
+}
 
 const ::LevelData* Game::LevelData() const {
     if (_currentStage < 0 || static_cast<size_t>(_currentStage) >= _stageInfos->size()) return nullptr;

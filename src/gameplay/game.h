@@ -6,14 +6,16 @@
 // whether the stage is cleared, the level won or the level lost, and says so
 // through the typed events nested here.
 //
-//   auto game = Game::Create(stages, std::move(arena));
+//   auto game = Game::Create(stages, arena);
 //   game->SetTimer(180);
 //   game->Level()->FillAllShelves();
 //   game->Level()->Shelves()[0]->HitIndex(2);   // a tap
 //   game->Update(dt);                           // each frame while playing
 //
 // Game is always held by a shared_ptr: real-time alerts that act on it
-// later keep a weak handle and do nothing once it is gone.
+// later keep a weak handle and do nothing once it is gone. The products'
+// arena is shared with the stages' stashes: a stage list kept after the
+// game keeps its products too.
 #pragma once
 
 #include <memory>
@@ -73,8 +75,8 @@ public:
     // The level builder's entry: the stages in play order (the list the game
     // manager also holds) and the arena holding their products.
     static std::shared_ptr<Game> Create(std::shared_ptr<std::vector<StageInfo>> stageInfos,
-                                        std::unique_ptr<ProductArena> products);
-    Game(Token, std::shared_ptr<std::vector<StageInfo>> stageInfos, std::unique_ptr<ProductArena> products);
+                                        std::shared_ptr<ProductArena> products);
+    Game(Token, std::shared_ptr<std::vector<StageInfo>> stageInfos, std::shared_ptr<ProductArena> products);
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
     ~Game() override;
@@ -133,7 +135,7 @@ private:
     // The most frequent id of products (first seen wins a tie); 0 for none.
     int GetMaxCountProductId(const std::vector<Product*>& products, int& maxCount);
 
-    std::unique_ptr<ProductArena> _products;
+    std::shared_ptr<ProductArena> _products;  // first: freed after the boards and the tray
     std::unique_ptr<GamePlay::Level> _level;
     std::unique_ptr<GamePlay::Collector> _collector;
     float _timer = 0;

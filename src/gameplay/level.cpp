@@ -16,6 +16,12 @@ Level::Level(GamePlay::Game* game, std::shared_ptr<std::vector<StageInfo>> stage
     for (size_t k = 0; k < _stageInfos->size(); ++k) BuildStage(static_cast<int>(k));
 }
 
+Level::~Level() {
+    // A stage list kept after the game must not point at a freed level.
+    for (StageInfo& info : *_stageInfos)
+        if (info.Stash && info.Stash->Level() == this) info.Stash->SetLevel(nullptr);
+}
+
 void Level::BuildStage(int k) {
     StageInfo& info = (*_stageInfos)[static_cast<size_t>(k)];
     StageShelves& stage = _allShelves[static_cast<size_t>(k)];
@@ -87,6 +93,12 @@ StashBase* Level::Stash() const {
     const int k = _game->CurrentStage();
     if (k < 0 || static_cast<size_t>(k) >= _stageInfos->size()) return nullptr;
     return (*_stageInfos)[static_cast<size_t>(k)].Stash.get();
+}
+
+bool Level::AnyMovingShelf() const {
+    for (const ShelfBase* s : Shelves())
+        if (s->Moving()) return true;
+    return false;
 }
 
 bool Level::AnyHiddenShelf() const {

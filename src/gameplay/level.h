@@ -38,6 +38,7 @@ public:
     Level(GamePlay::Game* game, std::shared_ptr<std::vector<StageInfo>> stageInfos);
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
+    ~Level() override;
 
     // The current stage's shelves, no-push shelf last (empty past the stages).
     const std::vector<ShelfBase*>& Shelves() const;
@@ -45,7 +46,8 @@ public:
     // The current stage's stash; null past the stages or for a stage without one.
     StashBase* Stash() const;
     GamePlay::Game* Game() const { return _game; }
-    bool AnyMovingShelf() const { return false; }
+    // Some shelf of the current stage is of a moving kind.
+    bool AnyMovingShelf() const;
     bool AnyHiddenShelf() const;
 
     // Gameplay core only.

@@ -4,11 +4,12 @@
 // two partners. It keeps the shelf, slot and row it last stood on after it
 // was collected: the collector and the views rely on that.
 //
-// Products live in a ProductArena that the running Game owns; everything
-// else holds plain pointers to them, valid as long as that Game lives.
+// Products live in a ProductArena shared by the running Game and by every
+// stash of its stages, so they outlive each stash and shelf that points at
+// them; everything else holds plain pointers to them.
 //
-//   ProductArena arena;
-//   Product* p = arena.Create(row, ProductExtra::None);
+//   auto arena = std::make_shared<ProductArena>();
+//   Product* p = arena->Create(row, ProductExtra::None);
 //   shelf.PutBackProduct(p, 0);
 #pragma once
 
@@ -74,6 +75,10 @@ public:
 
     Product* Create(std::shared_ptr<const ::ProductData> config, GamePlay::ProductExtra extra);
     size_t Count() const { return _products.size(); }
+    template <class F>
+    void ForEach(F&& f) {
+        for (Product& p : _products) f(p);
+    }
 
 private:
     std::deque<Product> _products;

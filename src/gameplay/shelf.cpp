@@ -65,6 +65,28 @@ bool ShelfBase::CheckSlot(int index, const char* operation) const {
     return false;
 }
 
+void ShelfBase::ReturnEachToStash(const std::vector<Product*>& products,
+                                  const std::function<void(Product*)>& clearSlots) {
+    StashBase* stash = _level->Stash();
+    for (Product* p : products) {
+        if (!p) continue;
+        if (stash) stash->AddProduct(p);
+        p->ReturnStash();
+        if (clearSlots) clearSlots(p);
+        EventDispatcher::DispatchEvent(this, Witness<ProductReturnToStashEvent>::_, this, p);
+    }
+}
+
+bool ShelfBase::PutBackThroughStash(Product* product, int index) {
+    StashBase* stash = _level->Stash();
+    if (!stash) return false;
+    stash->AddProduct(product);
+    product->PutOnShelf(this, index, true);
+    EventDispatcher::DispatchEvent(this, Witness<ProductReturnToShelfEvent>::_, this, product);
+    product->ReturnStash();
+    return true;
+}
+
 // ---- ShelfPlaceHolder ----
 
 ShelfPlaceHolder::ShelfPlaceHolder(const Fields& f)
@@ -143,14 +165,7 @@ void CommonShelf::InitialFillShelf(bool front) {
 }
 
 void CommonShelf::ReturnProductsToStash(const std::vector<Product*>& products) {
-    StashBase* stash = Level()->Stash();
-    for (Product* p : products) {
-        if (!p) continue;
-        if (stash) stash->AddProduct(p);
-        p->ReturnStash();
-        ClearSpan(Row(p->Front()), p);
-        EventDispatcher::DispatchEvent(this, Witness<ProductReturnToStashEvent>::_, this, p);
-    }
+    ReturnEachToStash(products, [this](Product* p) { ClearSpan(Row(p->Front()), p); });
 }
 
 bool CommonShelf::RefillShelf() {
@@ -183,13 +198,7 @@ bool CommonShelf::PutBackProduct(Product* product, int index) {
         return false;
     }
     if (index + product->Size() > Size()) return false;
-    StashBase* stash = Level()->Stash();
-    if (!stash) return false;
-    stash->AddProduct(product);
-    product->PutOnShelf(this, index, true);
-    EventDispatcher::DispatchEvent(this, Witness<ProductReturnToShelfEvent>::_, this, product);
-    product->ReturnStash();
-    return true;
+    return PutBackThroughStash(product, index);
 }
 
 bool CommonShelf::RemoveProduct(Product* product) {

@@ -14,6 +14,7 @@
 //   shelf->HitIndex(slot);            // collects the front product there
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
     void OnRemainProductChanged(float remainingRatio);
 
     virtual ShelfType Type() const = 0;
+    // The shelf itself moves on the board (what the move-shelf tip shows);
+    // none of the kinds here does.
+    virtual bool Moving() const { return false; }
     // No product stands in any slot (a reservation does not count).
     virtual bool Empty() const = 0;
     // Reserves the next product from the current stash unless one is reserved.
@@ -116,6 +120,15 @@ protected:
     void RefillAfterReveal();
     // False (and logged) for a slot outside the row.
     bool CheckSlot(int index, const char* operation) const;
+    // Each product (nulls skipped) goes into the current stage's stash and
+    // off this shelf, then is announced; clearSlots takes it out of the
+    // kind's rows just before the event.
+    void ReturnEachToStash(const std::vector<Product*>& products,
+                           const std::function<void(Product*)>& clearSlots = {});
+    // The common end of PutBackProduct: the product goes into the stash by
+    // way of slot index of the front row, which the event names. False
+    // without a stash.
+    bool PutBackThroughStash(Product* product, int index);
 
     Product* _nextPush = nullptr;
 

@@ -34,13 +34,7 @@ void SinglePushShelf::InitialFillShelf(bool front) {
 }
 
 void SinglePushShelf::ReturnProductsToStash(const std::vector<Product*>& products) {
-    StashBase* stash = Level()->Stash();
-    for (Product* p : products) {
-        if (!p) continue;
-        if (stash) stash->AddProduct(p);
-        p->ReturnStash();
-        EventDispatcher::DispatchEvent(this, Witness<ProductReturnToStashEvent>::_, this, p);
-    }
+    ReturnEachToStash(products);
     _front = nullptr;
     _back = nullptr;
 }
@@ -60,13 +54,7 @@ bool SinglePushShelf::PutBackProduct(Product* product, int index) {
         return false;
     }
     if (index > 0 || !IsShow() || product->Size() > Size()) return false;
-    StashBase* stash = Level()->Stash();
-    if (!stash) return false;
-    stash->AddProduct(product);
-    product->PutOnShelf(this, index, true);
-    EventDispatcher::DispatchEvent(this, Witness<ProductReturnToShelfEvent>::_, this, product);
-    product->ReturnStash();
-    return true;
+    return PutBackThroughStash(product, index);
 }
 
 bool SinglePushShelf::RemoveProduct(Product* product) {
@@ -129,13 +117,7 @@ void NoPushShelf::AddProduct(Product* product) {
 }
 
 void NoPushShelf::ReturnProductsToStash(const std::vector<Product*>& products) {
-    StashBase* stash = Level()->Stash();
-    for (Product* p : products) {
-        if (!p) continue;
-        if (stash) stash->AddProduct(p);
-        p->ReturnStash();
-        EventDispatcher::DispatchEvent(this, Witness<ProductReturnToStashEvent>::_, this, p);
-    }
+    ReturnEachToStash(products);
     _products.clear();
 }
 

@@ -7,6 +7,7 @@
 //   Product* p = stash->PopProduct(shelf, 2, false);        // null: nothing fits
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "src/gameplay/product.h"
@@ -23,6 +24,9 @@ public:
     GamePlay::Level* Level() const { return _level; }
     // Set by the level for every stage's stash (gameplay core only).
     void SetLevel(GamePlay::Level* level) { _level = level; }
+    // The arena its products live in, held so that they outlive the stash
+    // (set by the game for every stage's stash).
+    void HoldProducts(std::shared_ptr<const ProductArena> arena) { _arena = std::move(arena); }
 
     // Gameplay core only.
     // Products the stash will still give out.
@@ -40,6 +44,7 @@ public:
 
 private:
     GamePlay::Level* _level = nullptr;
+    std::shared_ptr<const ProductArena> _arena;  // a base member: freed after the derived lists
 };
 
 class CommonStash : public StashBase {

@@ -215,6 +215,21 @@ TEST(AssetBundleManager, UnloadingEverythingWhileAnOpenRunsLeavesNoBundleBehind)
     EXPECT_EQ(f.Text("shaders", "Main"), "shader v1");
 }
 
+TEST(AssetBundleManager, ABundleHandedOutOutlivesItsUnload) {
+    Fixture f;
+    LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("ui", false);
+    ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone(); }));
+    const std::shared_ptr<engine::bundle::Bundle> held = f.abm->LoadAssetBundle("ui", false);
+    ASSERT_EQ(held, op.GetAssetBundle());
+    f.abm->UnloadAllAssetBundles(true, true);
+    // Unloaded with its assets, not freed: a use-after-free under ASan before.
+    ASSERT_TRUE(op.GetAssetBundle());
+    EXPECT_TRUE(op.GetAssetBundle()->unloaded());
+    EXPECT_EQ(held->name(), "ui");
+    EXPECT_FALSE(held->LoadAsset("Title", AssetType::Text));
+    EXPECT_EQ(f.Text("ui", "Title"), "title v1") << "a later load opens it afresh";
+}
+
 TEST(AssetBundleManager, AsyncLoadsDependenciesAndDropsABundleReleasedWhileOpening) {
     Fixture f;
     LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("level", false);

@@ -102,10 +102,17 @@ TEST(AssetRef, HoldsOneBundleReferenceWhileCounted) {
     ref->Release();
     EXPECT_FALSE(f.abm->FindCache("res/props")) << "the one reference went back on the second release";
 
-    // Over-release: the count goes below zero and another holder keeps its reference.
+    // Over-release: the count stays at zero (logged) and another holder keeps its reference.
     f.abm->LoadAssetBundle("res/props", false);
     ref->Release();
-    EXPECT_EQ(ref->refCounter(), -1);
+    EXPECT_EQ(ref->refCounter(), 0);
+    EXPECT_TRUE(f.world.Logged("AssetRef released more often than loaded. Bundle:res/props, Asset:Cup"));
+    EXPECT_EQ(f.Count("res/props"), 1);
+
+    // A handle that goes while counted gives its reference back with it.
+    ASSERT_TRUE(ref->Load<AssetType::Template>());
+    EXPECT_EQ(f.Count("res/props"), 2);
+    ref.reset();
     EXPECT_EQ(f.Count("res/props"), 1);
 }
 
@@ -296,6 +303,22 @@ TEST(AssetBundleLoaders, InstantiatorAndSpriteLoaderGiveTheirReferenceBack) {
     early->AddComponent<PrefabInstantiator>()->_bundleName = "res/props";
     engine::DestroyImmediate(early);
     EXPECT_EQ(f.Count("res/props"), 1);
+}
+
+TEST(AssetBundleLoaders, AReferenceThatWentWithAnUnloadIsNotGivenBackAgain) {
+    Fixture f;
+    GameObject* slot = GameObject::Create("Slot");
+    auto* inst = slot->AddComponent<PrefabInstantiator>();
+    inst->_bundleName = "res/props";
+    inst->_assetName = "Cup";
+    int finished = 0;
+    inst->_onFinish.Add([&] { ++finished; });
+    ASSERT_TRUE(f.world.RunUntil([&] { return finished == 1; }));
+    EXPECT_EQ(f.Count("res/props"), 1);
+    f.abm->UnloadAllAssetBundles(true, true);  // the instantiator's reference went with it
+    f.abm->LoadAssetBundle("res/props", false);  // another holder opens the bundle again
+    engine::DestroyImmediate(slot);
+    EXPECT_EQ(f.Count("res/props"), 1) << "the other holder's reference stays";
 }
 
 engine::SceneRegistration g_level("AssetLevel", [](engine::Scene&) { GameObject::Create("LevelRoot"); });

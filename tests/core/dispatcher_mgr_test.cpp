@@ -421,11 +421,18 @@ TEST_F(Dispatcher, AListenerOfADestroyedObjectDoesNothing) {
     Listening* c = go->AddComponent<Listening>();
     c->hits = &hits;
     DispatcherMgr::On("K", engine::Bind(c, &Listening::OnUpdate));
+    DispatcherMgr::On("K", c, &Listening::OnUpdate);  // the member form is the same listener
+    EXPECT_EQ(DispatcherMgr::Count(Table::methods, "K"), 1u);
+    DispatcherMgr::OnG("K", c, &Listening::OnUpdate);
     DispatcherMgr::Emit("K", 1);
-    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(hits, 2);
+    DispatcherMgr::OffG("K", c, &Listening::OnUpdate);
+    EXPECT_FALSE(DispatcherMgr::Has(Table::gmethods, "K"));
+    DispatcherMgr::OnG("K", c, &Listening::OnUpdate);
+    DispatcherMgr::Once("K", c, &Listening::OnUpdate);
     engine::DestroyImmediate(go);
     DispatcherMgr::Emit("K", 1);
-    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(hits, 2);
 }
 
 TEST_F(Dispatcher, AListenerStaysAliveWhileItRunsAfterItWasRemoved) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/failure.h"
+#include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
 #include "src/core/event_system.h"
 #include "tests/support/world.h"
 
@@ -78,6 +80,41 @@ TEST_F(TypedEvents, SubscriberDisposeRemovesEveryRegistrationOnce) {
     subs.Dispose();
     subs.Dispose();
     EXPECT_EQ(EventDispatcher::HandlerCount(typeid(Scored)), 0u);
+}
+
+// A screen that observes through a member subscriber and a member function.
+class Screen : public engine::Component {
+public:
+    std::vector<std::string>* got = nullptr;
+    EventSubscriber subs;
+    void OnScored(Scored* e) { got->push_back("S" + std::to_string(e->Points())); }
+};
+
+TEST_F(TypedEvents, SubscriptionsEndWithTheirSubscriberAndMembersWithTheirObject) {
+    std::vector<std::string> got;
+    {
+        EventSubscriber scoped;
+        scoped.Subscribe<Scored>([&](Scored*) { got.push_back("scoped"); });
+        EventSubscriber moved = std::move(scoped);  // the move carries them; the moved-from removes nothing
+        scoped.Dispose();
+        EventDispatcher::DispatchEvent(&sender, Witness<Scored>::_, 1, std::string());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"scoped"}));
+    EXPECT_EQ(EventDispatcher::HandlerCount(typeid(Scored)), 0u) << "the destructor removed them";
+
+    got.clear();
+    auto* screen = engine::GameObject::Create("Screen")->AddComponent<Screen>();
+    screen->got = &got;
+    screen->subs.Subscribe(screen, &Screen::OnScored);
+    EventSubscriber outside;  // outlives the screen
+    outside.Subscribe(screen, &Screen::OnScored);
+    EventDispatcher::Register(screen, &Screen::OnScored);
+    EventDispatcher::DispatchEvent(&sender, Witness<Scored>::_, 2, std::string());
+    EXPECT_EQ(got, (std::vector<std::string>{"S2", "S2", "S2"}));
+    engine::DestroyImmediate(screen->gameObject());
+    EXPECT_EQ(EventDispatcher::HandlerCount(typeid(Scored)), 2u) << "the screen's own subscriber went with it";
+    EventDispatcher::DispatchEvent(&sender, Witness<Scored>::_, 3, std::string());  // a use-after-free under ASan
+    EXPECT_EQ(got.size(), 3u);
 }
 
 TEST_F(TypedEvents, HandlersMayChangeRegistrationsAndNestDuringDispatch) {

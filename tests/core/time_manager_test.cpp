@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
 #include "engine/host/host.h"
 #include "engine/net/fake_http.h"
 #include "engine/time/clock.h"
@@ -92,6 +94,32 @@ TEST_F(Clocked, AlertsRunNewestFirstAmongEqualsAndStrictlyAfterTheirDueTime) {
     EXPECT_GT(tm->SetupAlertUTC(now, [&] { utc.push_back("now"); }), 0);
     world.Step(1, 0.25);
     EXPECT_EQ(utc, (std::vector<std::string>{"past", "now"}));
+}
+
+// A screen whose alerts must not outlive it.
+class Tip : public engine::Component {
+public:
+    std::vector<std::string>* seen = nullptr;
+    void Close() { seen->push_back(name() + ".Close"); }
+};
+
+TEST_F(Clocked, AlertsOfAnObjectDoNotRunOnceItIsFreed) {
+    http.On(engine::HttpMethod::Get, "*", engine::FakeHttp::Fail(engine::HttpEndState::NetworkError));
+    TimeManager* tm = TimeManager::Instance();
+    std::vector<std::string> seen;
+    auto* kept = engine::GameObject::Create("Kept")->AddComponent<Tip>();
+    auto* gone = engine::GameObject::Create("Gone")->AddComponent<Tip>();
+    for (Tip* t : {kept, gone}) {
+        t->seen = &seen;
+        tm->SetupAlert(0.25f, t, &Tip::Close);
+        tm->SetupAlert(0.25f, t, [t] { t->seen->push_back(t->name() + ".lambda"); });
+        tm->SetupAlertUTC(engine::Clock::UtcNowSeconds(), t, [t] { t->seen->push_back(t->name() + ".utc"); });
+    }
+    tm->SetupAlert(0.25f, static_cast<const engine::Object*>(nullptr), [&] { seen.push_back("no owner"); });
+    engine::DestroyImmediate(gone->gameObject());
+    world.Step(3, 0.25);  // a use-after-free under ASan if a freed tip were called
+    EXPECT_EQ(seen, (std::vector<std::string>{"Kept.utc", "Kept.lambda", "Kept.Close"}));
+    EXPECT_EQ(tm->PendingAlerts(), 0u);
 }
 
 TEST(TimeUtils, ConversionsUnderUtcAndADstZone) {

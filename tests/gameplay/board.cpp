@@ -74,6 +74,7 @@ void Board::Start(const std::vector<StageSetup>& stages, float timer) {
         row->TotalProductCount = setup.groups >= 0 ? setup.groups : static_cast<int>(products.size()) / 3;
         row->ShelvesInitStates = setup.initStates;
         row->ShelvesShowCondition = setup.showConditions;
+        row->ShelvesMoveStates = setup.moveStates;
 
         auto stash = std::make_shared<CommonStash>(products);
         stash->AllProducts() = products;  // the order the case gives, not the shuffle

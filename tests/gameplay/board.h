@@ -39,6 +39,7 @@ struct StageSetup {
     std::string stash{};  // give-out order; spaces are ignored
     IntMap initStates{};
     FloatMap showConditions{};
+    FloatMap moveStates{};
     int groups = -1;       // the row's TotalProductCount; -1: stash size / 3
     std::string golden{};  // letters whose products are golden
 };

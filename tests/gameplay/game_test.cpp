@@ -307,6 +307,25 @@ TEST(Reveal, NothingHappensOnceTheGameIsGone) {
     EXPECT_EQ(b.Trace(), "");
 }
 
+TEST(Game, AStageListKeptAfterTheGameKeepsItsProducts) {
+    Board b;
+    b.Start({{.shelves = {{.size = 2}}, .stash = "A B C A B C"}});
+    b.Fill();
+    std::vector<Product*> front;
+    b.S(0)->FrontProducts(front);
+    ASSERT_EQ(front.size(), 2u);
+    std::shared_ptr<std::vector<StageInfo>> kept = b.game->StageInfos();  // as the game manager keeps it
+    b.stashes.clear();
+    b.game.reset();
+
+    StashBase& stash = *(*kept)[0].Stash;
+    EXPECT_EQ(stash.Level(), nullptr);
+    ASSERT_EQ(stash.Count(), 2);
+    for (const Product* p : stash.AllProducts()) EXPECT_GE(p->ID(), 1);  // freed products under ASan
+    EXPECT_EQ(front[0]->Shelf(), nullptr) << "no product points at a shelf freed with the game";
+    front[0]->Hit();  // nothing: its game is gone
+}
+
 TEST(Reveal, NothingHappensOnceItsStageIsNoLongerCurrent) {
     Board b;
     // The hidden shelf (state 1, no condition) shows with the stage's last clear.

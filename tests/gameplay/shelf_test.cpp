@@ -321,6 +321,22 @@ TEST(Level, ShelfListOnePerPlaceHolderThenTheNoPushShelf) {
     EXPECT_FALSE(b.game->Level()->AnyMovingShelf());
 }
 
+TEST(Level, NoShelfMovesWhateverTheMoveStateColumnSays) {
+    // The move-shelf tip follows AnyMovingShelf: every kind, on every stage,
+    // with move groups that the row marks, still answers no.
+    Board b;
+    b.Start({{.shelves = {{.size = 4, .moveGroup = 1}, {.size = 3, .type = ShelfType::Single, .moveGroup = 2}},
+              .stash = "A A A",
+              .moveStates = {{1, 1.0f}, {2, 0.5f}}},
+             {.shelves = {{.size = 3, .moveGroup = 1}}, .stash = "B B B", .moveStates = {{1, 1.0f}}}});
+    for (int stage : {0, 1, 2}) {
+        SCOPED_TRACE(stage);
+        b.game->SetCurrentStage(stage);
+        for (const ShelfBase* s : b.game->Level()->Shelves()) EXPECT_FALSE(s->Moving()) << s->Index();
+        EXPECT_FALSE(b.game->Level()->AnyMovingShelf());
+    }
+}
+
 TEST(Level, PlaceHolderOfAnotherTypeOrGoneGetsACommonShelfAndAnError) {
     Board b;
     b.Start({{.shelves = {{.size = 4, .type = static_cast<ShelfType>(7)},

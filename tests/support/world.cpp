@@ -35,10 +35,8 @@ World::World(const Options& o) {
     engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(o.seed));
     engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(o.seed + 1));
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "shelftest-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary data folder");
-    dataDir_ = tmpl;
-    engine::Application::SetPersistentDataPath(dataDir_);
+    if (dataDir_.path().empty()) throw std::runtime_error("cannot make a temporary data folder");
+    engine::Application::SetPersistentDataPath(dataDir_.path());
 
     engine::SetConsoleLog(false);
     logToken_ = engine::AddLogListener([this](const engine::LogMessage& m) { logs_.push_back(m); });
@@ -52,8 +50,6 @@ World::~World() {
     if (::testing::Test::HasFailure()) {
         for (auto& m : logs_) std::cerr << "[log " << engine::LogTypeName(m.type) << "] " << m.text << "\n";
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
 }
 
 void World::Step(int frames, double dt) {

@@ -21,6 +21,7 @@
 
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 class GameObject;
@@ -45,7 +46,7 @@ public:
     static int64_t UtcMs(int y, int mo, int d, int h, int mi, int s);
 
     engine::ManualClock& clock() { return *clock_; }
-    const std::string& dataDir() const { return dataDir_; }
+    const std::string& dataDir() const { return dataDir_.path(); }
 
     // Dyadic deltas keep float sums exact.
     void Step(int frames = 1, double dt = 1.0 / 64.0);
@@ -80,7 +81,7 @@ public:
 
 private:
     engine::ManualClock* clock_ = nullptr;
-    std::string dataDir_;
+    TempFolder dataDir_{"shelftest"};  // removed after the destructor's resets
     std::vector<engine::LogMessage> logs_;
     int logToken_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/bundle/bundle.h"
+#include "engine/bundle/version_file.h"
 #include "engine/crypto/hash.h"
 #include "tests/engine/bundle/bundle_fixture.h"
 #include "tests/support/world.h"
@@ -52,6 +53,15 @@ TEST(PackBundles, SameInputGivesIdenticalFilesAndTheVersionFileListsThem) {
     }
     expected += "]}";
     EXPECT_EQ(ReadText(a / "package" / kVersionFile), expected);
+    // The game reads it with the same codec, and writes it back the same.
+    VersionFile read;
+    std::string why;
+    ASSERT_TRUE(ReadVersionFile(expected, read, why)) << why;
+    EXPECT_EQ(read.bundles.size(), ra.bundles.size());
+    EXPECT_EQ(read.bundles[1].dependencies, std::vector<std::string>{"shaders"});
+    EXPECT_EQ(WriteVersionFile(read), expected);
+    EXPECT_FALSE(ReadVersionFile(R"({"Bundles":[{"Name":"../x"}]})", read, why));
+    EXPECT_EQ(why, "unsafe bundle name \"../x\"");
     EXPECT_EQ(ra.bundles[0].name, "config");
     EXPECT_EQ(ra.bundles[3].name, "ui/icons");
 

@@ -63,8 +63,14 @@ TEST(Event, InvocationWalksASnapshot) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "late"}));
 }
 
+// A plain base class of a component, whose methods are bound through it.
+struct Counting {
+    int counted = 0;
+    void Count() { ++counted; }
+};
+
 // A bound component that is gone is skipped rather than called.
-class Target : public engine::Component {
+class Target : public engine::Component, public Counting {
 public:
     int calls = 0;
     void Hit() { ++calls; }
@@ -75,11 +81,15 @@ TEST(Event, HandlerBoundToADestroyedComponentIsSkipped) {
     auto* t = engine::GameObject::Create("T")->AddComponent<Target>();
     engine::Event<> ev;
     ev.Add(engine::Bind(t, &Target::Hit));
+    // A method of a plain base is guarded by the component all the same.
+    ev.Add(engine::Bind(t, &Counting::Count));
+    EXPECT_EQ(engine::Bind(t, &Counting::Count), engine::Bind(static_cast<Counting*>(t), &Counting::Count));
     ev.Invoke();
     EXPECT_EQ(t->calls, 1);
+    EXPECT_EQ(t->counted, 1);
     engine::DestroyImmediate(t->gameObject());
     ev.Invoke();  // would be a use-after-free under ASan
-    EXPECT_EQ(ev.Count(), 1u);
+    EXPECT_EQ(ev.Count(), 2u);
 }
 
 // A failure in a listener ends the invocation; the frame loop logs it.

@@ -6,22 +6,17 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/rect_expect.h"
 #include "tests/support/world.h"
 
 using engine::GameObject;
 using engine::Rect;
+using shelftest::ExpectRect;
 using uitest::MakeBox;
 using uitest::MakeCanvas;
 using uitest::RT;
 
 namespace {
-
-void ExpectRect(const Rect& r, const Rect& want) {
-    EXPECT_NEAR(r.x, want.x, 1e-3f);
-    EXPECT_NEAR(r.y, want.y, 1e-3f);
-    EXPECT_NEAR(r.width, want.width, 1e-3f);
-    EXPECT_NEAR(r.height, want.height, 1e-3f);
-}
 
 engine::Text* AddLabel(GameObject* parent, const std::string& text) {
     auto* go = GameObject::Create("L", parent);

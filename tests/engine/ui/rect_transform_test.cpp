@@ -6,21 +6,16 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/rect_expect.h"
 #include "tests/support/world.h"
 
 using engine::GameObject;
 using engine::Rect;
+using shelftest::ExpectRect;
 using engine::RectTransform;
 using uitest::RT;
 
 namespace {
-
-void ExpectRect(const Rect& r, const Rect& want) {
-    EXPECT_NEAR(r.x, want.x, 1e-3f);
-    EXPECT_NEAR(r.y, want.y, 1e-3f);
-    EXPECT_NEAR(r.width, want.width, 1e-3f);
-    EXPECT_NEAR(r.height, want.height, 1e-3f);
-}
 
 void ExpectVec(const glm::vec2& v, const glm::vec2& want) {
     EXPECT_NEAR(v.x, want.x, 1e-3f);

@@ -1,5 +1,7 @@
-// Kernel faults under re-entrant hooks: hooks, routine waits and routine
-// frames that change the tree or stop routines while the kernel walks.
+// Lifecycle hooks and scene builders that change the tree while the kernel
+// walks it: reactivation during deactivation, toggles from a builder,
+// reparenting into or out of a tree being destroyed, objects spawned while a
+// scene unloads, a builder that throws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,13 +59,13 @@ protected:
     void OnDisable() override { gameObject()->SetActive(true); }
 };
 
-class ReviewTest : public ::testing::Test {
+class HookReentry : public ::testing::Test {
 protected:
     void SetUp() override { g_trace.clear(); }
     shelftest::World world;
 };
 
-TEST_F(ReviewTest, HookThatReactivatesDuringDeactivationLeavesSiblingsRunning) {
+TEST_F(HookReentry, HookThatReactivatesDuringDeactivationLeavesSiblingsRunning) {
     for (bool viaPool : {true, false}) {
         SCOPED_TRACE(viaPool ? "reparented to an active pool" : "switched itself back on");
         GameObject* pool = GameObject::Create("Pool");
@@ -87,7 +89,7 @@ TEST_F(ReviewTest, HookThatReactivatesDuringDeactivationLeavesSiblingsRunning) {
     }
 }
 
-TEST_F(ReviewTest, BuilderThatTogglesExistingObjectsRunsTheirHooks) {
+TEST_F(HookReentry, BuilderThatTogglesExistingObjectsRunsTheirHooks) {
     GameObject* asleep = GameObject::Create("Asleep");
     asleep->SetActive(false);
     asleep->AddComponent<Ticker>();
@@ -115,7 +117,7 @@ TEST_F(ReviewTest, BuilderThatTogglesExistingObjectsRunsTheirHooks) {
     EXPECT_EQ(disabled->updates, 2);
 }
 
-TEST_F(ReviewTest, ExplicitDestroyHoldsAfterLeavingADestroyedParent) {
+TEST_F(HookReentry, ExplicitDestroyHoldsAfterLeavingADestroyedParent) {
     GameObject* parent = GameObject::Create("Parent");
     GameObject* child = GameObject::Create("Child", parent);
     GameObject* holder = GameObject::Create("Holder", parent);
@@ -133,7 +135,7 @@ TEST_F(ReviewTest, ExplicitDestroyHoldsAfterLeavingADestroyedParent) {
     EXPECT_TRUE(rHolder);  // only its component was asked to go
 }
 
-TEST_F(ReviewTest, HooksCannotMoveObjectsOutOfOrIntoATreeBeingDestroyed) {
+TEST_F(HookReentry, HooksCannotMoveObjectsOutOfOrIntoATreeBeingDestroyed) {
     GameObject* pool = GameObject::Create("Pool");
     GameObject* dying = GameObject::Create("Dying");
     GameObject* item = GameObject::Create("Item", dying);
@@ -168,133 +170,25 @@ TEST_F(ReviewTest, HooksCannotMoveObjectsOutOfOrIntoATreeBeingDestroyed) {
     EXPECT_TRUE(world.Logged("being destroyed"));
 }
 
-// Waits on a condition that, once met, switches the host off.
-class Poller : public engine::Component {
-public:
-    int polls = 0;
-    bool resumed = false;
-    Routine WaitForSwitchOff() {
-        co_await engine::WaitUntil{[this] { return Poll(); }};
-        resumed = true;
-    }
-
-private:
-    bool Poll() {
-        if (++polls < 2) return false;
-        gameObject()->SetActive(false);
-        return true;
-    }
-};
-
-TEST_F(ReviewTest, WaitConditionThatStopsItsOwnRoutine) {
-    auto* host = GameObject::Create("Host")->AddComponent<Poller>();
-    auto h = host->StartRoutine(host->WaitForSwitchOff());
-    world.Step(2);
-    EXPECT_EQ(host->polls, 2);
-    EXPECT_FALSE(h.Running());
-    EXPECT_FALSE(host->resumed);
-}
-
-// Hides an object when the scope ends, as a routine's local.
-struct HideOnExit {
-    GameObject* target;
-    explicit HideOnExit(GameObject* t) : target(t) {}
-    HideOnExit(const HideOnExit&) = delete;
-    HideOnExit& operator=(const HideOnExit&) = delete;
-    ~HideOnExit() { target->SetActive(false); }
-};
-
-class Spinner : public engine::Component {
-public:
-    Routine Show() {
-        co_await Spin();
-    }
-    Routine Spin() {
-        HideOnExit hide(gameObject());
-        for (;;) {
-            co_await engine::NextFrame{};
-        }
-    }
-};
-
-TEST_F(ReviewTest, StoppedFrameWhoseLocalSwitchesTheHostOff) {
-    struct Case {
-        const char* what;
-        void (*stop)(Spinner*, engine::RoutineHandle);
-    };
-    const Case cases[] = {
-        {"StopAllRoutines", [](Spinner* s, engine::RoutineHandle) { s->StopAllRoutines(); }},
-        {"StopRoutine", [](Spinner* s, engine::RoutineHandle h) { s->StopRoutine(h); }},
-        {"DestroyImmediate", [](Spinner* s, engine::RoutineHandle) { engine::DestroyImmediate(s->gameObject()); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        GameObject* go = GameObject::Create("Spinner");
-        auto* spinner = go->AddComponent<Spinner>();
-        Ref<GameObject> ref(go);
-        auto h = spinner->StartRoutine(spinner->Show());
-        world.Step();
-        c.stop(spinner, h);
-        EXPECT_FALSE(h.Running());
-        if (ref) {
-            EXPECT_FALSE(go->activeSelf());
-            engine::DestroyImmediate(go);
-        }
-    }
-}
-
-// Hides an object when dropped; a by-value routine parameter.
-struct HideOnDrop {
-    GameObject* target;
-    explicit HideOnDrop(GameObject* t) : target(t) {}
-    HideOnDrop(HideOnDrop&& o) noexcept : target(o.target) { o.target = nullptr; }
-    HideOnDrop& operator=(HideOnDrop&&) = delete;
-    ~HideOnDrop() {
-        if (target) target->SetActive(false);
-    }
-};
-
-class Flasher : public engine::Component {
-public:
-    bool outerResumed = false;
-    Routine Outer() {
-        co_await Flash(HideOnDrop(gameObject()));
-        outerResumed = true;
-    }
-    Routine Flash([[maybe_unused]] HideOnDrop hide) {
-        co_await engine::NextFrame{};
-    }
-};
-
-TEST_F(ReviewTest, FinishedChildWhoseParameterSwitchesTheHostOff) {
-    GameObject* go = GameObject::Create("Flasher");
-    auto* flasher = go->AddComponent<Flasher>();
-    auto h = flasher->StartRoutine(flasher->Outer());
-    world.Step();
-    EXPECT_FALSE(go->activeSelf());
-    EXPECT_FALSE(h.Running());
-    EXPECT_FALSE(flasher->outerResumed);  // stopped with its host before it could resume
-}
-
 // Spawns a leftover object when it is destroyed.
 class SpawnsOnDestroy : public engine::Component {
 protected:
     void OnDestroy() override { GameObject::Create("Spawned")->AddComponent<Ticker>(); }
 };
 
-engine::SceneRegistration g_spawning("ReviewSpawning", [](engine::Scene&) {
+engine::SceneRegistration g_spawning("HookSpawning", [](engine::Scene&) {
     GameObject::Create("Spawner")->AddComponent<SpawnsOnDestroy>();
 });
-engine::SceneRegistration g_empty("ReviewEmpty", [](engine::Scene&) {});
-engine::SceneRegistration g_throwing("ReviewThrowing", [](engine::Scene&) {
+engine::SceneRegistration g_empty("HookEmpty", [](engine::Scene&) {});
+engine::SceneRegistration g_throwing("HookThrowing", [](engine::Scene&) {
     GameObject::Create("Half")->AddComponent<Ticker>();
     throw 42;  // not a std::exception
 });
 
-TEST_F(ReviewTest, ObjectSpawnedWhileASceneUnloadsGetsItsDestroyHooks) {
-    engine::LoadScene("ReviewSpawning");
+TEST_F(HookReentry, ObjectSpawnedWhileASceneUnloadsGetsItsDestroyHooks) {
+    engine::LoadScene("HookSpawning");
     world.Step();
-    engine::LoadScene("ReviewEmpty");
+    engine::LoadScene("HookEmpty");
     world.Step();
     EXPECT_TRUE(Traced("Spawned.Awake"));
     EXPECT_TRUE(Traced("Spawned.OnDisable"));
@@ -302,15 +196,15 @@ TEST_F(ReviewTest, ObjectSpawnedWhileASceneUnloadsGetsItsDestroyHooks) {
     EXPECT_EQ(world.Find("Spawned"), nullptr);
 }
 
-TEST_F(ReviewTest, SceneBuilderThrowingAnythingIsLoggedAndTheFrameGoesOn) {
-    engine::LoadScene("ReviewThrowing");
+TEST_F(HookReentry, SceneBuilderThrowingAnythingIsLoggedAndTheFrameGoesOn) {
+    engine::LoadScene("HookThrowing");
     EXPECT_NO_THROW(world.Step());
     EXPECT_TRUE(Traced("Half.Awake"));  // hooks are not left suspended
     auto* later = GameObject::Create("Later")->AddComponent<Ticker>();
     EXPECT_TRUE(Traced("Later.Awake"));
     world.Step();
     EXPECT_EQ(later->updates, 1);  // frames still run
-    EXPECT_TRUE(world.Logged("ReviewThrowing"));
+    EXPECT_TRUE(world.Logged("HookThrowing"));
 }
 
 }  // namespace
