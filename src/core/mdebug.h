@@ -76,7 +76,7 @@ public:
         }
         LogElements(std::span<const T>(list));
     }
-    // As LogList; an empty array still writes both titles.
+    // As LogList, for an array.
     template <class T, size_t N>
     static void LogArray(const T (&array)[N]) {
         if (enable) LogElements(std::span<const T>(array, N));

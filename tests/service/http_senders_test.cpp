@@ -169,6 +169,9 @@ TEST(Envelope, CasesAndTheTeamBaseEmitsUnderItsKey) {
 
     engine::HttpResponse notModified = reply(304, "");
     EXPECT_TRUE(IsSuccessful(notModified));
+
+    // The common manager is a plain singleton with nothing of its own.
+    EXPECT_EQ(&CommonHttpManager::Instance(), &CommonHttpManager::Instance());
 }
 
 }  // namespace
