@@ -33,6 +33,96 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
     return false;
 }
 
+bool HasSecretMember(const nlohmann::json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (IsSecretKey(it.key()) || HasSecretMember(it.value())) return true;
+    } else if (value.is_array()) {
+        for (const auto& element : value)
+            if (HasSecretMember(element)) return true;
+    }
+    return false;
+}
+
+// Walks JSON text that is known to parse, copying it to out with the values
+// of secret members replaced.
+class TextRedactor {
+public:
+    explicit TextRedactor(std::string_view text) : text_(text) {}
+
+    std::string Run() {
+        Value(Space(0));
+        out_.append(text_.substr(copied_));
+        return std::move(out_);
+    }
+
+private:
+    size_t Space(size_t i) const {
+        while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r')) ++i;
+        return i;
+    }
+    // Past the closing quote of the string that opens at i.
+    size_t String(size_t i) const {
+        for (++i; i < text_.size(); ++i) {
+            if (text_[i] == '\\') ++i;
+            else if (text_[i] == '"') return i + 1;
+        }
+        return text_.size();
+    }
+    // Past the value that starts at i; redacts inside it.
+    size_t Value(size_t i) {
+        if (i >= text_.size()) return i;
+        const char c = text_[i];
+        if (c == '"') return String(i);
+        if (c == '{') return Object(i);
+        if (c == '[') {
+            i = Space(i + 1);
+            while (i < text_.size() && text_[i] != ']') {
+                i = Space(Value(i));
+                if (i < text_.size() && text_[i] == ',') i = Space(i + 1);
+            }
+            return i + 1;
+        }
+        while (i < text_.size() && text_[i] != ',' && text_[i] != '}' && text_[i] != ']' && text_[i] != ' ' &&
+               text_[i] != '\t' && text_[i] != '\n' && text_[i] != '\r')
+            ++i;
+        return i;
+    }
+    size_t Object(size_t i) {
+        i = Space(i + 1);
+        while (i < text_.size() && text_[i] == '"') {
+            const size_t keyEnd = String(i);
+            nlohmann::json key;
+            json::Parse(text_.substr(i, keyEnd - i), key);
+            const size_t start = Space(Space(keyEnd) + 1);  // past the colon
+            if (key.is_string() && IsSecretKey(key.get_ref<const std::string&>())) {
+                i = Skip(start);
+                out_.append(text_.substr(copied_, start - copied_));
+                out_ += "\"***\"";
+                copied_ = i;
+            } else {
+                i = Value(start);
+            }
+            i = Space(i);
+            if (i < text_.size() && text_[i] == ',') i = Space(i + 1);
+        }
+        return i + 1;
+    }
+    // Past the value that starts at i, without looking inside.
+    size_t Skip(size_t i) {
+        const size_t mark = copied_;
+        const size_t kept = out_.size();
+        const size_t end = Value(i);
+        out_.resize(kept);  // a secret inside a secret is covered already
+        copied_ = mark;
+        return end;
+    }
+
+    std::string_view text_;
+    std::string out_;
+    size_t copied_ = 0;
+};
+
 nlohmann::json& DocumentSlot() {
     static nlohmann::json* document = new nlohmann::json(nlohmann::json::object());  // read until exit
     return *document;
@@ -86,6 +176,12 @@ nlohmann::json Redacted(const nlohmann::json& value) {
         return out;
     }
     return value;
+}
+
+std::string RedactedText(std::string_view text) {
+    nlohmann::json doc;
+    if (!json::Parse(text, doc) || !HasSecretMember(doc)) return std::string(text);
+    return TextRedactor(text).Run();
 }
 
 }  // namespace engine::settings

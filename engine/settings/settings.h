@@ -41,4 +41,10 @@ bool IsSecretKey(std::string_view name);
 // (also inside arrays), has "***" in place of its value.
 nlohmann::json Redacted(const nlohmann::json& value);
 
+// JSON text with the same rule applied in place: each secret member's value
+// becomes "***" and every other character stays as it was, so members keep
+// their order, numbers their digits and the spacing its form. Text that is
+// not JSON comes back unchanged.
+std::string RedactedText(std::string_view text);
+
 }  // namespace engine::settings

@@ -354,8 +354,10 @@ void EventSystem::ScrollAt(const glm::vec2& pos, const glm::vec2& delta) {
 
 void EventSystem::Process() {
     processing_.swap(queue_);  // input queued by handlers waits for the next frame
+    wheelAxis_ = 0.0f;
     for (const Input& in : processing_) {
         if (in.kind == Input::Scroll) {
+            wheelAxis_ += in.delta.y * kWheelAxisPerNotch;
             ScrollAt(in.position, in.delta);
             continue;
         }

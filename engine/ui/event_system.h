@@ -64,12 +64,20 @@ public:
     void QueuePointerDown(int pointerId, const glm::vec2& screen);
     void QueuePointerMove(int pointerId, const glm::vec2& screen);
     void QueuePointerUp(int pointerId, const glm::vec2& screen);
+    // The mouse wheel (or a touchpad's scroll) over a screen point; delta in
+    // wheel notches, y positive away from the user.
     void QueueScroll(const glm::vec2& screen, const glm::vec2& delta);
     // The back key: a cancel event to the selected object.
     void QueueCancel();
 
     // The topmost raycast target at a screen point, or null.
     GameObject* Raycast(const glm::vec2& screen) const;
+
+    // The mouse wheel axis of this frame: the y of the scrolls delivered in
+    // this frame's input, 0.1 per notch (a slow turn reads about 0.1, as an
+    // input axis does); 0 in a frame without scrolling.
+    float scrollWheelAxis() const { return wheelAxis_; }
+    static constexpr float kWheelAxisPerNotch = 0.1f;
 
     GameObject* currentSelectedGameObject() const { return selected_.get(); }
     // Deselects the old selection and selects go (null: nothing). A call
@@ -154,6 +162,7 @@ private:
     Ref<GameObject> selected_;
     bool selecting_ = false;
     std::vector<Ref<GameObject>> lastPressPath_;
+    float wheelAxis_ = 0.0f;
 };
 
 }  // namespace engine

@@ -3,13 +3,16 @@
 #include <memory>
 
 #include "engine/core/service.h"
+#include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
+#include "src/data/user_label_records.h"
 #include "src/service/server_time_request.h"
 
 namespace App {
 
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
+    engine::Service<Orvel::UserLabel::IUserLabelRecords>::Install(std::make_shared<DataCenter::UserLabelRecords>());
 }
 
 }  // namespace App

@@ -144,19 +144,19 @@ void AssetBundleManager::MakeUpdateList() {
     _updateList.clear();
     _updateList.reserve(16);
     for (const BundleInfo& remote : _remoteVersionConfig.Bundles) {
+        // Its new file may have come with an earlier, unfinished update,
+        // whether the bundle changed or is new in the remote file.
+        const bool downloaded = files::Exists(DownloadedPathIn(remote, _remoteVersionConfig.BundleRelativePath));
         bool named = false;
         bool changed = false;
         for (const BundleInfo& local : _localVersionConfig.Bundles) {
             if (local.Name != remote.Name) continue;
             named = true;
-            // Present: the same digest, or its new file came with an earlier, unfinished update.
-            if (local.MD5 == remote.MD5 ||
-                files::Exists(DownloadedPathIn(remote, _remoteVersionConfig.BundleRelativePath)))
-                continue;
+            if (local.MD5 == remote.MD5 || downloaded) continue;  // present
             changed = true;
             break;
         }
-        if (named && !changed) continue;
+        if (named ? !changed : downloaded) continue;
         _updateList.push_back(remote);
         _totalSize += remote.Size;
     }

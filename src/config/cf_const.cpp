@@ -1,5 +1,7 @@
 #include "src/config/cf_const.h"
 
+#include <type_traits>
+
 #include "engine/core/kernel.h"
 #include "engine/json/json.h"
 #include "src/config/data_cfg.h"
@@ -37,6 +39,12 @@ template <class T>
 void ReadField(const Json& object, const char* name, T& field) {
     const Json* value = engine::json::Find(object, name);
     if (!value) return;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value->is_null()) {  // no text is the empty text, as in the player records
+            field.clear();
+            return;
+        }
+    }
     T read{};
     if (!engine::json::ReadValue(*value, read)) {
         Skip(name, *value);

@@ -7,8 +7,8 @@
 //
 // Init sets only the fields the file names (exact letter case): a number
 // rounds half to even into an int field, floats are read as such, arrays
-// fill the list fields. A member of the wrong kind is skipped with a log
-// line. Fields start at 0, false or empty; a reload of the tables at a
+// fill the list fields, and null in a text field is the empty text. A
+// member of the wrong kind is skipped with a log line. Fields start at 0, false or empty; a reload of the tables at a
 // level start does not touch them.
 #pragma once
 

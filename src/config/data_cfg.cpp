@@ -26,3 +26,9 @@ std::optional<engine::json::Json> DataCfg::LoadJson(const std::string& filepath,
 }
 
 void DataCfg::Init() { cf_const::Init(); }
+
+void DataCfg::ClearInfo() {}
+
+void DataCfg::NotFit(const std::string& filepath, const std::string& jsonPath) {
+    Logs::Common()->Error("{0}{1} does not fit its type", jsonPath.empty() ? DefaultJsonBundle : jsonPath, filepath);
+}

@@ -291,6 +291,38 @@ ILabelAnalytics* UserLabelGetters::Analytics() {
     return engine::Service<ILabelAnalytics>::Installed() ? &engine::Service<ILabelAnalytics>::Get() : nullptr;
 }
 
+// ---- debug overrides -------------------------------------------------------
+
+std::string GMUserLabelGetters::Stored(const std::string& key) { return StorageMgr::GetString("GM_" + key, ""); }
+
+bool GMUserLabelGetters::Convert(const std::string& text, std::string& out) {
+    if (text.empty()) return false;
+    out = text;
+    return true;
+}
+
+bool GMUserLabelGetters::Convert(const std::string& text, int32_t& out) { return engine::text::TryParseInt(text, out); }
+
+bool GMUserLabelGetters::Convert(const std::string& text, int64_t& out) { return engine::text::TryParseInt(text, out); }
+
+bool GMUserLabelGetters::Convert(const std::string& text, float& out) {
+    return engine::text::TryParseFloat(text, out, engine::Device::Current().CurrentCulture());
+}
+
+bool GMUserLabelGetters::Convert(const std::string& text, double& out) {
+    return engine::text::TryParseDouble(text, out, engine::Device::Current().CurrentCulture());
+}
+
+bool GMUserLabelGetters::Convert(const std::string& text, bool& out) {
+    size_t begin = text.find_first_not_of(" \t\n\r\v\f");
+    if (begin == std::string::npos) return false;
+    size_t end = text.find_last_not_of(" \t\n\r\v\f") + 1;
+    std::string word = ToLowerInvariant(text.substr(begin, end - begin));
+    if (word != "true" && word != "false") return false;
+    out = word == "true";
+    return true;
+}
+
 // ---- loader and report -----------------------------------------------------
 
 void UserLabelConfigLoader::LoadConfig() {

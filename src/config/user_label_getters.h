@@ -8,11 +8,13 @@
 //   SendLabelUserProperties();                 // "Label_region", ..., "group"
 //
 // The player records and the analytics facade are other modules; the
-// getters read the records through IUserLabelRecords and the properties go
-// out through ILabelAnalytics. Until those modules install theirs, the
-// records read as a new player's and the properties are not sent.
+// getters read the records through IUserLabelRecords (the data layer's,
+// installed at start-up) and the properties go out through
+// ILabelAnalytics. Until the analytics module installs its own, the
+// properties are not sent.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -81,6 +83,35 @@ public:
     static void SetRecords(std::shared_ptr<IUserLabelRecords> records);
     static void SetAnalytics(std::shared_ptr<ILabelAnalytics> analytics);
     static ILabelAnalytics* Analytics();
+};
+
+// Debug overrides of the labels that the debug tools store under "GM_"
+// followed by a label name. The label getters do not read them.
+//
+//   auto [set, level] = GMUserLabelGetters::GetGmUserLabel<int>("pass_level");
+class GMUserLabelGetters {
+public:
+    GMUserLabelGetters() = delete;
+
+    // True and the value when the stored text is not empty and converts to
+    // T (a text as is; numbers in the device's culture, with surrounding
+    // blanks; "true" or "false" in any letter case); else false and T's
+    // default. T: std::string, int32_t, int64_t, float, double or bool.
+    template <class T>
+    static std::pair<bool, T> GetGmUserLabel(const std::string& key) {
+        T value{};
+        if (!Convert(Stored(key), value)) return {false, T{}};
+        return {true, value};
+    }
+
+private:
+    static std::string Stored(const std::string& key);
+    static bool Convert(const std::string& text, std::string& out);
+    static bool Convert(const std::string& text, int32_t& out);
+    static bool Convert(const std::string& text, int64_t& out);
+    static bool Convert(const std::string& text, float& out);
+    static bool Convert(const std::string& text, double& out);
+    static bool Convert(const std::string& text, bool& out);
 };
 
 class UserLabelConfigLoader {

@@ -1,5 +1,7 @@
 #include "src/core/dispatcher_mgr.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +31,12 @@ void ThrowMismatch(std::string_view key, int param, const std::type_info& want, 
     }
     throw engine::Failure(what);
 }
+
+namespace {
+std::uint64_t lastOrder = 0;
+}  // namespace
+
+std::uint64_t NextListenerOrder() { return ++lastOrder; }
 
 }  // namespace dispatcher_detail
 
@@ -94,39 +102,59 @@ void RemoveKey(ListTable& table, ListTable::iterator it) {
     table.erase(it);
 }
 
-// Steps 1 and 3 of Emit: newest first over the positions that existed when
+// The slot before pos holding the newest listener older than bound (that
+// is, registered before the walk began and not yet passed), or 0 when none
+// is left; the slot is at the returned position minus one. A list keeps its
+// listeners in registration order and removals only shift them towards the
+// front, so that listener is never behind pos.
+std::size_t NextOlder(const std::vector<ListenerPtr>& slots, std::size_t pos, std::uint64_t bound) {
+    pos = std::min(pos, slots.size());
+    while (pos > 0 && (!slots[pos - 1] || slots[pos - 1]->order >= bound)) --pos;
+    return pos;
+}
+
+// Steps 1 and 3 of Emit: newest first over the listeners registered when
 // the walk began; before each step the list is looked up again (when it was
-// taken out) and the walk ends when it is gone or the position is past its
-// present end.
+// taken out) and the walk ends when it is gone. The walk goes by
+// registration order, not by position: a listener removing an older one
+// shifts the list under the walk, and a position would then reach a newer
+// listener a second time. Listeners added meanwhile are newer than all
+// those the walk covers.
 void WalkList(ListTable& table, std::string_view key, const std::any* args, int n) {
     auto it = table.find(key);
     if (it == table.end()) return;
     ListPtr list = it->second;
-    for (std::size_t pos = list->slots.size(); pos-- > 0;) {
+    std::uint64_t bound = dispatcher_detail::lastOrder + 1;
+    std::size_t pos = list->slots.size();
+    for (;;) {
         if (!list->alive) {
             auto again = table.find(key);
             if (again == table.end()) return;
             list = again->second;
         }
-        if (pos >= list->slots.size()) return;
-        const ListenerPtr& slot = list->slots[pos];
-        if (!slot || slot->arity != n) continue;
-        const ListenerPtr keep = slot;  // stays alive if it is removed while it runs
-        keep->Invoke(args, key);
+        pos = NextOlder(list->slots, pos, bound);
+        if (pos == 0) return;
+        const ListenerPtr keep = list->slots[--pos];  // stays alive if it is removed while it runs
+        bound = keep->order;
+        if (keep->arity == n) keep->Invoke(args, key);
     }
 }
 
-// Step 2 of Emit: each matching once-listener's slot is emptied before it
-// runs; emptied slots are removed after the walk, and an emptied list
-// removes the key.
+// Step 2 of Emit, in the same order: each matching once-listener's slot is
+// emptied before it runs; emptied slots are removed after the walk (a
+// nested emit may do that first), and an emptied list removes the key.
 void WalkOnce(ListTable& table, std::string_view key, const std::any* args, int n) {
     auto it = table.find(key);
     if (it == table.end()) return;
     const ListPtr list = it->second;
-    for (std::size_t pos = list->slots.size(); pos-- > 0;) {
-        if (!list->alive || pos >= list->slots.size()) break;
-        ListenerPtr& slot = list->slots[pos];
-        if (!slot || slot->arity != n) continue;
+    std::uint64_t bound = dispatcher_detail::lastOrder + 1;
+    std::size_t pos = list->slots.size();
+    while (list->alive) {
+        pos = NextOlder(list->slots, pos, bound);
+        if (pos == 0) break;
+        ListenerPtr& slot = list->slots[--pos];
+        bound = slot->order;
+        if (slot->arity != n) continue;
         const ListenerPtr taken = std::move(slot);  // the slot is empty from here on
         taken->Invoke(args, key);
     }

@@ -15,7 +15,10 @@
 // emit reaches, in order, the key's global listeners (OnG), its
 // once-listeners (Once) and its normal listeners (On), newest first within
 // each list, and only those whose parameter count equals the emit's
-// argument count. Listener identity is engine::Delegate identity: the same method on
+// argument count. Listeners may register and remove listeners during an
+// emit: it calls none twice, reaches every listener that was registered
+// when it began and still is when its turn comes, and leaves those added
+// meanwhile to the next emit. Listener identity is engine::Delegate identity: the same method on
 // the same receiver (or the same function) is the same listener; every
 // lambda made into a Delegate is a listener of its own, so keep the Delegate
 // to remove it later. A listener bound to a destroyed engine object does
@@ -34,6 +37,7 @@
 #include <any>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,17 +141,24 @@ ArgResult<D> Unbox(const std::any& a, std::string_view key, int param) {
 
 // ---- listeners -------------------------------------------------------------
 
+// Rises with every listener made: a list holds its listeners in rising
+// order, and a walk tells by it which ones it has passed.
+std::uint64_t NextListenerOrder();
+
 // A type-erased listener: its identity, its parameter count and a call that
 // unboxes each argument. Immutable; shared by the lists and running walks.
+// One is made per registration.
 class Listener {
 public:
-    Listener(const engine::detail::DelegateIdentity& id, int count) : identity(id), arity(count) {}
+    Listener(const engine::detail::DelegateIdentity& id, int count)
+        : identity(id), arity(count), order(NextListenerOrder()) {}
     virtual ~Listener() = default;
     // args holds at least arity values.
     virtual void Invoke(const std::any* args, std::string_view key) const = 0;
 
     const engine::detail::DelegateIdentity identity;
     const int arity;
+    const std::uint64_t order;
 };
 
 template <class... A>

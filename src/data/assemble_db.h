@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "src/data/data_neighbours.h"
 #include "src/data/db_field.h"
 #include "src/data/db_value.h"
+#include "src/data/public_fields.h"
 
 namespace DataCenter {
 
@@ -193,6 +195,21 @@ public:
             if (fields[i].policy.kStore != DBStoreType::Permanent) Prefs().DeleteKey(_keys[i]);
         }
         if constexpr (requires(T & t) { t.DelLocalData(); }) _data->DelLocalData();
+    }
+
+    // When cls has a public field named key (see public_fields.h), value is
+    // assigned to it; otherwise nothing happens. cls is taken as given: a
+    // pointer reaches the object, a value changes only the copy. A value of
+    // the wrong kind for the field is logged and changes nothing.
+    template <class V>
+    void SetValue(V cls, const std::string& key, const Json& value) {
+        if constexpr (std::is_pointer_v<V>) {
+            if (cls && detail::SetPublicField(*cls, key, value) == detail::FieldSet::NotFit)
+                Logs::Common()->Error("AssembleDB.SetValue: {0} does not fit the field {1}", engine::json::Dump(value),
+                                      key);
+        } else {
+            detail::SetPublicField(cls, key, value);
+        }
     }
 
     // A remote change, kept for upload only while logged in.

@@ -47,6 +47,9 @@ public:
         if (bsave) Save();
     }
 
+    // The indexer's setter: replaces the element at index and always saves.
+    void SetItem(int index, T value) { Set(index, std::move(value), true); }
+
     // The element at index (a default value when out of range).
     T operator[](int index) const {
         if (!InRange(index, "[]")) return T{};

@@ -11,11 +11,7 @@ void SetNoNetwork(DedazAvodu::ServerDataRootBase& root) {
     root.msg = kNoNetwork;
 }
 
-std::string RedactBody(const std::string& body) {
-    engine::json::Json doc;
-    if (!engine::json::Parse(body, doc)) return body;
-    return engine::json::Dump(engine::settings::Redacted(doc));
-}
+std::string RedactBody(const std::string& body) { return engine::settings::RedactedText(body); }
 
 bool ReadBase(const std::string& /*key*/, const engine::HttpResponse* resp, DedazAvodu::ServerDataRootBase& root,
               engine::json::Json* doc) {

@@ -56,7 +56,8 @@ bool ReadBase(const std::string& key, const engine::HttpResponse* resp, DedazAvo
 // The "no reply" form.
 void SetNoNetwork(DedazAvodu::ServerDataRootBase& root);
 
-// Body text for a log line: JSON members that carry secrets are replaced.
+// Body text for a log line: as received, with the values of JSON members
+// that carry secrets replaced in place.
 std::string RedactBody(const std::string& body);
 
 template <class T>

@@ -81,7 +81,7 @@ void OwnHttpMgr::SendDelete(const std::string& url, const HttpHeaders* headers, 
 void OwnHttpMgr::Send(engine::HttpMethod method, const std::string& url, const HttpHeaders* headers,
                       std::string body, const HttpHeaders* form, HttpReply cback, const std::string& key) {
     if (InFlight(key)) return;  // the first request keeps its callback
-    engine::LogInfo("HTTP Request: " + url);
+    engine::LogInfo("HTTP Request: " + engine::UrlForLog(url));
     engine::HttpRequest req;
     req.method = method;
     req.url = url;
@@ -118,7 +118,7 @@ namespace Authentication {
 
 engine::HttpHandle HttpMgr::Post(const std::string& url, const HttpHeaders& headers, const HttpHeaders& parameters,
                                  HttpReply cb) {
-    engine::LogInfo("Authentication HTTP Request: " + url);
+    engine::LogInfo("Authentication HTTP Request: " + engine::UrlForLog(url));
     cback = std::move(cb);
     engine::HttpRequest req;
     req.method = engine::HttpMethod::Post;
@@ -131,7 +131,7 @@ engine::HttpHandle HttpMgr::Post(const std::string& url, const HttpHeaders& head
 }
 
 engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
-    engine::LogInfo("Authentication HTTP Request: " + url);
+    engine::LogInfo("Authentication HTTP Request: " + engine::UrlForLog(url));
     cback = std::move(cb);
     engine::HttpRequest req;
     req.url = url;
@@ -201,7 +201,7 @@ engine::HttpHandle HTTPRequest::Send() {
 
 HTTPRequest HttpManager::Request(const std::string& url, engine::HttpMethod methodType, bool isKeepAlive,
                                  bool disableCache, DocumentCallback callback) {
-    engine::LogInfo("====HTTPMgr.Request sUrl:" + url);
+    engine::LogInfo("====HTTPMgr.Request sUrl:" + engine::UrlForLog(url));
     HTTPRequest r;
     r.request.method = methodType;
     r.request.url = url;

@@ -9,7 +9,8 @@
 //
 // A callback gets the response, or null when the exchange failed; the
 // failure has been logged by then. Request headers and bodies are never
-// logged, and reply bodies only with their secrets replaced.
+// logged, URLs only in their log form (no query, user info or fragment),
+// and reply bodies only with their secrets replaced.
 #pragma once
 
 #include <functional>

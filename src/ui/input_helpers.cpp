@@ -1,5 +1,6 @@
 #include "src/ui/input_helpers.h"
 
+#include <iterator>
 #include <memory>
 
 #include <unicode/regex.h>
@@ -8,6 +9,8 @@
 #include <unicode/utf16.h>
 
 #include "engine/core/delegate.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/log/log.h"
 
 // ---- InputDelEmoji -----------------------------------------------------
@@ -214,4 +217,64 @@ void InteractableSwitch::Awake() { SubscribeInteractableEffects(gameObject(), ev
 void SubscribeInteractableEffects(engine::GameObject* go, engine::Event<bool>& ev) {
     for (InteractableSetBase* effect : go->GetComponentsInChildren<InteractableSetBase>())
         ev.Add(engine::Bind(effect, &InteractableSetBase::Interactable));
+}
+
+// ---- MouseTouchListening -------------------------------------------------
+
+void MouseTouchListening::Awake() {
+    auto* trigger = GetComponent<engine::EventTrigger>();
+    if (!trigger) trigger = gameObject()->AddComponent<engine::EventTrigger>();
+    trigger->Add(engine::EventTriggerType::PointerDown, engine::Bind(this, &MouseTouchListening::OnDown));
+    trigger->Add(engine::EventTriggerType::PointerUp, engine::Bind(this, &MouseTouchListening::OnUp));
+    trigger->Add(engine::EventTriggerType::Drag, engine::Bind(this, &MouseTouchListening::OnDrag));
+    // A cancel that carries a pointer ends it; the back key's carries none.
+    trigger->Add(engine::EventTriggerType::Cancel, engine::Bind(this, &MouseTouchListening::OnUp));
+}
+
+void MouseTouchListening::OnDown(engine::BaseEventData& e) {
+    const engine::PointerEventData* p = e.AsPointer();
+    if (!p) return;
+    dictTouchs[p->pointerId] = p->position;
+    if (dictTouchs.size() != 1) return;
+    bMove = false;
+    FunTouchOptDown.Invoke(glm::vec3(p->position, 0.0f));
+}
+
+void MouseTouchListening::OnDrag(engine::BaseEventData& e) {
+    const engine::PointerEventData* p = e.AsPointer();
+    if (!p) return;
+    bMove = true;
+    auto moving = dictTouchs.find(p->pointerId);
+    if (moving == dictTouchs.end()) {  // went down elsewhere: tracked from here on
+        dictTouchs[p->pointerId] = p->position;
+        return;
+    }
+    if (dictTouchs.size() == 1) {
+        const glm::vec2 delta = p->position - moving->second;
+        moving->second = p->position;
+        FunTouchOptMove.Invoke(glm::vec3(delta, 0.0f));
+        return;
+    }
+    if (dictTouchs.size() != 2) return;
+    const glm::vec2 a = dictTouchs.begin()->second;
+    const glm::vec2 b = std::next(dictTouchs.begin())->second;
+    const float d0 = glm::distance(a, b);
+    moving->second = p->position;
+    const float d1 = glm::distance(dictTouchs.begin()->second, std::next(dictTouchs.begin())->second);
+    if (d1 != d0) FunTouchOptScale.Invoke(glm::vec3((a + b) * 0.5f, 0.0f), d0 - d1);
+}
+
+void MouseTouchListening::OnUp(engine::BaseEventData& e) {
+    const engine::PointerEventData* p = e.AsPointer();
+    if (!p) return;
+    dictTouchs.erase(p->pointerId);
+    if (!dictTouchs.empty()) return;
+    const glm::vec3 at(p->position, 0.0f);
+    if (bMove) FunTouchOptUp.Invoke(at);
+    else FunTouchOptClick.Invoke(at);
+}
+
+void MouseTouchListening::Update() {
+    const float wheel = engine::EventSystem::current().scrollWheelAxis();
+    if (wheel != 0.0f) FunTouchOptScale.Invoke(glm::vec3(0.0f), wheel * -500.0f);
 }

@@ -14,8 +14,18 @@
 //   auto* sw = go->AddComponent<InteractableSwitch>();
 //   sw->Switch(false);
 //
+// MouseTouchListening turns the raw pointer events on its area into
+// gestures for a screen to listen to: a tap (down, then click), a drag of
+// one finger (down, moves, up), a pinch of two fingers and the mouse wheel
+// (scale, positive when the fingers close or the wheel turns towards the
+// user):
+//
+//   auto* touch = area->AddComponent<MouseTouchListening>();
+//   touch->FunTouchOptScale += MouseTouchListening::FunScale::Handler([](glm::vec3, float d) { Zoom(d); });
+//
 // Main thread only.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 #include <glm/glm.hpp>
@@ -23,6 +33,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/ui/event_data.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -192,3 +203,36 @@ protected:
 
 // Subscribes every effect on go and its active descendants to ev.
 void SubscribeInteractableEffects(engine::GameObject* go, engine::Event<bool>& ev);
+
+class MouseTouchListening : public engine::Component {
+public:
+    using FunTouch = engine::Event<glm::vec3>;
+    using FunScale = engine::Event<glm::vec3, float>;
+
+    // Pointer id -> its last screen position, from its down to its up.
+    std::map<int, glm::vec2> dictTouchs;
+    // The current touch has dragged.
+    bool bMove = false;
+    // The first finger down, at (x, y, 0).
+    FunTouch FunTouchOptDown;
+    // The last finger up after a drag, at (x, y, 0).
+    FunTouch FunTouchOptUp;
+    // The last finger up without a drag, at (x, y, 0).
+    FunTouch FunTouchOptClick;
+    // One finger dragged by (dx, dy, 0) since its last event.
+    FunTouch FunTouchOptMove;
+    // A pinch (centre of the two fingers, old minus new distance) or the
+    // wheel (centre (0, 0, 0), wheel axis x -500).
+    FunScale FunTouchOptScale;
+
+protected:
+    // Takes the event trigger on its object (adding one) and registers
+    // pointer down, pointer up, drag and cancel.
+    void Awake() override;
+    void Update() override;
+
+private:
+    void OnDown(engine::BaseEventData& e);
+    void OnUp(engine::BaseEventData& e);
+    void OnDrag(engine::BaseEventData& e);
+};

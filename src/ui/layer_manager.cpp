@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
+#include "engine/core/failure.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/layers.h"
@@ -48,6 +50,13 @@ void DefaultLayerController::CloseContent(LayerContent* content) {
 
 LayerContent* StackLayerController::CurrentContent() const {
     return _contentStack.empty() ? nullptr : _contentStack.back().get();
+}
+
+LayerContent* StackLayerController::CurrentContentUnsafe() const {
+    if (_contentStack.empty())
+        throw engine::Failure("StackLayerController.CurrentContentUnsafe: layer " + std::to_string(Layer) +
+                              " holds no content");
+    return _contentStack[static_cast<size_t>(CurrentContentIndex())].get();
 }
 
 void StackLayerController::OnNewContent(LayerContent* content) {

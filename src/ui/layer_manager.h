@@ -77,6 +77,10 @@ public:
     int ContentCount() const override { return static_cast<int>(_contentStack.size()); }
     LayerContent* CurrentContent() const override;
     int CurrentContentIndex() const { return ContentCount() - 1; }
+    // The top without the empty-stack test of CurrentContent, for callers
+    // that know the stack holds a content; on an empty stack it fails with
+    // engine::Failure.
+    LayerContent* CurrentContentUnsafe() const;
 
 private:
     std::vector<engine::Ref<LayerContent>> _contentStack;  // top last

@@ -45,11 +45,14 @@ constexpr const char* kRoot = "/patch/android/1.0.0/";
 
 std::string ChangedName(int i) { return i < 5 ? "b" + std::to_string(i) : "ui/b" + std::to_string(i); }
 
-// "same" is identical in every version and "old" exists only locally; the
-// ten others (five of them below "ui/") change with the tag.
-engine::bundle::PackResult PackVersion(const fs::path& dir, const std::string& tag, int versionNum, bool withOld) {
+// "same" is identical in every version, "old" exists only locally and
+// "fresh" only remotely; the ten others (five of them below "ui/") change
+// with the tag.
+engine::bundle::PackResult PackVersion(const fs::path& dir, const std::string& tag, int versionNum, bool withOld,
+                                       bool withFresh = false) {
     WriteText(dir / "content/same/A.txt", "same");
     if (withOld) WriteText(dir / "content/old/A.txt", "old");
+    if (withFresh) WriteText(dir / "content/fresh/A.txt", "fresh");
     for (int i = 0; i < 10; ++i) WriteText(dir / "content" / ChangedName(i) / "A.txt", ChangedName(i) + " " + tag);
     engine::bundle::PackOptions o;
     o.source = dir / "content";
@@ -302,9 +305,15 @@ TEST_F(PatchTest, DownloadsWaitForPermission) {
 }
 
 TEST_F(PatchTest, ReRunSkipsBundlesAlreadyDownloaded) {
-    // An earlier, unfinished update left the first five new files.
-    for (int i = 0; i < 5; ++i) {
-        const auto& b = Remote(ChangedName(i));
+    // The remote file also names a bundle new to this installation, and an
+    // earlier, unfinished update left its file and the first five changed ones.
+    remote = PackVersion(dir / "v3", "v2", 2, false, true);
+    ASSERT_TRUE(remote.ok);
+    remoteVc = ReadText(dir / "v3/package/publish/vc.json");
+    std::vector<std::string> left = {"fresh"};
+    for (int i = 0; i < 5; ++i) left.push_back(ChangedName(i));
+    for (const auto& name : left) {
+        const auto& b = Remote(name);
         WriteText(PatchFolder() / "bundles" / StoredName(b), ReadText(b.file));
     }
     ServeAll("2");
@@ -317,6 +326,10 @@ TEST_F(PatchTest, ReRunSkipsBundlesAlreadyDownloaded) {
     EXPECT_EQ(Count("All"), 1);
     EXPECT_EQ(Text("b0"), "b0 v2");
     EXPECT_EQ(Text("ui/b9"), "ui/b9 v2");
+    EXPECT_EQ(Text("fresh"), "fresh");
+    auto saved = Saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->CreateDictionary().at("fresh").MD5, Remote("fresh").md5);
 }
 
 TEST_F(PatchTest, DigestMismatchStopsOnlyTheDownloadsAndLeavesNoFile) {

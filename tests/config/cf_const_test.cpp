@@ -47,10 +47,12 @@ TEST_F(CfConst, FieldsAreFilledByExactNameWithHalvesRoundedToEven) {
     EXPECT_EQ(cf_const::victoryStarAdsMul, (std::vector<std::vector<int>>{{2, 1, 10}, {3, 11, 20}}));
     EXPECT_TRUE(log->lines.empty()) << log->lines.front();
 
-    // A second, smaller file changes only what it names.
-    Init(R"({"teamMaxMembers": 40})");
+    // A second, smaller file changes only what it names; null text is the empty text.
+    Init(R"({"teamMaxMembers": 40, "victoriesActivityDate": null})");
     EXPECT_EQ(cf_const::teamMaxMembers, 40);
     EXPECT_EQ(cf_const::nReviveTime, 16);
+    EXPECT_EQ(cf_const::victoriesActivityDate, "");
+    EXPECT_TRUE(log->lines.empty()) << log->lines.front();
 }
 
 TEST_F(CfConst, MembersOfTheWrongKindAreSkippedWithALogLine) {

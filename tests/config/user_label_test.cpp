@@ -334,3 +334,30 @@ TEST_F(UserLabelTest, LabelsAndTheirUserProperties) {
     std::string adFree;
     EXPECT_FALSE(UserLabelManager::Instance().Labels().TryGetLabel("adfree", adFree));
 }
+
+TEST_F(UserLabelTest, DebugOverridesConvertTheStoredTextAndLeaveTheLabelsAlone) {
+    auto device = std::make_unique<engine::FakeDevice>();
+    device->culture = engine::text::Culture{',', '.'};
+    engine::Device::SetCurrent(std::move(device));
+    StorageMgr::SetString("GM_pass_level", " 12 ");
+    StorageMgr::SetString("GM_region", "us");
+    StorageMgr::SetString("GM_paid", "True");
+    StorageMgr::SetString("GM_cost_value", "1,5");
+    StorageMgr::SetString("GM_campaign", "");
+
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<int>("pass_level"), std::make_pair(true, 12));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<std::string>("pass_level"), std::make_pair(true, std::string(" 12 ")));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<int>("region"), std::make_pair(false, 0));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<std::string>("region"), std::make_pair(true, std::string("us")));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<bool>("paid"), std::make_pair(true, true));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<bool>("region"), std::make_pair(false, false));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<double>("cost_value"), std::make_pair(true, 1.5));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<std::string>("campaign"), std::make_pair(false, std::string()));
+    EXPECT_EQ(GMUserLabelGetters::GetGmUserLabel<int>("no_paid"), std::make_pair(false, 0));
+
+    records->passed = 3;
+    UserLabelGetters::Fetch();
+    int passed = 0;
+    ASSERT_TRUE(UserLabelManager::Instance().Labels().TryGetLabel("pass_level", passed));
+    EXPECT_EQ(passed, 3);
+}

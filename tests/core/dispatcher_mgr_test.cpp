@@ -127,18 +127,17 @@ const OrderCase kOrderCases[] = {
          DispatcherMgr::OnG("K", engine::Bind(&s.Make("G2"), &Node::HitAndLeaveG));
      },
      2, "G2 G1 | G1"},
-    {"PositionsFixedAtTheStart",
-     "positions are fixed when the walk begins: removing an older listener shifts the list under the walk",
+    {"RemovingAnOlderListenerCallsEachOnce",
+     "a listener removing an older one shifts the list under the walk; each listener still runs once",
      [](Stage& s) {
          Node& n1 = s.Make("N1");
          DispatcherMgr::On("K", s.Hit(n1));
          DispatcherMgr::On("K", s.Hit("N2"));
-         // [N1 N2 N3] -> [N2 N3]: position 1 now holds N3, position 0 N2.
          DispatcherMgr::On("K", s.Hit("N3", [&s, &n1] { DispatcherMgr::Off("K", s.Hit(n1)); }));
      },
-     1, "N3 N3 N2"},
-    {"ShortenedListEndsTheWalk",
-     "the walk of a list ends when the list became shorter than the position",
+     1, "N3 N2"},
+    {"ShortenedListStillReachesTheRemainingOlderListeners",
+     "listeners registered before the emit and still registered run even when the list became shorter",
      [](Stage& s) {
          Node& n1 = s.Make("N1");
          Node& n2 = s.Make("N2");
@@ -147,12 +146,12 @@ const OrderCase kOrderCases[] = {
          DispatcherMgr::On("K", s.Hit("N3"));
          DispatcherMgr::On("K", s.Hit("N4", [&s, &n1, &n2] {
              DispatcherMgr::Off("K", s.Hit(n1));
-             DispatcherMgr::Off("K", s.Hit(n2));  // [N3 N4]: position 2 is past the end
+             DispatcherMgr::Off("K", s.Hit(n2));  // [N3 N4]
          }));
      },
-     2, "N4 | N4 N3"},
-    {"ListLookedUpAgain",
-     "the key's list is looked up again at each step: a list re-created meanwhile is walked on",
+     2, "N4 N3 | N4 N3"},
+    {"ReCreatedListWaitsForTheNextEmit",
+     "the key's list is looked up again at each step; a list re-created meanwhile holds only newer listeners",
      [](Stage& s) {
          Node& x = s.Make("X");
          DispatcherMgr::On("K", s.Hit("N1"));
@@ -161,7 +160,15 @@ const OrderCase kOrderCases[] = {
              DispatcherMgr::On("K", s.Hit(x));
          }));
      },
-     1, "N2 X"},
+     2, "N2 | X"},
+    {"NestedEmitShorteningTheOnceList",
+     "a nested emit that removes emptied once-slots does not make the outer walk skip an older once-listener",
+     [](Stage& s) {
+         DispatcherMgr::Once("K", s.Hit("O1"));
+         DispatcherMgr::Once("K", engine::Bind(&s.Make("O0"), &Node::Hit0));
+         DispatcherMgr::Once("K", s.Hit("O2", [] { DispatcherMgr::Emit("K"); }));
+     },
+     1, "O2 O0 O1"},
     {"OnceEmptiedBeforeItRuns",
      "a once-listener is emptied before it runs: an emit of its key inside it does not call it again",
      [](Stage& s) {

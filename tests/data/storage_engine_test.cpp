@@ -181,6 +181,12 @@ TEST(StorageEngine, ListViewSavesTheWholeListUnlessToldNot) {
     EXPECT_EQ(f.probe->Marks.Get(), (std::vector<int32_t>{7}));
     EXPECT_EQ(logs->lines.size(), 2u);
 
+    // The indexer's setter always saves.
+    f.probe->Marks.Add(5, false);
+    f.probe->Marks.SetItem(1, 6);
+    EXPECT_EQ(Prefs().GetString("Probe.marks", ""), "[7,6]");
+    EXPECT_EQ(f.probe->Marks[1], 6);
+
     // The view follows the field when a reset replaces the list.
     f.probe->InitData();
     EXPECT_EQ(f.probe->Marks.Count(), 0);

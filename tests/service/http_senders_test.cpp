@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,30 @@ TEST_F(SharedSender, HeadersFormAndFailureLinesWithoutSecrets) {
     }
 }
 
+TEST_F(SharedSender, LogLinesShowTheUrlWithoutItsQueryAndTheBodyAsReceived) {
+    const std::string body = R"({"msg":"ok","code":1,"access_token":"s3cr3t","data":{"z":1.50,"a":2}})";
+    server.Handle("GET", "/q", [body](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    int code = 0;
+    OwnHttpMgr::I().SendGet(Url("/q?format=yyyyMMddHHmmss&debugToken=hidden"), nullptr,
+                            HttpReply([&](const engine::HttpResponse* r) {
+                                code = HttpManagerBase::Instance().SendInfo("K", r).code;
+                            }),
+                            "Q");
+    ASSERT_TRUE(world.RunUntil([&] { return code != 0; }));
+    EXPECT_EQ(code, 1);
+    std::vector<std::string> lines;
+    for (auto& m : world.logs()) {
+        EXPECT_EQ(m.text.find("hidden"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("s3cr3t"), std::string::npos) << m.text;
+        lines.push_back(m.text);
+    }
+    auto logged = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(logged("HTTP Request: " + Url("/q")));
+    EXPECT_TRUE(logged(R"(resp.DataAsText :{"msg":"ok","code":1,"access_token":"***","data":{"z":1.50,"a":2}})"));
+}
+
 TEST_F(SharedSender, TimeOutsApplyToEveryLaterRequest) {
     server.Stall("GET", "/slow");
     OwnHttpMgr::I().Timeout(0.3);
@@ -144,6 +169,9 @@ TEST(Envelope, CasesAndTheTeamBaseEmitsUnderItsKey) {
 
     engine::HttpResponse notModified = reply(304, "");
     EXPECT_TRUE(IsSuccessful(notModified));
+
+    // The common manager is a plain singleton with nothing of its own.
+    EXPECT_EQ(&CommonHttpManager::Instance(), &CommonHttpManager::Instance());
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ void World::PointerUp(float x, float y, int pointerId) {
     Step();
 }
 
+void World::Scroll(float x, float y, float notches) {
+    engine::EventSystem::current().QueueScroll({x, y}, {0.0f, notches});
+    Step();
+}
+
 bool World::Logged(const std::string& substring) const { return CountLogged(substring) > 0; }
 
 int World::CountLogged(const std::string& substring) const {

@@ -73,6 +73,9 @@ public:
     void PointerDown(float x, float y, int pointerId = 0);
     void PointerMove(float x, float y, int pointerId = 0);
     void PointerUp(float x, float y, int pointerId = 0);
+    // The mouse wheel turned by notches (positive away from the user) over a
+    // screen point, as the desktop window sends it.
+    void Scroll(float x, float y, float notches);
 
     const std::vector<engine::LogMessage>& logs() const { return logs_; }
     bool Logged(const std::string& substring) const;

@@ -174,4 +174,78 @@ TEST(InteractableEffects, ImageAndSizeWithoutTheirPartsDoNothing) {
     EXPECT_EQ(size->_size_old, glm::vec2(0.0f));
 }
 
+// A full-screen touch area that records its gestures.
+class TouchArea {
+public:
+    explicit TouchArea(shelftest::World& w) : world(w) {
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::CanvasScaler>();
+        GameObject* area = GameObject::Create("Area", canvas);
+        auto& rt = area->UseTransform<engine::RectTransform>();
+        rt.SetAnchorMin({0, 0});
+        rt.SetAnchorMax({1, 1});
+        rt.SetSizeDelta({0, 0});
+        area->AddComponent<engine::Image>();
+        touch = area->AddComponent<MouseTouchListening>();
+        auto point = [this](const char* what) {
+            return MouseTouchListening::FunTouch::Handler([this, what](glm::vec3 v) { Add(what, v, 0); });
+        };
+        touch->FunTouchOptDown += point("Down");
+        touch->FunTouchOptUp += point("Up");
+        touch->FunTouchOptClick += point("Click");
+        touch->FunTouchOptMove += point("Move");
+        touch->FunTouchOptScale +=
+            MouseTouchListening::FunScale::Handler([this](glm::vec3 v, float amount) { Add("Scale", v, amount); });
+    }
+    std::string Take() {
+        std::string out;
+        for (const auto& g : got) out += (out.empty() ? "" : " ") + g;
+        got.clear();
+        return out;
+    }
+
+    shelftest::World& world;
+    MouseTouchListening* touch = nullptr;
+    std::vector<std::string> got;
+
+private:
+    void Add(const char* what, glm::vec3 v, float amount) {
+        auto n = [](float f) { return std::to_string(static_cast<int>(f)); };
+        std::string s = std::string(what) + "(" + n(v.x) + "," + n(v.y) + "," + n(v.z);
+        if (std::string(what) == "Scale") s += ";" + n(amount);
+        got.push_back(s + ")");
+    }
+};
+
+TEST(MouseTouchListening, TapDragPinchAndWheel) {
+    shelftest::World world;
+    TouchArea area(world);
+
+    world.Tap(100, 200);
+    EXPECT_EQ(area.Take(), "Down(100,200,0) Click(100,200,0)");
+
+    world.PointerDown(100, 200);
+    world.PointerMove(130, 240);
+    world.PointerMove(150, 240);
+    world.PointerUp(150, 240);
+    EXPECT_EQ(area.Take(), "Down(100,200,0) Move(30,40,0) Move(20,0,0) Up(150,240,0)");
+    EXPECT_TRUE(area.touch->dictTouchs.empty());
+
+    // A second finger's drag pinches: centre of the two before the move,
+    // positive when they close.
+    world.PointerDown(100, 500);
+    world.PointerDown(500, 500, 1);
+    world.PointerMove(400, 500, 1);
+    world.PointerMove(450, 500, 1);
+    world.PointerUp(450, 500, 1);
+    world.PointerUp(100, 500);
+    EXPECT_EQ(area.Take(), "Down(100,500,0) Scale(300,500,0;100) Scale(250,500,0;-50) Up(100,500,0)");
+
+    world.Scroll(540, 960, 1);
+    world.Step();
+    world.Scroll(10, 10, -2);
+    EXPECT_EQ(area.Take(), "Scale(0,0,0;-50) Scale(0,0,0;100)");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/failure.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/ui/canvas.h"
@@ -92,6 +93,13 @@ TEST_F(LayersTest, StackHidesShowsAndClosesAMiddleContent) {
     c->Close();
     EXPECT_EQ(g_trace, (std::vector<std::string>{"C.close", "closed(3)", "A.shown"}));
     EXPECT_TRUE(a->gameObject()->activeSelf());
+
+    auto* stack = dynamic_cast<StackLayerController*>(lm->GetLayerController(3));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->CurrentContentUnsafe(), a);
+    a->Close();
+    EXPECT_EQ(stack->CurrentContent(), nullptr);
+    EXPECT_THROW(stack->CurrentContentUnsafe(), engine::Failure);
 }
 
 TEST_F(LayersTest, CloseAllRaisesOneEventAndLayersKeepTheirFirstController) {

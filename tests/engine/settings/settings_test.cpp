@@ -93,6 +93,26 @@ TEST(Settings, RedactedReplacesSecretsAtAnyDepth) {
     EXPECT_EQ(Redacted(nlohmann::json::array({1, "a"})), nlohmann::json::array({1, "a"}));
 }
 
+TEST(Settings, RedactedTextKeepsTheTextAsItCame) {
+    struct Case {
+        const char* in;
+        const char* want;
+    };
+    const Case cases[] = {
+        // Nothing secret: exactly as received, member order and number forms included.
+        {R"({"z":1.50,"a":[1e2, "x"],  "m":{"b":2,"a":1}})", R"({"z":1.50,"a":[1e2, "x"],  "m":{"b":2,"a":1}})"},
+        {R"({"code":1,"access_token":"s3","msg":"ok"})", R"({"code":1,"access_token":"***","msg":"ok"})"},
+        {R"({ "b" : [ {"Password" : {"x":[1,"}"]} , "k":"v"} ], "a" : "\"token\"" })",
+         R"({ "b" : [ {"Password" : "***" , "k":"v"} ], "a" : "\"token\"" })"},
+        {R"({"apiToken":{"refresh_token":"r"},"n":null})", R"({"apiToken":"***","n":null})"},
+        {R"([{"secret":true},{"secret" :-2.5e-3}])", R"([{"secret":"***"},{"secret" :"***"}])"},
+        {R"({"token":"t"})", R"({"token":"***"})"},
+        {"<html>token</html>", "<html>token</html>"},
+        {R"({"token": "unterminated)", R"({"token": "unterminated)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RedactedText(c.in), c.want) << c.in;
+}
+
 // The development settings shipped with the game: every listed key present,
 // pointing at the loopback service, and no secret survives redaction.
 TEST(Settings, ShippedDevelopmentFile) {

@@ -332,9 +332,18 @@ TEST(PointerEvents, ScrollGoesToTheNearestScrollHandler) {
         got = e.AsPointer()->scrollDelta;
     });
     MakeBox(list, "Row", 0, 0, 400, 100);
-    engine::EventSystem::current().QueueScroll({50, 50}, {0, -3});
+    auto& es = engine::EventSystem::current();
+    es.QueueScroll({50, 50}, {0, -3});
     w.Step();
     EXPECT_EQ(got, glm::vec2(0, -3));
+
+    // The wheel axis is the frame's vertical scroll, wherever the pointer is.
+    EXPECT_FLOAT_EQ(es.scrollWheelAxis(), -0.3f);
+    w.Step();
+    EXPECT_EQ(es.scrollWheelAxis(), 0.0f);
+    es.QueueScroll({900, 900}, {0, 1});
+    w.Scroll(900, 900, 2);
+    EXPECT_FLOAT_EQ(es.scrollWheelAxis(), 0.3f);
 }
 
 struct Thrower : engine::Component, engine::IPointerClickHandler {
