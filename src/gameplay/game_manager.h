@@ -51,6 +51,8 @@ public:
     // Read-outs of the index.
     const engine::OrderedMap<int, std::vector<int>>& LevelLoopInStages() const { return _levelLoopInStages; }
     const std::vector<LevelLoop>& Loops() const { return _loops; }
+    // The candidates of the last GetLoopLevel.
+    const std::vector<int>& LevelIDsCache() const { return _levelIDsCache; }
 
 private:
     engine::OrderedMap<int, std::vector<int>> _levelLoopInStages;
