@@ -111,3 +111,7 @@ private:
     int _difficultyLevelMax = 1;
     bool _hasRows = false;
 };
+
+namespace Orvel::Tessarine::GamePlay {
+using ::DynamicDifficultyManager;
+}

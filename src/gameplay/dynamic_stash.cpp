@@ -33,6 +33,50 @@ bool Holds(const std::vector<int>& ids, int id) { return std::find(ids.begin(), 
 
 }  // namespace
 
+// ---- ProductIdCounter ----
+
+void ProductIdCounter::Clear() {
+    _entries.clear();
+    _otherIndex.clear();
+    if (++_generation == 0) {
+        std::fill(_stamp.begin(), _stamp.end(), 0u);
+        _generation = 1;
+    }
+}
+
+int ProductIdCounter::OtherIndexOf(int id) const {
+    auto it = _otherIndex.find(id);
+    return it == _otherIndex.end() ? -1 : static_cast<int>(it->second);
+}
+
+void ProductIdCounter::Add(int id) {
+    const int at = IndexOf(id);
+    if (at >= 0) {
+        ++_entries[static_cast<size_t>(at)].second;
+        return;
+    }
+    const uint32_t index = static_cast<uint32_t>(_entries.size());
+    _entries.emplace_back(id, 1);
+    if (id >= 0 && id < kDirectIds) {
+        const size_t i = static_cast<size_t>(id);
+        if (i >= _stamp.size()) {
+            _stamp.resize(i + 1, 0u);
+            _index.resize(i + 1, 0u);
+        }
+        _stamp[i] = _generation;
+        _index[i] = index;
+    } else {
+        _otherIndex.emplace(id, index);
+    }
+}
+
+int ProductIdCounter::CountOf(int id) const {
+    const int at = IndexOf(id);
+    return at < 0 ? 0 : _entries[static_cast<size_t>(at)].second;
+}
+
+// ---- DynamicStash ----
+
 std::shared_ptr<DynamicStash> DynamicStash::Create(std::shared_ptr<const ::LevelData> levelData,
                                                    std::shared_ptr<const ::DifficultyLevel> difficultyLevel,
                                                    int stageIndex) {
@@ -66,6 +110,8 @@ DynamicStash::DynamicStash(std::shared_ptr<const ::LevelData> levelData,
     _createProductMax = levelData ? std::max(levelData->TotalProductCount, 0) : 0;
     _initPopTypeTimes = NewPopTypeTimesDictionary();
     _popTypeTimes = NewPopTypeTimesDictionary();
+    _randomPopTypeDictionary.reserve(3);
+    randomDictionary.reserve(3);
     if (levelData) BuildPools(*levelData);
 
     std::shared_ptr<const LevelDataConst> constants = ConfigManager::Instance().GetConfig<LevelDataConst>();
@@ -106,28 +152,15 @@ void DynamicStash::AddPoolFromSets(const IntList& setIds, int pool) {
     }
 }
 
-DynamicStash::TypeCounts DynamicStash::NewPopTypeTimesDictionary() {
-    TypeCounts counts;
-    counts.emplace(PopProductType::PopNew, 0);
-    counts.emplace(PopProductType::PopDouble, 0);
-    counts.emplace(PopProductType::PopSingle, 0);
-    counts.emplace(PopProductType::PopCache, 0);
-    return counts;
-}
+DynamicStash::TypeCounts DynamicStash::NewPopTypeTimesDictionary() { return TypeCounts{0, 0, 0, 0}; }
 
 int DynamicStash::PopTypeTimes(PopProductType type, bool initial) const {
-    const TypeCounts& counts = initial ? _initPopTypeTimes : _popTypeTimes;
-    auto it = counts.find(type);
-    return it == counts.end() ? 0 : it->second;
+    return (initial ? _initPopTypeTimes : _popTypeTimes)[static_cast<size_t>(type)];
 }
 
 // ---- stash operations ----
 
-int DynamicStash::Count() const {
-    int cached = 0;
-    for (const auto& [id, list] : _productsCache) cached += static_cast<int>(list.size());
-    return 3 * (_createProductMax - _createProductCount) + cached;
-}
+int DynamicStash::Count() const { return 3 * (_createProductMax - _createProductCount) + _cachedCount; }
 
 std::vector<Product*>& DynamicStash::AllProducts() {
     _allProducts.clear();
@@ -140,6 +173,7 @@ void DynamicStash::AddProduct(Product* product) {
     auto it = _productsCache.find(product->ID());
     if (it == _productsCache.end()) it = _productsCache.emplace(product->ID(), std::vector<Product*>()).first;
     it.value().push_back(product);
+    ++_cachedCount;
 }
 
 void DynamicStash::UpdateProducts() {
@@ -147,6 +181,7 @@ void DynamicStash::UpdateProducts() {
     for (const auto& [id, list] : _productsCache)
         _productsListCache.insert(_productsListCache.end(), list.begin(), list.end());
     _productsCache.clear();
+    _cachedCount = 0;
     for (Product* p : _productsListCache) AddProduct(p);
     _productsListCache.clear();
 }
@@ -159,6 +194,7 @@ bool DynamicStash::PopProductsWithId(int productId, int count, std::vector<Produ
     for (int i = 0; i < count; ++i) {
         receiver.push_back(list.back());
         list.pop_back();
+        --_cachedCount;
     }
     return true;
 }
@@ -172,7 +208,9 @@ void DynamicStash::RemoveProductInCache(Product* product) {
     }
     std::vector<Product*>& list = it.value();
     auto at = std::find(list.begin(), list.end(), product);
-    if (at != list.end()) list.erase(at);
+    if (at == list.end()) return;
+    list.erase(at);
+    --_cachedCount;
 }
 
 bool DynamicStash::CheckPopCacheProductSize(int size) const {
@@ -234,13 +272,7 @@ Product* DynamicStash::GetWillPopProduct(bool isSinglePush, bool isInit, int siz
 }
 
 void DynamicStash::OnProductPopped(PopProductType type, bool isInit) {
-    TypeCounts& counts = isInit ? _initPopTypeTimes : _popTypeTimes;
-    auto it = counts.find(type);
-    if (it == counts.end()) {
-        counts.emplace(type, 1);
-    } else {
-        ++it.value();
-    }
+    ++(isInit ? _initPopTypeTimes : _popTypeTimes)[static_cast<size_t>(type)];
 }
 
 int DynamicStash::GetPercentIndexOfRemainingGroups() const {
@@ -256,17 +288,10 @@ int DynamicStash::GetPercentIndexOfRemainingGroups() const {
     return 0;
 }
 
-void DynamicStash::CountNow(const Product* product) {
-    auto it = _nowProducts.find(product->ID());
-    if (it == _nowProducts.end()) {
-        _nowProducts.emplace(product->ID(), 1);
-    } else {
-        ++it.value();
-    }
-}
+void DynamicStash::CountNow(const Product* product) { _nowProducts.Add(product->ID()); }
 
 void DynamicStash::RecordNowProduct() {
-    _nowProducts.clear();
+    _nowProducts.Clear();
     if (!Level()) return;
     for (const ShelfBase* shelf : Level()->Shelves()) {
         _shelfProducts.clear();
@@ -323,10 +348,9 @@ DynamicStash::PopProductType DynamicStash::GetPopProductType(bool isSinglePush, 
     int totalCount = 0;
     auto offer = [&](PopProductType type) {
         const int w = GetPopProductTypeWeight(type, isSinglePush, isInit, band);
-        _randomPopTypeDictionary.insert_or_assign(type, w);
+        _randomPopTypeDictionary.emplace_back(type, w);
         totalWeight += w;
-        auto it = counts.find(type);
-        totalCount += it == counts.end() ? 0 : it->second;
+        totalCount += counts[static_cast<size_t>(type)];
     };
     if (_createProductCount < _createProductMax) offer(PopProductType::PopNew);
     RecordNowProduct();
@@ -348,14 +372,13 @@ DynamicStash::PopProductType DynamicStash::GetPopProductTypeRealWeight(int total
     float sum = 0;
     for (const auto& [type, w] : _randomPopTypeDictionary) {
         if (w == 0) continue;
-        auto it = counts.find(type);
-        const int popped = it == counts.end() ? 0 : it->second;
+        const int popped = counts[static_cast<size_t>(type)];
         const float share = static_cast<float>(w) / static_cast<float>(totalWeight);
         const float popShare = static_cast<float>(popped) / static_cast<float>(countBase);
         const float real = share + _popTypeFluctuationCoefficient * (share - popShare);
         if (real <= 0) continue;
         sum += real;
-        randomDictionary.insert_or_assign(type, sum);
+        randomDictionary.emplace_back(type, sum);
     }
     const float x = engine::Random::Range(0.0f, sum);
     for (const auto& [type, cumulative] : randomDictionary)
@@ -368,17 +391,18 @@ DynamicStash::PopProductType DynamicStash::GetPopProductTypeRealWeight(int total
 Product* DynamicStash::PopNewProduct(int size, bool isInit) {
     for (std::vector<int>& pool : _productCreateIds) {
         ListExt::Shuffle(pool);
-        _freshIds.clear();
-        for (int id : pool)
-            if (_nowProducts.find(id) == _nowProducts.end()) _freshIds.push_back(id);
-        if (!_freshIds.empty()) return CreateProductWithId(_freshIds, size, isInit);
+        const bool anyOffBoard =
+            std::any_of(pool.begin(), pool.end(), [this](int id) { return !_nowProducts.Contains(id); });
+        if (anyOffBoard) return CreateProductWithId(pool, size, isInit);
     }
     return nullptr;
 }
 
-Product* DynamicStash::CreateProductWithId(const std::vector<int>& ids, int size, bool isInit) {
+Product* DynamicStash::CreateProductWithId(const std::vector<int>& pool, int size, bool isInit) {
+    // The pool's ids that are off the board, in pool order.
     if (_productConfigs) {
-        for (int id : ids) {
+        for (int id : pool) {
+            if (_nowProducts.Contains(id)) continue;
             std::shared_ptr<const ::ProductData> row = _productConfigs->GetRowData(id);
             if (!row || row->Size > size) continue;
             IGoldProductManager& gold = engine::Service<IGoldProductManager>::Get();
@@ -423,6 +447,7 @@ Product* DynamicStash::GetProductWithId(int productId) {
     if (it == _productsCache.end() || it->second.empty()) return nullptr;
     Product* p = it->second.back();
     it.value().pop_back();
+    --_cachedCount;
     return p;
 }
 

@@ -23,6 +23,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ordered_map.h"
@@ -30,6 +32,38 @@
 #include "src/gameplay/stash.h"
 
 namespace Orvel::Tessarine::GamePlay {
+
+// Counts per product id, in the order the ids were first counted. Made
+// afresh for every pop, so clearing costs nothing and the usual small ids
+// are found by index.
+class ProductIdCounter {
+public:
+    using Entry = std::pair<int, int>;  // id, count
+
+    void Clear();
+    void Add(int id);
+    // 0 for an id not counted.
+    int CountOf(int id) const;
+    bool Contains(int id) const { return IndexOf(id) >= 0; }
+    bool Empty() const { return _entries.empty(); }
+    std::vector<Entry>::const_iterator begin() const { return _entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return _entries.end(); }
+
+private:
+    static constexpr int kDirectIds = 4096;
+    int IndexOf(int id) const {
+        if (id < 0 || id >= kDirectIds) return OtherIndexOf(id);
+        const size_t i = static_cast<size_t>(id);
+        return i < _stamp.size() && _stamp[i] == _generation ? static_cast<int>(_index[i]) : -1;
+    }
+    int OtherIndexOf(int id) const;
+
+    std::vector<Entry> _entries;
+    std::vector<uint32_t> _stamp;  // by id below kDirectIds: the generation that counted it
+    std::vector<uint32_t> _index;  // by id below kDirectIds: its entry
+    std::unordered_map<int, uint32_t> _otherIndex;  // the other ids
+    uint32_t _generation = 1;
+};
 
 class DynamicStash : public StashBase {
 public:
@@ -71,7 +105,8 @@ public:
     int GetPercentIndexOfRemainingGroups() const;
 
 private:
-    using TypeCounts = engine::OrderedMap<PopProductType, int>;
+    // Counts by kind, indexed by the kind's value.
+    using TypeCounts = std::array<int, 4>;
 
     Product* InitialPopProductRandomly(bool isSinglePush, int size);
     Product* TryPopProduct(bool isSinglePush, int size);
@@ -82,7 +117,8 @@ private:
     int GetPopProductTypeWeight(PopProductType type, bool isSinglePush, bool isInit, int band);
     PopProductType GetPopProductTypeRealWeight(int totalWeight, int totalCount, const TypeCounts& counts);
     Product* PopNewProduct(int size, bool isInit);
-    Product* CreateProductWithId(const std::vector<int>& ids, int size, bool isInit);
+    // Makes a group of the first id of pool that is off the board and fits.
+    Product* CreateProductWithId(const std::vector<int>& pool, int size, bool isInit);
     Product* PopSingleProduct(int size);
     Product* PopDoubleProduct(int size);
     Product* PopCacheProduct(int size);
@@ -98,20 +134,22 @@ private:
     engine::OrderedMap<int, std::vector<Product*>> _productsCache;
     std::shared_ptr<const ::DifficultyLevel> _difficultyLevel;
     std::array<std::vector<int>, 3> _productCreateIds;
-    engine::OrderedMap<int, int> _nowProducts;
+    ProductIdCounter _nowProducts;
     std::shared_ptr<const ProductDataConfig> _productConfigs;
-    TypeCounts _initPopTypeTimes;
-    TypeCounts _popTypeTimes;
+    TypeCounts _initPopTypeTimes{};
+    TypeCounts _popTypeTimes{};
     float _popTypeFluctuationCoefficient = 0;
     int _createProductCount = 0;
     int _createProductMax = 0;
+    int _cachedCount = 0;  // products in _productsCache
     std::vector<Product*> _allProducts;
     std::vector<int> _idList;
     std::vector<Product*> _productsListCache;
-    engine::OrderedMap<PopProductType, int> _randomPopTypeDictionary;
-    engine::OrderedMap<PopProductType, float> randomDictionary;
+    // The kinds offered with their base weights, then the kept kinds with
+    // their cumulative real weights, in the order offered.
+    std::vector<std::pair<PopProductType, int>> _randomPopTypeDictionary;
+    std::vector<std::pair<PopProductType, float>> randomDictionary;
     std::vector<Product*> _shelfProducts;  // scratch of the census
-    std::vector<int> _freshIds;            // scratch of a new group
     ProductArena _madeProducts;
     bool _stallReported = false;
 };
