@@ -30,7 +30,6 @@ using namespace Orvel::Tessarine::GamePlay;
 
 class Host : public engine::Component {};
 
-
 // The loader over generated tables, run to its end.
 void LoadTables() {
     auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();

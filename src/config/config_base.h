@@ -199,7 +199,7 @@ public:
             }
             auto row = std::make_shared<Row>();
             Self::FillRow(*row, cells.data(), number);
-            if constexpr (requires(Row& r) { Self::CheckRow(r, 0); }) Self::CheckRow(*row, number);
+            if constexpr (requires(Row & r) { Self::CheckRow(r, 0); }) Self::CheckRow(*row, number);
             const Key& key = Self::KeyOf(*row);
             if (_rows.find(key) != _rows.end()) {
                 detail::ReportRepeatedId(Self::ConfigName, number, key);

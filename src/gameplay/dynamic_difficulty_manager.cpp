@@ -154,7 +154,9 @@ int DynamicDifficultyManager::GameCloseFailedReduceValue() const {
                         : _difficultyConst->LvDifficultyGameCloseFailedReduceValue;
 }
 
-int DynamicDifficultyManager::Clamp(int value) const { return ClampTo(value, _difficultyLevelMin, _difficultyLevelMax); }
+int DynamicDifficultyManager::Clamp(int value) const {
+    return ClampTo(value, _difficultyLevelMin, _difficultyLevelMax);
+}
 
 // ---- the row of a stage ----
 

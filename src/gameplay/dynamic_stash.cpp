@@ -81,10 +81,11 @@ std::shared_ptr<DynamicStash> DynamicStash::Create(std::shared_ptr<const ::Level
                                                    std::shared_ptr<const ::DifficultyLevel> difficultyLevel,
                                                    int stageIndex) {
     if (!levelData || !difficultyLevel || levelData->TotalProductCount <= 0) {
-        GameLog()->Error("DynamicStash: stage {0} cannot have a dynamic stash (LevelData {1}, {2} product groups, "
-                         "difficulty row {3})",
-                         stageIndex, levelData ? levelData->Id : 0, levelData ? levelData->TotalProductCount : 0,
-                         difficultyLevel ? difficultyLevel->Id : 0);
+        GameLog()->Error(
+            "DynamicStash: stage {0} cannot have a dynamic stash (LevelData {1}, {2} product groups, "
+            "difficulty row {3})",
+            stageIndex, levelData ? levelData->Id : 0, levelData ? levelData->TotalProductCount : 0,
+            difficultyLevel ? difficultyLevel->Id : 0);
         return nullptr;
     }
     return std::make_shared<DynamicStash>(std::move(levelData), std::move(difficultyLevel), stageIndex);
@@ -241,7 +242,9 @@ Product* DynamicStash::InitialPopProductRandomly(bool isSinglePush, int size) {
     return GetWillPopProduct(isSinglePush, true, size);
 }
 
-Product* DynamicStash::TryPopProduct(bool isSinglePush, int size) { return GetWillPopProduct(isSinglePush, false, size); }
+Product* DynamicStash::TryPopProduct(bool isSinglePush, int size) {
+    return GetWillPopProduct(isSinglePush, false, size);
+}
 
 Product* DynamicStash::GetWillPopProduct(bool isSinglePush, bool isInit, int size) {
     if (!isInit) {

@@ -59,8 +59,8 @@ private:
     int OtherIndexOf(int id) const;
 
     std::vector<Entry> _entries;
-    std::vector<uint32_t> _stamp;  // by id below kDirectIds: the generation that counted it
-    std::vector<uint32_t> _index;  // by id below kDirectIds: its entry
+    std::vector<uint32_t> _stamp;                   // by id below kDirectIds: the generation that counted it
+    std::vector<uint32_t> _index;                   // by id below kDirectIds: its entry
     std::unordered_map<int, uint32_t> _otherIndex;  // the other ids
     uint32_t _generation = 1;
 };

@@ -82,7 +82,7 @@ std::shared_ptr<const LevelLoopStage> GameManager::PickLoopStage(int level) cons
 }
 
 std::shared_ptr<const LevelStage> GameManager::GetLoopLevel(int level,
-                                                             std::shared_ptr<const LevelLoopStage>& loopStage) {
+                                                            std::shared_ptr<const LevelLoopStage>& loopStage) {
     _levelIDsCache.clear();
     loopStage = PickLoopStage(level);
     if (!loopStage) return nullptr;

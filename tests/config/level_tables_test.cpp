@@ -46,8 +46,8 @@ TEST(LevelTables, ALevelDataLineOfOtherThanFifteenCellsStopsTheTable) {
 TEST(LevelTables, PairListsListsAndAssetCells) {
     shelftest::World w;
     ErrorCapture errors;
-    auto levels = Parse<LevelDataConfig>(
-        "1,3,,60,101:2|102:0|103:-1|104:1,7:4,10,5|6,8,9,0,0.5,7:0.5|8,3:2|4|5:1:1,\n");
+    auto levels =
+        Parse<LevelDataConfig>("1,3,,60,101:2|102:0|103:-1|104:1,7:4,10,5|6,8,9,0,0.5,7:0.5|8,3:2|4|5:1:1,\n");
     const auto level = levels->GetRowData(1);
     ASSERT_TRUE(level);
     std::vector<std::pair<int, int>> products(level->Products.begin(), level->Products.end());
@@ -65,7 +65,8 @@ TEST(LevelTables, PairListsListsAndAssetCells) {
     ASSERT_TRUE(repeated->GetRowData(2));
     EXPECT_FLOAT_EQ(repeated->GetRowData(2)->ShelvesShowCondition.at(7), 1.0f);
     EXPECT_EQ(errors.messages,
-              (std::vector<std::string>{"LevelData line 1: repeated key 7 in ShelvesShowCondition, the first entry is kept"}));
+              (std::vector<std::string>{
+                  "LevelData line 1: repeated key 7 in ShelvesShowCondition, the first entry is kept"}));
 
     auto fixed = Parse<LevelFixedConfig>("1,,\n2,5|99,1|0\n");
     EXPECT_TRUE(fixed->GetRowData(1)->LevelIds.empty());
@@ -122,7 +123,8 @@ TEST(DifficultyTables, ConstantsMapsAndRowLists) {
     shelftest::World w;
     ErrorCapture errors;
     DifficultyConst c;
-    c.ParseConfigure("LvDifficultyVictoryAddLevelByTime,30:1|10:0|,\nDifficultyLoginFixVictoryAddLevelByTime,30:1|5,\n");
+    c.ParseConfigure(
+        "LvDifficultyVictoryAddLevelByTime,30:1|10:0|,\nDifficultyLoginFixVictoryAddLevelByTime,30:1|5,\n");
     std::vector<std::pair<int, int>> victory(c.LvDifficultyVictoryAddLevelByTime.begin(),
                                              c.LvDifficultyVictoryAddLevelByTime.end());
     EXPECT_EQ(victory, (std::vector<std::pair<int, int>>{{30, 1}, {10, 0}}));

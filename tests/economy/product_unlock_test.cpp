@@ -19,8 +19,8 @@ TEST(ProductUnlock, KeepsIdsWithoutAnEntryAndIdsUnlockedByThePassedLevels) {
         int passed;
         std::vector<int> kept;
     };
-    for (const Case& c : {Case{0, {1, 50, 1}}, Case{4, {1, 50, 1}}, Case{5, {1, 30, 50, 31, 1}},
-                          Case{8, {40, 1, 30, 50, 31, 1}}}) {
+    for (const Case& c :
+         {Case{0, {1, 50, 1}}, Case{4, {1, 50, 1}}, Case{5, {1, 30, 50, 31, 1}}, Case{8, {40, 1, 30, 50, 31, 1}}}) {
         DB::User->MaxPassedLevel(c.passed);
         EXPECT_EQ(unlock.CheckProductIdsUnlock(ids), c.kept) << c.passed;
     }

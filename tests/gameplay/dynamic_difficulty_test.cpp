@@ -75,9 +75,10 @@ protected:
         ASSERT_TRUE(DB::Init());
         engine::Service<ILevelAnalytics>::Install(analytics);
         Orvel::Logger::LogManager::RegisterAppender(log);
-        subs.Subscribe<DynamicDifficultyManager::ChangeLevelEvent>([this](DynamicDifficultyManager::ChangeLevelEvent* e) {
-            events.push_back(e->DifficultyLevel() ? e->DifficultyLevel()->Id : 0);
-        });
+        subs.Subscribe<DynamicDifficultyManager::ChangeLevelEvent>(
+            [this](DynamicDifficultyManager::ChangeLevelEvent* e) {
+                events.push_back(e->DifficultyLevel() ? e->DifficultyLevel()->Id : 0);
+            });
     }
     void TearDown() override { subs.Dispose(); }
 

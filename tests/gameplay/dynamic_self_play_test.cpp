@@ -76,7 +76,8 @@ std::map<std::string, std::string> FixtureTables(Rng& rng) {
 
 class Bot {
 public:
-    Bot(std::shared_ptr<Game> game, shelftest::World& world, Rng& rng) : _game(std::move(game)), _world(world), _rng(rng) {
+    Bot(std::shared_ptr<Game> game, shelftest::World& world, Rng& rng)
+        : _game(std::move(game)), _world(world), _rng(rng) {
         _subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) {
             _end = e->Won() ? 1 : -1;
             _timedOut = !_game->Collector()->Full();
@@ -239,7 +240,8 @@ TEST(DynamicSelfPlay, TwoHundredSeededStagesNeverStallAndClearInThrees) {
                 f.type = single ? ShelfType::Single : ShelfType::Common;
                 f.size = single ? rng.Int(1, 3) : rng.Int(2, 6);
                 f.order = i;
-                info.Shelves.emplace_back(engine::GameObject::Create("Shelf", model)->AddComponent<ShelfPlaceHolder>(f));
+                info.Shelves.emplace_back(
+                    engine::GameObject::Create("Shelf", model)->AddComponent<ShelfPlaceHolder>(f));
             }
             infos->push_back(std::move(info));
         }

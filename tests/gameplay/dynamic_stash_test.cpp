@@ -1,6 +1,8 @@
 // The dynamic stash: its budget and count, bands and weights, the weighted
 // choice of kind, the pools, its cache, the difficulty change it listens
 // to, and rows it cannot serve.
+#include "src/gameplay/dynamic_stash.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "src/data/db.h"
-#include "src/gameplay/dynamic_stash.h"
 #include "tests/gameplay/board.h"
 #include "tests/support/config_fixture.h"
 
@@ -136,8 +137,8 @@ TEST_F(DynamicStashTest, BandsOfTheRemainingShareAndTheWeightText) {
     const Case cases[] = {{100, "20|30|50"}, {71, "20|30|50"}, {70, "21|31|51"}, {41, "21|31|51"},
                           {40, "22|32|52"},  {1, "22|32|52"},  {0, "20|30|50"}};
     for (const Case& c : cases) {
-        auto stash = std::make_shared<DynamicStash>(Stage(c.groups), Row("70|40|0", {20, 21, 22}, {30, 31, 32},
-                                                                         {50, 51, 52}), 0);
+        auto stash = std::make_shared<DynamicStash>(Stage(c.groups),
+                                                    Row("70|40|0", {20, 21, 22}, {30, 31, 32}, {50, 51, 52}), 0);
         Start(Stage(100), stash, {{.size = 3}});
         EXPECT_EQ(stash->GetWeights(false), c.weights) << c.groups << "%";
         EXPECT_EQ(stash->GetWeights(true), "1|2|3") << c.groups;
@@ -217,7 +218,7 @@ TEST_F(DynamicStashTest, CacheMovesForTheHintAndTheRevive) {
     ASSERT_EQ(cached.size(), 2u);
     EXPECT_TRUE(stash->PopProductsWithId(id, 2, got));
     EXPECT_EQ(got, (std::vector<Product*>{cached[1], cached[0]}));  // the last first
-    EXPECT_TRUE(stash->PopProductsWithId(id, 0, got));  // an empty list still counts
+    EXPECT_TRUE(stash->PopProductsWithId(id, 0, got));              // an empty list still counts
     EXPECT_EQ(stash->Count(), 9);
 
     // The revive changes cached products; UpdateProducts files them anew.
