@@ -199,6 +199,7 @@ public:
             }
             auto row = std::make_shared<Row>();
             Self::FillRow(*row, cells.data(), number);
+            if constexpr (requires(Row & r) { Self::CheckRow(r, 0); }) Self::CheckRow(*row, number);
             const Key& key = Self::KeyOf(*row);
             if (_rows.find(key) != _rows.end()) {
                 detail::ReportRepeatedId(Self::ConfigName, number, key);
@@ -253,8 +254,10 @@ protected:
 // ---- declaration macros ----------------------------------------------------
 //
 // A table: the row class, the file name, the hook (SHELF_CONFIG_POST_PROCESS
-// or SHELF_CONFIG_NO_POST_PROCESS) and a column list macro taking KEY and
-// COL, in file order; the first column is the key:
+// or SHELF_CONFIG_NO_POST_PROCESS, or members of the table's own, such as a
+// static CheckRow(RowType&, int line) that the parse runs on every row once
+// its cells are read) and a column list macro taking KEY and COL, in file
+// order; the first column is the key:
 //
 //   #define PRODUCT_SET_COLUMNS(KEY, COL) KEY(int, Id) COL(Text, Name) COL(IntList, Products)
 //   SHELF_CONFIG_TABLE(ProductSet, "ProductSet", SHELF_CONFIG_NO_POST_PROCESS, PRODUCT_SET_COLUMNS)

@@ -98,7 +98,12 @@ SHELF_CONFIG_TABLE(LevelStage, "LevelStage", SHELF_CONFIG_POST_PROCESS, LEVEL_ST
             COL(IntList, DoubleWeights) COL(IntList, SingleWeights) COL(IntList, NewWeights)       \
                 COL(IntList, SinglePushDoubleWeights) COL(IntList, SinglePushSingleWeights)        \
                     COL(IntList, SinglePushNewWeights)
-SHELF_CONFIG_TABLE(DifficultyLevel, "DifficultyLevel", SHELF_CONFIG_NO_POST_PROCESS, DIFFICULTY_LEVEL_COLUMNS)
+// A weight below 0 would make the stash's weight sums meaningless: every
+// negative weight is read as 0, with a warning on the "Common" logger.
+#define DIFFICULTY_LEVEL_HOOK \
+public:                       \
+    static void CheckRow(RowType& row, int line);
+SHELF_CONFIG_TABLE(DifficultyLevel, "DifficultyLevel", DIFFICULTY_LEVEL_HOOK, DIFFICULTY_LEVEL_COLUMNS)
 
 #define TREASURE_CHAIN_COLUMNS(KEY, COL)                                                            \
     KEY(int, Id)                                                                                    \

@@ -1,6 +1,7 @@
-// What the level model uses of the modules around it: three services (golden products, the revive star change, the stage-clear
-// analytics event). The rows it reads, a product's ProductData and a
-// stage's LevelData, are the configuration's own (config_tables.h).
+// What the level model uses of the modules around it: three services
+// (golden products, the revive star change, the level's analytics). The
+// rows it reads, a product's ProductData and a stage's LevelData, are the
+// configuration's own (config_tables.h).
 //
 // Each service is an interface with a do-nothing default, held by the
 // engine's service slots; the module that owns the real one installs it:
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/service.h"
@@ -19,6 +21,7 @@
 namespace Orvel::Tessarine::GamePlay {
 
 class Level;
+class Product;
 
 // The gold-block activity's side of golden products.
 class IGoldProductManager {
@@ -28,6 +31,11 @@ public:
     virtual bool IsGoldBlockOpen() const { return false; }
     // Asked before a golden product goes onto a shelf; true counts it as placed.
     virtual bool CanPopGoldProduct(bool /*isInit*/) { return false; }
+    // Asked by a dynamic stash for each new group before it is made:
+    // remainingGroups is the count still to make, this one included.
+    virtual bool CanCreateGoldProduct(int /*remainingGroups*/, bool /*isInit*/, int /*stageIndex*/) { return false; }
+    // Registers a product made golden.
+    virtual void AddGoldProduct(Product* /*product*/) {}
 };
 
 // The revive controller's star change.
@@ -47,6 +55,8 @@ public:
     virtual ~ILevelAnalytics() = default;
     // isAll: the whole level was won (false: a stage other than the last).
     virtual void Level_Victory(bool /*isAll*/) {}
+    // Sets a user property of the player.
+    virtual void UserSet(const std::string& /*property*/, int /*value*/) {}
 };
 
 }  // namespace Orvel::Tessarine::GamePlay
