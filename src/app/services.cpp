@@ -3,13 +3,22 @@
 #include <memory>
 
 #include "engine/core/service.h"
+#include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
+#include "src/economy/analytics_screens.h"
+#include "src/gameplay/level_analytics.h"
+#include "src/service/label_analytics.h"
+#include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
 
 namespace App {
 
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelAnalytics>::Install(
+        std::make_shared<Orvel::Tessarine::GamePlay::LevelAnalytics>());
+    Orvel::UserLabel::UserLabelGetters::SetAnalytics(std::make_shared<LabelAnalytics>());
+    engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
 }
 
 }  // namespace App
