@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/bridge/analytics_bridge.h"
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
@@ -34,6 +35,9 @@ World::World(const Options& o) {
     engine::Clock::SetSource(std::move(clock));
     engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(o.seed));
     engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(o.seed + 1));
+    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
+    analytics_ = analytics.get();
+    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "shelftest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary data folder");
@@ -42,6 +46,15 @@ World::World(const Options& o) {
 
     engine::SetConsoleLog(false);
     logToken_ = engine::AddLogListener([this](const engine::LogMessage& m) { logs_.push_back(m); });
+}
+
+void World::NewProcess() {
+    engine::ResetEngine();
+    engine::RunResets();
+    engine::Application::SetPersistentDataPath(dataDir_);
+    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
+    analytics_ = analytics.get();
+    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
 }
 
 World::~World() {
