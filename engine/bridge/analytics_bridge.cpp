@@ -26,8 +26,8 @@ std::unique_ptr<AnalyticsBridge>& Slot() {
     return *slot;
 }
 
-// A JSON string literal. Plain ASCII is escaped here; anything else goes
-// through the JSON writer, which replaces invalid UTF-8.
+// A JSON string literal. Plain ASCII is escaped here, in runs; anything
+// else goes through the JSON writer, which replaces invalid UTF-8.
 void AppendQuoted(std::string& out, std::string_view text) {
     for (unsigned char c : text) {
         if (c >= 0x80) {
@@ -36,23 +36,23 @@ void AppendQuoted(std::string& out, std::string_view text) {
         }
     }
     out.push_back('"');
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out += buf;
-                } else {
-                    out.push_back(c);
-                }
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        char esc[8];
+        if (u == '"' || u == '\\') {
+            esc[0] = '\\';
+            esc[1] = static_cast<char>(u);
+            out.append(esc, 2);
+        } else {
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(u));
+            out.append(esc, 6);
         }
     }
+    out.append(text.substr(run));
     out.push_back('"');
 }
 
@@ -68,7 +68,7 @@ std::string IsoUtc(int64_t ms) {
 
 struct DesktopAnalyticsBridge::State {
     std::string buffer;
-    fs::path file;              // where the buffered lines go
+    fs::path file;               // where the buffered lines go
     int64_t firstPendingMs = 0;  // uptime when the oldest buffered line came
     int64_t stampMs = -1;        // the UTC millisecond stampText was made for
     std::string stampText;

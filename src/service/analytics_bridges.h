@@ -32,17 +32,30 @@ public:
     static std::string ConvertDictionaryToJsonObject(const AnalyticsDictionary& dictionary);
 };
 
+// A dictionary as the native layer takes it. Every dictionary argument
+// converts on the way in; an event sent to several services converts once
+// and passes the same object to each.
+class AndroidJsonObject {
+public:
+    AndroidJsonObject(const AnalyticsDictionary& dictionary)  // NOLINT: implicit on purpose
+        : text_(VeskUtils::ConvertDictionaryToJsonObject(dictionary)) {}
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 class ThinkingAnalyticsSDK {
 public:
     static constexpr const char* kClass = "ThinkingAnalyticsSDK";
     ThinkingAnalyticsSDK() = delete;
 
-    static void Track(std::string_view eventName, const AnalyticsDictionary& properties);
+    static void Track(std::string_view eventName, const AndroidJsonObject& properties);
     static void TimeEvent(std::string_view eventName);
-    static void UserSet(const AnalyticsDictionary& properties);
-    static void UserSetOnce(const AnalyticsDictionary& properties);
-    static void UserAdd(const AnalyticsDictionary& properties);
-    static void SetSuperProperties(const AnalyticsDictionary& properties);
+    static void UserSet(const AndroidJsonObject& properties);
+    static void UserSetOnce(const AndroidJsonObject& properties);
+    static void UserAdd(const AndroidJsonObject& properties);
+    static void SetSuperProperties(const AndroidJsonObject& properties);
 };
 
 class AppsflyerSDK {
@@ -50,7 +63,7 @@ public:
     static constexpr const char* kClass = "AppsflyerSDK";
     AppsflyerSDK() = delete;
 
-    static void SendEvent(std::string_view eventName, const AnalyticsDictionary& eventValues);
+    static void SendEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
 };
 
 class FirebaseSDK {
@@ -58,7 +71,7 @@ public:
     static constexpr const char* kClass = "FirebaseSDK";
     FirebaseSDK() = delete;
 
-    static void LogEvent(std::string_view eventName, const AnalyticsDictionary& eventValues);
+    static void LogEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
     static void SetUserProperty(std::string_view name, std::string_view property);
 };
 
@@ -68,5 +81,5 @@ public:
     FacebookSDK() = delete;
 
     static void LogAppEvent(std::string_view eventName);
-    static void LogAppEvent(std::string_view eventName, const AnalyticsDictionary& properties);
+    static void LogAppEvent(std::string_view eventName, const AndroidJsonObject& properties);
 };

@@ -41,10 +41,14 @@ int WholeSeconds(float seconds) {
 
 const char* LogEvent::TeamStatusName(TeamStatus status) {
     switch (status) {
-        case TeamStatus::None: return "None";
-        case TeamStatus::Leader: return "Leader";
-        case TeamStatus::Member: return "Member";
-        case TeamStatus::Player: return "Player";
+        case TeamStatus::None:
+            return "None";
+        case TeamStatus::Leader:
+            return "Leader";
+        case TeamStatus::Member:
+            return "Member";
+        case TeamStatus::Player:
+            return "Player";
     }
     return "None";
 }
@@ -72,7 +76,9 @@ void LogEvent::Init() {
 // ---- builder ----
 
 LogEvent::Builder::Builder(LogEvent& owner, std::string name)
-    : _owner(&owner), _keySend(std::move(name)), _keyValuePairs(AnalyticsDictionary::object()) {}
+    : _owner(&owner), _keySend(std::move(name)), _keyValuePairs(AnalyticsDictionary::object()) {
+    _keyValuePairs.get_ref<AnalyticsDictionary::object_t&>().reserve(20);
+}
 
 LogEvent::Builder& LogEvent::Builder::Add(std::string_view key, const char* value) {
     return Add(key, std::string_view(value ? value : ""));
@@ -128,18 +134,21 @@ LogEvent::Builder& LogEvent::Builder::Add(std::string_view key, const AnalyticsD
 }
 
 LogEvent::Builder& LogEvent::Builder::Send(bool flag) {
-    ThinkingAnalyticsSDK::Track(_keySend, _keyValuePairs);
-    if (flag) SendAF();
+    const AndroidJsonObject json(_keyValuePairs);
+    ThinkingAnalyticsSDK::Track(_keySend, json);
+    if (flag) SendAF(json);
     return *this;
 }
 
 LogEvent::Builder& LogEvent::Builder::SendAF() {
-    AppsflyerSDK::SendEvent(_keySend, _keyValuePairs);
-    const auto& excluded = _owner->sFirebaseAnalyticsExclusions;
-    if (std::find(excluded.begin(), excluded.end(), _keySend) == excluded.end()) {
-        FirebaseSDK::LogEvent(_keySend, _keyValuePairs);
-    }
+    SendAF(AndroidJsonObject(_keyValuePairs));
     return *this;
+}
+
+void LogEvent::Builder::SendAF(const AndroidJsonObject& json) {
+    AppsflyerSDK::SendEvent(_keySend, json);
+    const auto& excluded = _owner->sFirebaseAnalyticsExclusions;
+    if (std::find(excluded.begin(), excluded.end(), _keySend) == excluded.end()) FirebaseSDK::LogEvent(_keySend, json);
 }
 
 LogEvent::Builder& LogEvent::Builder::UserSet() {

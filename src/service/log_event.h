@@ -111,6 +111,8 @@ public:
         Builder& ItemBack();
 
     private:
+        void SendAF(const AndroidJsonObject& json);
+
         LogEvent* _owner;
         std::string _keySend;
         AnalyticsDictionary _keyValuePairs;
@@ -210,13 +212,12 @@ public:
 
     // ---- tables ----
     const std::vector<std::string> sFirebaseAnalyticsExclusions{"Level_Start"};
-    static constexpr std::array<int, 45> _AF_Level{1,   2,   3,   4,   5,   6,   7,    8,    9,    10,   11,  12,
-                                                   13,  14,  15,  16,  17,  18,  19,   20,   25,   30,   35,  40,
-                                                   45,  50,  60,  70,  80,  90,  100,  130,  150,  180,  200, 250,
-                                                   300, 400, 500, 800, 1000, 1200, 1500, 1800, 2100};
+    static constexpr std::array<int, 45> _AF_Level{
+        1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,   19,   20,   25,   30,  35,
+        40, 45, 50, 60, 70, 80, 90, 100, 130, 150, 180, 200, 250, 300, 400, 500, 800, 1000, 1200, 1500, 1800, 2100};
     static constexpr std::array<int, 23> _AF_AdRewardAD{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                                         13, 14, 15, 16, 17, 18, 19, 20, 25, 40, 80};
-    static constexpr std::array<int, 28> _AF_InsertionADs{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+    static constexpr std::array<int, 28> _AF_InsertionADs{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,  14,
                                                           15, 16, 17, 18, 19, 20, 25, 30, 35, 40, 50, 80, 100, 150};
     static constexpr std::array<int, 4> _AF_PropCount{10, 15, 20, 25};
     static constexpr std::array<int, 4> _AF_Revival{10, 15, 20, 25};

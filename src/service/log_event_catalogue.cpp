@@ -20,9 +20,7 @@ std::string BattlePassActivityTime() {
 int BattlePassIssue() { return DB::BattlePass ? DB::BattlePass->ShortIssue() : 0; }
 int BattlePassGrade() { return DB::BattlePass ? DB::BattlePass->UnlockLevel() : 0; }
 
-std::string StarActivityTime() {
-    return std::to_string(DB::StarActivity ? DB::StarActivity->CurrentIssues() : 0);
-}
+std::string StarActivityTime() { return std::to_string(DB::StarActivity ? DB::StarActivity->CurrentIssues() : 0); }
 int StarRankLevel() {
     if (!DB::StarActivity) return 1;
     return DB::StarActivity->RankLevelSmall() + 5 * DB::StarActivity->RankLevelBig() - 5;

@@ -1,5 +1,7 @@
 // The start-up wiring of the analytics: the level model's stage-clear event,
 // the user-label properties and the UI layers reach the reports.
+#include "src/app/services.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "src/app/services.h"
 #include "src/config/user_label_getters.h"
 #include "src/data/db.h"
 #include "src/gameplay/neighbours.h"

@@ -1,12 +1,13 @@
 // The level model's analytics through the real facade: a cleared middle
 // stage reports "Level_Victory" with the running level's facts.
+#include "src/gameplay/level_analytics.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/bridge/analytics_bridge.h"
 #include "src/data/db.h"
-#include "src/gameplay/level_analytics.h"
 #include "tests/gameplay/board.h"
 
 namespace {

@@ -32,10 +32,10 @@ TEST(LevelEvents, StartReportsNewOrContinueThenStartsTheDurationTimers) {
     DB::Track->ConsecutiveVictory(2);
     DB::Bag->Modify(PropID::Hint, 3, "", false, "");
     LogEvent::I().Level_Start(false);
-    EXPECT_EQ(a.Calls(), (Strings{"ThinkingAnalyticsSDK.track(Level_Start)", "AppsflyerSDK.sendEvent(Level_Start)",
-                                  "ThinkingAnalyticsSDK.timeEvent(Level_Quit)",
-                                  "ThinkingAnalyticsSDK.timeEvent(Level_Victory)",
-                                  "ThinkingAnalyticsSDK.timeEvent(Level_Fail)"}));
+    EXPECT_EQ(a.Calls(),
+              (Strings{"ThinkingAnalyticsSDK.track(Level_Start)", "AppsflyerSDK.sendEvent(Level_Start)",
+                       "ThinkingAnalyticsSDK.timeEvent(Level_Quit)", "ThinkingAnalyticsSDK.timeEvent(Level_Victory)",
+                       "ThinkingAnalyticsSDK.timeEvent(Level_Fail)"}));
     EXPECT_EQ(a.Props("Level_Start"),
               Json::parse(R"({"LevelType":"New","MainSceneSkinName":"","WinStreak":2,"LevelGameType":"Normal",
                  "DifficultyLevel":0,"DifficultyId":0,"LevelDifficultyType":"Normal","UserDifficultyLevel":0,

@@ -1,5 +1,7 @@
 // Item analytics: the gain and use events of bag changes and the item's
 // user property, directly and through the bag's event.
+#include "src/service/log_event_item.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "src/config/cf_const.h"
 #include "src/data/db.h"
-#include "src/service/log_event_item.h"
 #include "tests/service/analytics_support.h"
 
 namespace {
@@ -28,18 +29,51 @@ TEST(TrackUpdateItem, EnergyGoldAndOtherItems) {
         const char* props;
     };
     const Case cases[] = {
-        {"energy gained", PropID::Energy, 2, 5, "Chest", "", {"ThinkingAnalyticsSDK.track(Get_Energy)"}, "Get_Energy",
+        {"energy gained",
+         PropID::Energy,
+         2,
+         5,
+         "Chest",
+         "",
+         {"ThinkingAnalyticsSDK.track(Get_Energy)"},
+         "Get_Energy",
          R"({"Type":"Chest","EnergyType":"Num","EnergyCount":3,"Dill_ID":"None","Level_ID":4,"IsNew":true,"ResourceVersion":0})"},
         {"energy spent", PropID::Energy, 5, 4, "Level", "", {}, "", ""},
-        {"gold spent", PropID::Money, 100, 40, "Revive", "", {"ThinkingAnalyticsSDK.track(Coins_Use)"}, "Coins_Use",
+        {"gold spent",
+         PropID::Money,
+         100,
+         40,
+         "Revive",
+         "",
+         {"ThinkingAnalyticsSDK.track(Coins_Use)"},
+         "Coins_Use",
          R"({"CoinNum":60,"Type":"Revive","ResourceVersion":0,"Level_ID":4,"IsNew":true})"},
-        {"gold bought", PropID::Money, 40, 90, "Shop", "GPA.1", {"ThinkingAnalyticsSDK.track(Coins_Get)"}, "Coins_Get",
+        {"gold bought",
+         PropID::Money,
+         40,
+         90,
+         "Shop",
+         "GPA.1",
+         {"ThinkingAnalyticsSDK.track(Coins_Get)"},
+         "Coins_Get",
          R"({"CoinNum":50,"Type":"Shop","Dill_ID":"GPA.1","ResourceVersion":0,"Level_ID":4,"IsNew":true})"},
-        {"hint used", PropID::Hint, 3, 2, "Game", "",
+        {"hint used",
+         PropID::Hint,
+         3,
+         2,
+         "Game",
+         "",
          {"ThinkingAnalyticsSDK.track(Item_Use)", "AppsflyerSDK.sendEvent(Item_Use)", "FirebaseSDK.logEvent(Item_Use)"},
-         "Item_Use", R"({"ItemType":"Hint","UseType":"Num","ResourceVersion":0,"Level_ID":5,"IsNew":true})"},
-        {"back granted", PropID::Back, 0, 2, "Chest", "",
-         {"ThinkingAnalyticsSDK.track(Item_Get)"}, "Item_Get",
+         "Item_Use",
+         R"({"ItemType":"Hint","UseType":"Num","ResourceVersion":0,"Level_ID":5,"IsNew":true})"},
+        {"back granted",
+         PropID::Back,
+         0,
+         2,
+         "Chest",
+         "",
+         {"ThinkingAnalyticsSDK.track(Item_Get)"},
+         "Item_Get",
          R"({"ItemNum":2,"ItemType":"Back","Type":"Chest","UseType":"Num","Dill_ID":"None","ResourceVersion":0,"Level_ID":5,"IsNew":true})"},
     };
     for (const Case& c : cases) {

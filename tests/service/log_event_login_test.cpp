@@ -1,5 +1,7 @@
 // Login analytics across application starts: the first start, another the
 // same day, the next day, the login-fix day count, and once per process.
+#include "src/service/log_event_login.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 
 #include "engine/device/device.h"
 #include "src/data/db.h"
-#include "src/service/log_event_login.h"
 #include "tests/service/analytics_support.h"
 
 namespace {
@@ -39,7 +40,8 @@ struct LoginWorld {
     }
     Strings Calls() {
         Strings out;
-        for (const auto& r : bridge().calls()) out.push_back(r.sink + "." + r.call + (r.event.empty() ? "" : "(" + r.event + ")"));
+        for (const auto& r : bridge().calls())
+            out.push_back(r.sink + "." + r.call + (r.event.empty() ? "" : "(" + r.event + ")"));
         return out;
     }
     Json Props(const std::string& event) {
@@ -66,16 +68,18 @@ Strings Concat(std::initializer_list<Strings> parts) {
 TEST(LogEventLogin, FirstStartSecondStartTheSameDayAndTheNextDay) {
     LoginWorld a;
     a.Start();
-    EXPECT_EQ(a.Calls(), Concat({{"ThinkingAnalyticsSDK.track(LoginDaily_Firstday)",
-                                  "AppsflyerSDK.sendEvent(LoginDaily_Firstday)", "FirebaseSDK.logEvent(LoginDaily_Firstday)"},
-                                 kStartLogin,
-                                 {"ThinkingAnalyticsSDK.userSet", "ThinkingAnalyticsSDK.userSetOnce"}}));
+    EXPECT_EQ(a.Calls(),
+              Concat({{"ThinkingAnalyticsSDK.track(LoginDaily_Firstday)", "AppsflyerSDK.sendEvent(LoginDaily_Firstday)",
+                       "FirebaseSDK.logEvent(LoginDaily_Firstday)"},
+                      kStartLogin,
+                      {"ThinkingAnalyticsSDK.userSet", "ThinkingAnalyticsSDK.userSetOnce"}}));
     EXPECT_EQ(a.Props("LoginDaily_Firstday"), (Json{{"day", 1}}));
     EXPECT_EQ(a.Props("Start_Login"), Json::parse(R"({"LogType":"app","FirstBegin":true,"IsNew":true})"));
     EXPECT_EQ(a.User("userSet"),
               Json::parse(R"({"LoginType":"app","OpenNum":1,"PlayDays":1,"NowVersion":"1.0.0","MaxLevel":0,
                  "isBattlePassUser":false,"Avatar":false,"Music":"true","Sound":"true","AccountID":"",
-                 "ResourceVersion":0,"nickname":")" + DB::Account->GetName() + R"("})"));
+                 "ResourceVersion":0,"nickname":")" +
+                          DB::Account->GetName() + R"("})"));
     EXPECT_EQ(a.User("userSetOnce"), Json::parse(R"({"LoginTime":"2026-03-10 12:00:00","GameVersion":"1.0.0",
                  "PhoneModel":"Fake Phone","OSVersion":"FakeOS 1.0"})"));
     EXPECT_EQ(DB::AdsData->OpenAppCount(), 1);
@@ -156,7 +160,8 @@ TEST(LogEventLogin, DialogEvents) {
     LogEventLogin::LogInChoose("Settings", "google");
     LogEventLogin::LogInOut("facebook");
     EXPECT_EQ(Keys(a.Props("LogIn_Choose")), (Strings{"Level_ID", "IsNew", "OpenWay", "ResourceVersion", "LogInType"}));
-    EXPECT_EQ(a.Props("LogIn_Out"), Json::parse(R"({"Level_ID":0,"IsNew":true,"ResourceVersion":0,"LogInType":"facebook"})"));
+    EXPECT_EQ(a.Props("LogIn_Out"),
+              Json::parse(R"({"Level_ID":0,"IsNew":true,"ResourceVersion":0,"LogInType":"facebook"})"));
 }
 
 }  // namespace

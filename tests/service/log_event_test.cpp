@@ -1,6 +1,8 @@
 // The analytics facade: which service each send reaches, what the builder
 // keeps, the attribution milestones, the revenue ladder, the first-day
 // purchase report, and what never reaches a service.
+#include "src/service/log_event.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "engine/settings/settings.h"
 #include "src/data/db.h"
-#include "src/service/log_event.h"
 #include "src/service/log_event_item.h"
 #include "tests/service/analytics_support.h"
 
@@ -24,12 +25,15 @@ TEST(LogEventRouting, EachSendReachesItsServices) {
         Strings calls;
     };
     const Case cases[] = {
-        {"Level_Start", [](LogEvent::Builder& b) { b.Send(true); },
+        {"Level_Start",
+         [](LogEvent::Builder& b) { b.Send(true); },
          {"ThinkingAnalyticsSDK.track(Level_Start)", "AppsflyerSDK.sendEvent(Level_Start)"}},
-        {"Ads_Suc", [](LogEvent::Builder& b) { b.Send(true); },
+        {"Ads_Suc",
+         [](LogEvent::Builder& b) { b.Send(true); },
          {"ThinkingAnalyticsSDK.track(Ads_Suc)", "AppsflyerSDK.sendEvent(Ads_Suc)", "FirebaseSDK.logEvent(Ads_Suc)"}},
         {"Game_Pause", [](LogEvent::Builder& b) { b.Send(false); }, {"ThinkingAnalyticsSDK.track(Game_Pause)"}},
-        {"af_NoADS", [](LogEvent::Builder& b) { b.SendAF(); },
+        {"af_NoADS",
+         [](LogEvent::Builder& b) { b.SendAF(); },
          {"AppsflyerSDK.sendEvent(af_NoADS)", "FirebaseSDK.logEvent(af_NoADS)"}},
         {"Level_Start", [](LogEvent::Builder& b) { b.SendAF(); }, {"AppsflyerSDK.sendEvent(Level_Start)"}},
         {"", [](LogEvent::Builder& b) { b.UserSet(); }, {"ThinkingAnalyticsSDK.userSet"}},
@@ -76,7 +80,8 @@ TEST(LogEventBuilder, AnEventBuiltDuringAnotherLeavesItWhole) {
     buy.Add("Price", 0.99f).Send(false);
 
     EXPECT_EQ(Keys(a.Props("Shoping_Commodity_Buy")), (Strings{"Commodity_ID", "Price"}));
-    EXPECT_EQ(Keys(a.Props("Coins_Get")), (Strings{"CoinNum", "Type", "Dill_ID", "ResourceVersion", "Level_ID", "IsNew"}));
+    EXPECT_EQ(Keys(a.Props("Coins_Get")),
+              (Strings{"CoinNum", "Type", "Dill_ID", "ResourceVersion", "Level_ID", "IsNew"}));
     EXPECT_EQ(a.User(), (AnalyticsDictionary{{"Money", 50}}));
 }
 
@@ -150,7 +155,8 @@ TEST(FirstDayPurchase, OnlyTheListedItemsOnTheFirstPlayDay) {
     AnalyticsWorld a;
     LogEvent::I().AF_PurchaseSpecial({"Remove Ads", "noads_1", 2.99f});
     LogEvent::I().AF_PurchaseSpecial({"Gold Chest", "gold_1", 4.99f});
-    EXPECT_EQ(a.Calls(), (Strings{"AppsflyerSDK.sendEvent(af_Remove Ads_2.99)", "FirebaseSDK.logEvent(af_Remove Ads_2.99)"}));
+    EXPECT_EQ(a.Calls(),
+              (Strings{"AppsflyerSDK.sendEvent(af_Remove Ads_2.99)", "FirebaseSDK.logEvent(af_Remove Ads_2.99)"}));
     EXPECT_EQ(a.bridge().calls().at(0).payload, R"({"af_Remove Ads_2.99":2.99})");
 
     a.bridge().ClearCalls();
@@ -165,7 +171,8 @@ TEST(FirstDayPurchase, OnlyTheListedItemsOnTheFirstPlayDay) {
 
 TEST(LogEventSecrets, NoSecretReachesAServiceOrTheLog) {
     AnalyticsWorld a;
-    engine::settings::SetDocument({{"clientSecret", "cs-77"}, {"ads", {{"debugToken", "dt-88"}}}, {"clientId", "shelf"}});
+    engine::settings::SetDocument(
+        {{"clientSecret", "cs-77"}, {"ads", {{"debugToken", "dt-88"}}}, {"clientId", "shelf"}});
     DB::Account->Token("bearer-99");
     LogEvent::I()
         .Track("LogIn_Finish")

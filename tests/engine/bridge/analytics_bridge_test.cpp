@@ -1,5 +1,7 @@
 // The reporting bridge: the desktop file's lines and when they reach the
 // disk, a folder that cannot be written, and the recording fake's format.
+#include "engine/bridge/analytics_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/bridge/analytics_bridge.h"
 #include "engine/core/application.h"
 #include "engine/json/json.h"
 #include "tests/support/world.h"
@@ -46,12 +47,13 @@ TEST(DesktopAnalyticsBridge, OneJsonObjectPerCallWithTheAbsentPartsLeftOut) {
     bridge.Call("ThinkingAnalyticsSDK", "userSet", "", R"({"MaxLevel":2})");
     bridge.Call("AppsflyerSDK", "sendEvent", "a\"b\n", "null");
     ASSERT_TRUE(d.desktop->Flush());
-    EXPECT_EQ(d.Lines(),
-              (std::vector<std::string>{
-                  R"({"sink":"ThinkingAnalyticsSDK","call":"track","event":"Level_Start","properties":{"Level_ID":3,"Name":"Zoë"},"utc":"2026-03-10T04:00:00.025Z"})",
-                  R"({"sink":"FacebookSDK","call":"logAppEvent","event":"fb_Level","utc":"2026-03-10T04:00:00.025Z"})",
-                  R"({"sink":"ThinkingAnalyticsSDK","call":"userSet","properties":{"MaxLevel":2},"utc":"2026-03-10T04:00:00.025Z"})",
-                  R"({"sink":"AppsflyerSDK","call":"sendEvent","event":"a\"b\n","properties":null,"utc":"2026-03-10T04:00:00.025Z"})"}));
+    EXPECT_EQ(
+        d.Lines(),
+        (std::vector<std::string>{
+            R"({"sink":"ThinkingAnalyticsSDK","call":"track","event":"Level_Start","properties":{"Level_ID":3,"Name":"Zoë"},"utc":"2026-03-10T04:00:00.025Z"})",
+            R"({"sink":"FacebookSDK","call":"logAppEvent","event":"fb_Level","utc":"2026-03-10T04:00:00.025Z"})",
+            R"({"sink":"ThinkingAnalyticsSDK","call":"userSet","properties":{"MaxLevel":2},"utc":"2026-03-10T04:00:00.025Z"})",
+            R"({"sink":"AppsflyerSDK","call":"sendEvent","event":"a\"b\u000a","properties":null,"utc":"2026-03-10T04:00:00.025Z"})"}));
     for (const std::string& line : d.Lines()) {
         engine::json::OrderedJson j;
         EXPECT_TRUE(engine::json::Parse(line, j) && j.is_object()) << line;
@@ -106,9 +108,10 @@ TEST(FakeAnalyticsBridge, RecordsEachCallInOrder) {
     bridge.Call("ThinkingAnalyticsSDK", "track", "Level_Start", R"({"Level_ID":3})");
     bridge.Call("FacebookSDK", "logAppEvent", "fb_Level", std::nullopt);
     bridge.Call("ThinkingAnalyticsSDK", "userSet", "", R"({"A":1})");
-    EXPECT_EQ(w.analytics().Lines(),
-              (std::vector<std::string>{R"(ThinkingAnalyticsSDK.track(Level_Start, {"Level_ID":3}))",
-                                        "FacebookSDK.logAppEvent(fb_Level)", R"(ThinkingAnalyticsSDK.userSet({"A":1}))"}));
+    EXPECT_EQ(
+        w.analytics().Lines(),
+        (std::vector<std::string>{R"(ThinkingAnalyticsSDK.track(Level_Start, {"Level_ID":3}))",
+                                  "FacebookSDK.logAppEvent(fb_Level)", R"(ThinkingAnalyticsSDK.userSet({"A":1}))"}));
     EXPECT_EQ(w.analytics().ToSink("ThinkingAnalyticsSDK").size(), 2u);
     EXPECT_EQ(w.analytics().calls().at(0).Properties()["Level_ID"], 3);
 }
