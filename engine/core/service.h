@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -113,8 +114,13 @@ private:
 template <class T>
 class ResetSlot {
 public:
-    explicit ResetSlot(T initial = T{}) : initial_(initial), value_(std::move(initial)) {
-        RegisterReset([this] { value_ = initial_; });
+    ResetSlot() {
+        RegisterReset([this] { value_ = T{}; });
+    }
+    explicit ResetSlot(const T& initial)
+        requires std::copy_constructible<T>
+        : value_(initial) {
+        RegisterReset([this, initial] { value_ = initial; });
     }
     ResetSlot(const ResetSlot&) = delete;
     ResetSlot& operator=(const ResetSlot&) = delete;
@@ -124,8 +130,7 @@ public:
     const T& operator*() const { return value_; }
 
 private:
-    T initial_;
-    T value_;
+    T value_{};
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/json/json.h"
 #include "engine/log/log.h"
@@ -128,10 +130,34 @@ nlohmann::json& DocumentSlot() {
     return *document;
 }
 
+// The texts under secret names, gathered once per document.
+struct SecretValues {
+    std::vector<std::string> texts;
+    bool stale = true;
+};
+SecretValues& Secrets() {
+    static auto* secrets = new SecretValues();  // read until exit
+    return *secrets;
+}
+
+void GatherSecrets(const nlohmann::json& value, bool secret, std::vector<std::string>& out) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            GatherSecrets(it.value(), secret || IsSecretKey(it.key()), out);
+    } else if (value.is_array()) {
+        for (const auto& element : value) GatherSecrets(element, secret, out);
+    } else if (secret && value.is_string() && !value.get_ref<const std::string&>().empty()) {
+        out.push_back(value.get<std::string>());
+    }
+}
+
 }  // namespace
 
 const nlohmann::json& Document() { return DocumentSlot(); }
-void SetDocument(nlohmann::json document) { DocumentSlot() = std::move(document); }
+void SetDocument(nlohmann::json document) {
+    DocumentSlot() = std::move(document);
+    Secrets().stale = true;
+}
 
 const nlohmann::json* Find(std::string_view key) {
     const nlohmann::json* node = &Document();
@@ -159,6 +185,19 @@ bool IsSecretKey(std::string_view name) {
     for (std::string_view w : kWords) {
         if (ContainsIgnoreCase(name, w)) return true;
     }
+    return false;
+}
+
+bool IsSecretValue(std::string_view text) {
+    if (text.empty()) return false;
+    SecretValues& s = Secrets();
+    if (s.stale) {
+        s.texts.clear();
+        GatherSecrets(Document(), false, s.texts);
+        s.stale = false;
+    }
+    for (const std::string& t : s.texts)
+        if (t == text) return true;
     return false;
 }
 

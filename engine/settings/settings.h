@@ -37,6 +37,11 @@ const nlohmann::json* Find(std::string_view key);
 // Whether a member of this name holds a secret.
 bool IsSecretKey(std::string_view name);
 
+// Whether text is the value of a member with a secret name anywhere in the
+// settings document (empty text never is). For reports that must not carry
+// a secret under an innocent name.
+bool IsSecretValue(std::string_view text);
+
 // A copy of value in which every member with a secret name, at any depth
 // (also inside arrays), has "***" in place of its value.
 nlohmann::json Redacted(const nlohmann::json& value);

@@ -6,6 +6,10 @@
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/user_label_records.h"
+#include "src/economy/analytics_screens.h"
+#include "src/gameplay/level_analytics.h"
+#include "src/service/label_analytics.h"
+#include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
 
 namespace App {
@@ -13,6 +17,10 @@ namespace App {
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
     engine::Service<Orvel::UserLabel::IUserLabelRecords>::Install(std::make_shared<DataCenter::UserLabelRecords>());
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelAnalytics>::Install(
+        std::make_shared<Orvel::Tessarine::GamePlay::LevelAnalytics>());
+    Orvel::UserLabel::UserLabelGetters::SetAnalytics(std::make_shared<LabelAnalytics>());
+    engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
 }
 
 }  // namespace App

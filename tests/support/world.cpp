@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/bridge/analytics_bridge.h"
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
@@ -34,12 +35,24 @@ World::World(const Options& o) {
     engine::Clock::SetSource(std::move(clock));
     engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(o.seed));
     engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(o.seed + 1));
+    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
+    analytics_ = analytics.get();
+    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
 
     if (dataDir_.path().empty()) throw std::runtime_error("cannot make a temporary data folder");
     engine::Application::SetPersistentDataPath(dataDir_.path());
 
     engine::SetConsoleLog(false);
     logToken_ = engine::AddLogListener([this](const engine::LogMessage& m) { logs_.push_back(m); });
+}
+
+void World::NewProcess() {
+    engine::ResetEngine();
+    engine::RunResets();
+    engine::Application::SetPersistentDataPath(dataDir_.path());
+    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
+    analytics_ = analytics.get();
+    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
 }
 
 World::~World() {

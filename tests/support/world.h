@@ -9,6 +9,10 @@
 //   w.SetScreenSize(1242, 2688);
 //   EXPECT_TRUE(w.Click("Canvas/Dialog/OK"));   // pressed, released, clicked
 //
+// Reports to the phone's analytics services go to a recording fake
+// (w.analytics()); a test that wants the desktop file installs the desktop
+// bridge itself.
+//
 // UI input goes through the event system like a finger's: points are screen
 // pixels from the bottom-left corner, and each call steps one frame so the
 // input is delivered.
@@ -25,6 +29,7 @@
 
 namespace engine {
 class GameObject;
+class FakeAnalyticsBridge;
 }
 
 namespace shelftest {
@@ -47,6 +52,14 @@ public:
 
     engine::ManualClock& clock() { return *clock_; }
     const std::string& dataDir() const { return dataDir_.path(); }
+    // The fake installed at construction; valid while it is the current bridge.
+    engine::FakeAnalyticsBridge& analytics() { return *analytics_; }
+
+    // The application ends and starts again on the same device: every
+    // object and process-wide service reset (the preference store closed, the
+    // player records gone), the data folder, clock and captured logs kept,
+    // and a fresh recording bridge.
+    void NewProcess();
 
     // Dyadic deltas keep float sums exact.
     void Step(int frames = 1, double dt = 1.0 / 64.0);
@@ -84,6 +97,7 @@ public:
 
 private:
     engine::ManualClock* clock_ = nullptr;
+    engine::FakeAnalyticsBridge* analytics_ = nullptr;
     TempFolder dataDir_{"shelftest"};  // removed after the destructor's resets
     std::vector<engine::LogMessage> logs_;
     int logToken_ = 0;

@@ -113,6 +113,19 @@ TEST(Settings, RedactedTextKeepsTheTextAsItCame) {
     for (const Case& c : cases) EXPECT_EQ(RedactedText(c.in), c.want) << c.in;
 }
 
+TEST(Settings, SecretValuesAreKnownByTheirTextUntilTheDocumentChanges) {
+    SetDocument(nlohmann::json::parse(R"({
+        "clientSecret": "s3", "clientId": "id-1",
+        "service": {"apiToken": {"nested": "x"}}, "accounts": [{"password": "p"}], "emptyToken": ""
+    })"));
+    for (const char* secret : {"s3", "x", "p"}) EXPECT_TRUE(engine::settings::IsSecretValue(secret)) << secret;
+    for (const char* plain : {"id-1", "", "S3"}) EXPECT_FALSE(engine::settings::IsSecretValue(plain)) << plain;
+    SetDocument(nlohmann::json::object({{"bundlePassword", "b4"}}));
+    EXPECT_FALSE(engine::settings::IsSecretValue("s3"));
+    EXPECT_TRUE(engine::settings::IsSecretValue("b4"));
+    SetDocument(nlohmann::json::object());
+}
+
 // The development settings shipped with the game: every listed key present,
 // pointing at the loopback service, and no secret survives redaction.
 TEST(Settings, ShippedDevelopmentFile) {
