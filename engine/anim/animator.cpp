@@ -1,27 +1,98 @@
 #include "engine/anim/animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/kernel_detail.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace engine {
 
-void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
+void AnimationClip::AddEvent(AnimationEvent e) {
+    auto at = std::upper_bound(events.begin(), events.end(), e.time,
+                               [](float t, const AnimationEvent& x) { return t < x.time; });
+    events.insert(at, std::move(e));
+}
+
+void Animator::AddState(std::string name, float lengthSeconds, bool loop, float frameRate) {
     for (auto& s : states_) {
         if (s.name == name) {
             Rebase();
             s.length = lengthSeconds;
             s.loop = loop;
+            s.frameRate = frameRate;
             return;
         }
     }
-    states_.push_back({std::move(name), lengthSeconds, loop});
+    AnimationClip clip;
+    clip.name = std::move(name);
+    clip.length = lengthSeconds;
+    clip.loop = loop;
+    clip.frameRate = frameRate;
+    states_.push_back(std::move(clip));
     if (states_.size() == 1) {
         current_ = 0;
         anchorNorm_ = 0;
         anchorTime_ = Time::time();
+        ResetEvents(true);
+    }
+}
+
+AnimationClip* Animator::FindClip(std::string_view name) {
+    for (auto& s : states_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+void Animator::ResetEvents(bool inclusive) {
+    eventsFrom_ = states_.empty() ? 0.0 : RawNormalizedTime() * states_[current_].length;
+    eventsInclusive_ = inclusive;
+    ++playId_;
+}
+
+void Animator::Update() {
+    if (states_.empty()) return;
+    const State& s = states_[current_];
+    double now = RawNormalizedTime();
+    if (!s.loop) now = std::clamp(now, 0.0, 1.0);
+    const double to = now * s.length;
+    const double from = eventsFrom_;
+    const bool inclusive = eventsInclusive_;
+    if (s.events.empty() || s.length <= 0 || to < from || (to == from && !inclusive)) {
+        if (to >= from) {
+            eventsFrom_ = to;
+            eventsInclusive_ = inclusive && to == from;
+        }
+        return;
+    }
+    eventsFrom_ = to;
+    eventsInclusive_ = false;
+    const double length = s.length;
+    // Loop k holds the times k * length + event time.
+    long first = s.loop ? static_cast<long>(std::floor(from / length)) : 0;
+    long last = s.loop ? static_cast<long>(std::floor(to / length)) : 0;
+    if (last - first > 1000) first = last - 1000;
+    const uint64_t started = playId_;
+    const size_t clipIndex = current_;
+    for (long k = first; k <= last; ++k) {
+        // Copies: a handler may add events or states.
+        const std::vector<AnimationEvent> events = states_[clipIndex].events;
+        for (const AnimationEvent& e : events) {
+            double t = double(k) * length + e.time;
+            if (t > to) break;
+            if (t < from || (t == from && !inclusive)) continue;
+            const AnimationClip clip = states_[clipIndex];
+            for (size_t i = 1; i < gameObject()->componentCount(); ++i) {
+                Component* c = gameObject()->component(i);
+                auto* h = dynamic_cast<IAnimationEventHandler*>(c);
+                if (!h || !c->isActiveAndEnabled()) continue;
+                detail::Kernel::Guard(c, "OnAnimationEvent", [h, &e, &clip] { h->OnAnimationEvent(e, clip); });
+            }
+            // A handler that played a state ends this walk.
+            if (playId_ != started || !isActiveAndEnabled()) return;
+        }
     }
 }
 
@@ -51,6 +122,7 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     current_ = static_cast<size_t>(s - states_.data());
     anchorNorm_ = normalizedTime;
     anchorTime_ = Time::time();
+    ResetEvents(true);
 }
 
 void Animator::CrossFade(std::string_view stateName, float /*transitionDuration*/, int layer, float normalizedTime) {

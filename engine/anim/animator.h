@@ -16,8 +16,26 @@
 // of loops played); any other state stops at 1, its last frame. There is
 // one layer, 0. Parameters are stored as set; with no transitions here,
 // nothing consumes a trigger.
+//
+// Clips and events: each state plays the clip of its name (length, loop,
+// frame rate). Events added to a clip at run time fire when the current
+// state's time passes their time: in the animator's update after that
+// point (each loop again for a looping state; an event at the clip's end
+// fires when a state played once reaches it; Play from the start includes
+// time 0). A fired event goes to every enabled component on the animator's
+// object that implements IAnimationEventHandler, each under the kernel's
+// catch. At most a thousand loops are caught up in one frame.
+//
+//   engine::AnimationEvent e;
+//   e.time = 1.0f;
+//   e.functionName = "Done";
+//   anim->FindClip("open")->AddEvent(e);
+//   struct Relay : engine::Component, engine::IAnimationEventHandler {
+//       void OnAnimationEvent(const engine::AnimationEvent& e, const engine::AnimationClip& clip) override;
+//   };
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +45,31 @@
 #include "engine/core/component.h"
 
 namespace engine {
+
+struct AnimationEvent {
+    float time = 0;  // seconds into the clip
+    std::string functionName;
+    std::string stringParameter;
+    float floatParameter = 0;
+    int intParameter = 0;
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 0;  // seconds
+    bool loop = false;
+    float frameRate = 30;
+    // In time order; events of equal time keep the order added.
+    std::vector<AnimationEvent> events;
+
+    void AddEvent(AnimationEvent e);
+};
+
+class IAnimationEventHandler {
+public:
+    virtual ~IAnimationEventHandler() = default;
+    virtual void OnAnimationEvent(const AnimationEvent& e, const AnimationClip& clip) = 0;
+};
 
 struct AnimatorStateInfo {
     std::string name;  // empty before any state is registered
@@ -39,9 +82,13 @@ struct AnimatorStateInfo {
 
 class Animator final : public Component {
 public:
-    // Registers a state, or replaces the length and loop flag of one.
-    void AddState(std::string name, float lengthSeconds, bool loop = false);
+    // Registers a state, or replaces the length, loop flag and frame rate
+    // of one (its events stay).
+    void AddState(std::string name, float lengthSeconds, bool loop = false, float frameRate = 30);
     bool HasState(std::string_view name) const;
+    // The clip of that name, or null.
+    AnimationClip* FindClip(std::string_view name);
+    const std::vector<AnimationClip>& clips() const { return states_; }
 
     // Starts stateName at normalizedTime, restarting it if it is current.
     // An unknown state or layer is logged and the current state goes on.
@@ -67,17 +114,16 @@ public:
 
 protected:
     void OnEnable() override;
+    void Update() override;
     void OnDisable() override;
 
 private:
-    struct State {
-        std::string name;
-        float length;
-        bool loop;
-    };
+    using State = AnimationClip;
     struct Trigger {};
 
     const State* Find(std::string_view name) const;
+    // Restarts the event window at the current time (inclusive: Play from 0).
+    void ResetEvents(bool inclusive);
     bool CheckLayer(int layer, const char* what) const;
     // Normalised time of the current state now, before clamping.
     double RawNormalizedTime() const;
@@ -90,6 +136,9 @@ private:
     double anchorTime_ = 0;  // game time at which anchorNorm_ held
     bool running_ = false;   // between OnEnable and OnDisable
     float speed_ = 1;
+    double eventsFrom_ = 0;        // clip seconds (unwrapped) the events fired up to
+    bool eventsInclusive_ = true;  // an event exactly at eventsFrom_ is still due
+    uint64_t playId_ = 0;          // counts Play calls, so a handler's Play ends the walk
     std::unordered_map<std::string, std::variant<Trigger, bool, int, float>> params_;
 };
 

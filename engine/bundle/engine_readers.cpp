@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/skeleton_animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "engine/fx/particle_system.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/physics.h"
@@ -50,16 +52,30 @@ bool ReadMaterial(ComponentReader& r, const Json& j, const std::string& what, Ma
         r.Warn("\"" + what + "\" must be an object");
         return false;
     }
+    if (const Json* v = json::Find(j, "name")) r.Convert(*v, what + ".name", m.name);
     if (const Json* v = json::Find(j, "shader")) r.Convert(*v, what + ".shader", m.shader);
-    if (const Json* v = json::Find(j, "colour")) r.Convert(*v, what + ".colour", m.colour);
-    if (const Json* v = json::Find(j, "keywords")) r.Convert(*v, what + ".keywords", m.keywords);
+    glm::vec4 colour;
+    if (const Json* v = json::Find(j, "colour"); v && r.Convert(*v, what + ".colour", colour)) m.SetColor(colour);
+    std::vector<std::string> keywords;
+    if (const Json* v = json::Find(j, "keywords"); v && r.Convert(*v, what + ".keywords", keywords))
+        for (auto& k : keywords) m.EnableKeyword(k);
     if (const Json* v = json::Find(j, "textures")) {
         if (!v->is_object()) {
             r.Warn("\"" + what + ".textures\" must map texture properties to texture names");
         } else {
             for (auto it = v->begin(); it != v->end(); ++it) {
                 std::string texture;
-                if (r.Convert(it.value(), what + ".textures." + it.key(), texture)) m.textures[it.key()] = texture;
+                if (r.Convert(it.value(), what + ".textures." + it.key(), texture)) m.SetTexture(it.key(), texture);
+            }
+        }
+    }
+    if (const Json* v = json::Find(j, "floats")) {
+        if (!v->is_object()) {
+            r.Warn("\"" + what + ".floats\" must map float properties to numbers");
+        } else {
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                float f = 0;
+                if (r.Convert(it.value(), what + ".floats." + it.key(), f)) m.SetFloat(it.key(), f);
             }
         }
     }
@@ -74,10 +90,12 @@ void ReadMeshRenderer(ComponentReader& r) {
         r.Warn("\"materials\" must be an array");
         return;
     }
+    std::vector<std::shared_ptr<Material>> materials;
     for (size_t i = 0; i < list->size(); ++i) {
-        Material m;
-        if (ReadMaterial(r, (*list)[i], "materials[" + std::to_string(i) + "]", m)) mr->materials.push_back(std::move(m));
+        auto m = std::make_shared<Material>();
+        if (ReadMaterial(r, (*list)[i], "materials[" + std::to_string(i) + "]", *m)) materials.push_back(std::move(m));
     }
+    mr->SetSharedMaterials(std::move(materials));
 }
 
 void ReadBoxCollider(ComponentReader& r) {
@@ -124,7 +142,7 @@ void ReadCamera(ComponentReader& r) {
     if (r.Read("rect", rect)) cam->rect = ScreenRect{rect.x, rect.y, rect.z, rect.w};
 }
 
-// {"states": [{"name": "open", "length": 0.5, "loop": false}], "speed": 1}; the
+// {"states": [{"name": "open", "length": 0.5, "loop": false, "frameRate": 30}], "speed": 1}; the
 // first state is the one it starts in.
 void ReadAnimator(ComponentReader& r) {
     auto* anim = r.node().AddComponent<Animator>();
@@ -149,7 +167,9 @@ void ReadAnimator(ComponentReader& r) {
             continue;
         }
         if (const Json* lp = json::Find(s, "loop")) r.Convert(*lp, what + ".loop", loop);
-        anim->AddState(std::move(name), length, loop);
+        float frameRate = 30;
+        if (const Json* fr = json::Find(s, "frameRate")) r.Convert(*fr, what + ".frameRate", frameRate);
+        anim->AddState(std::move(name), length, loop, frameRate);
     }
 }
 
@@ -172,6 +192,57 @@ void ReadAudioSource(ComponentReader& r) {
     if (r.Read("pitch", f)) src->SetPitch(f);
 }
 
+// {"duration", "loop", "startDelay", "startLifetime", "playOnAwake",
+//  "emission": {"enabled", "rateOverTime"}, "shape": {"scale"}}
+void ReadParticleSystem(ComponentReader& r) {
+    auto* ps = r.node().AddComponent<ParticleSystem>();
+    r.Read("duration", ps->main.duration);
+    r.Read("loop", ps->main.loop);
+    r.Read("startDelay", ps->main.startDelay);
+    r.Read("startLifetime", ps->main.startLifetime);
+    r.Read("playOnAwake", ps->main.playOnAwake);
+    if (const Json* e = json::Find(r.fields(), "emission")) {
+        if (const Json* v = json::Find(*e, "enabled")) r.Convert(*v, "emission.enabled", ps->emission.enabled);
+        if (const Json* v = json::Find(*e, "rateOverTime")) r.Convert(*v, "emission.rateOverTime", ps->emission.rateOverTime);
+    }
+    if (const Json* sh = json::Find(r.fields(), "shape"))
+        if (const Json* v = json::Find(*sh, "scale")) r.Convert(*v, "shape.scale", ps->shape.scale);
+}
+
+// {"clips": [{"name": "open", "duration": 0.8}], "skins": ["default", "gold"], "skin": "default"}
+void ReadSkeletonAnimation(ComponentReader& r) {
+    auto* sk = r.node().AddComponent<SkeletonAnimation>();
+    if (const Json* clips = json::Find(r.fields(), "clips")) {
+        if (!clips->is_array()) {
+            r.Warn("\"clips\" must be an array");
+        } else {
+            for (size_t i = 0; i < clips->size(); ++i) {
+                const std::string what = "clips[" + std::to_string(i) + "]";
+                std::string name;
+                float duration = 0;
+                const Json* n = json::Find((*clips)[i], "name");
+                const Json* d = json::Find((*clips)[i], "duration");
+                if (!n || !d || !r.Convert(*n, what + ".name", name) || !r.Convert(*d, what + ".duration", duration)) {
+                    r.Warn("\"" + what + "\" needs a \"name\" and a \"duration\"");
+                    continue;
+                }
+                sk->AddClip(std::move(name), duration);
+            }
+        }
+    }
+    std::vector<std::string> skins;
+    if (r.Read("skins", skins))
+        for (auto& s : skins) sk->AddSkin(s);
+    std::string skin;
+    if (r.Read("skin", skin)) sk->SetSkin(skin);
+}
+
+void ReadLight(ComponentReader& r) {
+    auto* light = r.node().AddComponent<Light>();
+    r.Read("color", light->color);
+    r.Read("intensity", light->intensity);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, ComponentRegistry::Reader>> EngineComponentReaders() {
@@ -180,6 +251,8 @@ std::vector<std::pair<std::string, ComponentRegistry::Reader>> EngineComponentRe
         {"MeshFilter", ReadMeshFilter},     {"MeshRenderer", ReadMeshRenderer},
         {"BoxCollider", ReadBoxCollider},   {"Camera", ReadCamera},
         {"Animator", ReadAnimator},         {"AudioSource", ReadAudioSource},
+        {"ParticleSystem", ReadParticleSystem}, {"SkeletonAnimation", ReadSkeletonAnimation},
+        {"Light", ReadLight},
     };
 }
 

@@ -1,33 +1,37 @@
 // Meshes as data: the game describes its models instead of loading them. A
 // MeshFilter names the shape ("Box", or a model's shape name) with its size
 // and colour; a Renderer lists the materials it draws with. Bounds come
-// from the description, which is also what a later renderer will draw.
+// from the description, which is also what the window draws (a named shape
+// other than the few it knows is drawn as its box).
 //
 //   auto* mf = go->AddComponent<engine::MeshFilter>();
 //   mf->shape = "Bottle"; mf->size = {0.3f, 0.8f, 0.3f};
 //   auto* mr = go->AddComponent<engine::MeshRenderer>();
-//   mr->materials.push_back({.shader = "Standard", .colour = {1, 0, 0, 1}});
-//   engine::Bounds b = mr->bounds();   // world axis-aligned box
+//   mr->SetSharedMaterial(std::make_shared<engine::Material>("Standard"));
+//   mr->material()->SetColor({1, 0, 0, 1});   // this renderer's own copy
+//   engine::Bounds b = mr->bounds();           // world axis-aligned box
+//
+// Shared and own materials: sharedMaterials() are the materials as given,
+// possibly shared with other renderers. materials() first replaces every entry that is not yet this
+// renderer's own by a copy made for it (named "<name> (Instance)"), then
+// returns the list; later calls return the same copies, so changes to them
+// touch this renderer only. Setting either list takes the materials as
+// given: a longer list appends materials (each is drawn over the whole
+// mesh, after the ones before it), a shorter one drops the last.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
-#include "engine/core/ordered_map.h"
 #include "engine/scene3d/geometry.h"
+#include "engine/scene3d/material.h"
 
 namespace engine {
-
-struct Material {
-    std::string shader;
-    glm::vec4 colour{1.0f};
-    std::vector<std::string> keywords;
-    // Texture property ("_MainTex") to texture name.
-    OrderedMap<std::string, std::string> textures;
-};
 
 // The shape is centred on the object's origin; size is its full extent in
 // local units, for a named shape the size of the box around it.
@@ -36,14 +40,37 @@ public:
     std::string shape = "Box";
     glm::vec3 size{1.0f};
     glm::vec4 colour{1.0f};
+
+    // The mesh's box in its own space.
+    Bounds localBounds() const { return {glm::vec3(0.0f), size}; }
 };
 
 class Renderer : public Component {
 public:
-    std::vector<Material> materials;
+    Renderer();
+
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    // The first shared material, or null.
+    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+    // Replaces the first entry (or makes the list of one).
+    void SetSharedMaterial(std::shared_ptr<Material> material);
+
+    // This renderer's own copies (see the header note); null entries stay null.
+    const std::vector<std::shared_ptr<Material>>& materials();
+    void SetMaterials(std::vector<std::shared_ptr<Material>> materials) { SetSharedMaterials(std::move(materials)); }
+    // The first own material, or null when there is none.
+    std::shared_ptr<Material> material();
+    void SetMaterial(std::shared_ptr<Material> material) { SetSharedMaterial(std::move(material)); }
+    // Whether the entry is a copy this renderer made.
+    bool IsOwnMaterial(size_t index) const;
 
     // The world axis-aligned box around what is drawn.
     virtual Bounds bounds() const = 0;
+
+private:
+    std::vector<std::shared_ptr<Material>> materials_;
+    std::vector<const Material*> own_;  // copies made here (identity only)
 };
 
 // Draws the MeshFilter of its object. Without one there is nothing to draw:
@@ -51,6 +78,15 @@ public:
 class MeshRenderer final : public Renderer {
 public:
     Bounds bounds() const override;
+};
+
+// The scene's sun: a directional light shining along its transform's
+// forward. The draw list takes the first enabled one in hierarchy order;
+// without one the window lights from above and behind the camera.
+class Light final : public Component {
+public:
+    glm::vec4 color{1.0f};
+    float intensity = 1.0f;
 };
 
 }  // namespace engine

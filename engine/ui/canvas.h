@@ -31,8 +31,13 @@ class RectTransform;
 
 class Canvas : public Component {
 public:
+    // Vertex channels beyond position, colour and uv0 that shaders of this
+    // canvas read (AdditionalShaderChannels bits); the window passes all.
+    enum AdditionalShaderChannels : unsigned { None = 0, TexCoord1 = 1, TexCoord2 = 2, TexCoord3 = 4, Normal = 8, Tangent = 16 };
+
     int sortingOrder = 0;
     bool overrideSorting = false;
+    unsigned additionalShaderChannels = None;
 
     RectTransform& rectTransform() const;
     // No canvas above it. A canvas whose component is disabled hides what it

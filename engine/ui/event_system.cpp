@@ -95,7 +95,12 @@ GameObject* Walk(GameObject* go, const Ray& parentRay, const Rect& parentRect, b
             if (g->enabled()) blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
         }
     }
-    for (size_t i = go->childCount(); i-- > 0;)
+    bool clipped = false;
+    if (parts && parts->mask >= 0 && go->component(static_cast<size_t>(parts->mask))->enabled()) {
+        glm::vec2 p;
+        clipped = !OnPlane(ray, p) || !r.Contains(p);  // what lies below is clipped away here
+    }
+    for (size_t i = go->childCount(); !clipped && i-- > 0;)
         if (GameObject* hit = Walk(go->child(i), ray, r, blocks, false)) return hit;
     if (!parts || !blocks || parts->graphic < 0) return nullptr;
     const auto* g = static_cast<const Graphic*>(go->component(static_cast<size_t>(parts->graphic)));

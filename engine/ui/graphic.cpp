@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
+#include "engine/core/kernel_detail.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
@@ -28,7 +30,95 @@ bool InSector(const glm::vec2& uv, const glm::vec2& centre, const glm::vec2& sta
     return angle <= span * fill + 1e-3f;
 }
 
+// Where a ray from c along d leaves the unit square (c inside or on it).
+glm::vec2 ExitPoint(const glm::vec2& c, const glm::vec2& d) {
+    float t = 1e30f;
+    for (int a = 0; a < 2; ++a) {
+        if (d[a] > 1e-7f) t = std::min(t, (1.0f - c[a]) / d[a]);
+        else if (d[a] < -1e-7f) t = std::min(t, -c[a] / d[a]);
+    }
+    return c + d * t;
+}
+
+glm::vec2 Turn(const glm::vec2& v, float degrees) {
+    float r = glm::radians(degrees), cs = std::cos(r), sn = std::sin(r);
+    return {v.x * cs - v.y * sn, v.x * sn + v.y * cs};
+}
+
+// A fan from c over the sector that starts along `start` and sweeps
+// `sweep` degrees (clockwise or not), clipped to the unit square: the
+// square's corners inside the sweep are fan points, so every edge between
+// two fan points lies on one side of the square.
+void SectorFan(std::vector<glm::vec2>& pts, const glm::vec2& c, const glm::vec2& start, float sweep, bool clockwise) {
+    const float sign = clockwise ? -1.0f : 1.0f;
+    std::vector<float> angles{0.0f, sweep};
+    static const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const glm::vec2& q : corners) {
+        glm::vec2 w = q - c;
+        if (glm::dot(w, w) < 1e-12f) continue;
+        float ccw = glm::degrees(std::atan2(start.x * w.y - start.y * w.x, glm::dot(start, w)));
+        float a = sign > 0 ? ccw : -ccw;
+        if (a < 0.0f) a += 360.0f;
+        if (a > 0.0f && a < sweep) angles.push_back(a);
+    }
+    std::sort(angles.begin(), angles.end());
+    pts.clear();
+    pts.push_back(c);
+    for (float a : angles) pts.push_back(ExitPoint(c, Turn(start, sign * a)));
+}
+
 }  // namespace
+
+const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
+    static auto* slot = new std::shared_ptr<Material>();  // lives to process end
+    static bool registered = (RegisterReset([] { slot->reset(); }), true);
+    (void)registered;
+    if (!*slot) {
+        *slot = std::make_shared<Material>("UI/Default");
+        (*slot)->name = "Default UI Material";
+    }
+    return *slot;
+}
+
+const std::string& Graphic::mainTexture() const {
+    static const std::string none;
+    return none;
+}
+
+bool Graphic::MeshInputsChanged() {
+    Rect r = rectTransform().rect();
+    bool changed = r != builtRect_ || color != builtColor_;
+    builtRect_ = r;
+    builtColor_ = color;
+    return changed;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    Rect r = rectTransform().rect();
+    Color32 c = Color32::From(color);
+    vh.AddVert({r.xMin(), r.yMin(), 0}, c, {0, 0});
+    vh.AddVert({r.xMin(), r.yMax(), 0}, c, {0, 1});
+    vh.AddVert({r.xMax(), r.yMax(), 0}, c, {1, 1});
+    vh.AddVert({r.xMax(), r.yMin(), 0}, c, {1, 0});
+    vh.AddTriangle(0, 1, 2);
+    vh.AddTriangle(2, 3, 0);
+}
+
+const VertexHelper& Graphic::GetMesh() {
+    bool changed = MeshInputsChanged();
+    if (!dirty_ && !changed) return mesh_;
+    dirty_ = false;
+    mesh_.Clear();
+    OnPopulateMesh(mesh_);
+    GameObject* go = gameObject();
+    for (size_t i = 1; go && i < go->componentCount(); ++i) {
+        auto* effect = dynamic_cast<BaseMeshEffect*>(go->component(i));
+        if (!effect || !effect->isActiveAndEnabled()) continue;
+        detail::Kernel::Guard(effect, "ModifyMesh", [this, effect] { effect->ModifyMesh(mesh_); });
+    }
+    ++meshVersion_;
+    return mesh_;
+}
 
 RectTransform& Graphic::rectTransform() const { return gameObject()->UseTransform<RectTransform>(); }
 
@@ -78,6 +168,87 @@ bool Image::DrawsAt(const glm::vec2& uv) const {
     }
     return true;
 }
+
+bool Image::MeshInputsChanged() {
+    bool base = Graphic::MeshInputsChanged();
+    Built now{sprite, type, fillMethod, fillOrigin, fillClockwise, fillAmount_};
+    bool own = !(now == built_);
+    if (own) built_ = std::move(now);
+    return base || own;
+}
+
+void Image::OnPopulateMesh(VertexHelper& vh) {
+    if (type != Type::Filled || fillAmount_ >= 1.0f) {
+        Graphic::OnPopulateMesh(vh);
+        return;
+    }
+    const Rect r = rectTransform().rect();
+    const Color32 c = Color32::From(color);
+    auto put = [&](const glm::vec2& uv) {
+        vh.AddVert({r.x + uv.x * r.width, r.y + uv.y * r.height, 0.0f}, c, uv);
+    };
+    const float f = fillAmount_;
+    if (f <= 0.0f) return;
+    if (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
+        glm::vec2 lo(0.0f), hi(1.0f);
+        int axis = fillMethod == FillMethod::Horizontal ? 0 : 1;
+        if (fillOrigin == 1) lo[axis] = 1.0f - f;
+        else hi[axis] = f;
+        put(lo);
+        put({lo.x, hi.y});
+        put(hi);
+        put({hi.x, lo.y});
+        vh.AddTriangle(0, 1, 2);
+        vh.AddTriangle(2, 3, 0);
+        return;
+    }
+    // The same sectors DrawsAt tests.
+    glm::vec2 centre, start;
+    float span;
+    int o = std::clamp(fillOrigin, 0, 3);
+    if (fillMethod == FillMethod::Radial90) {
+        static const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        centre = corners[o];
+        glm::vec2 inward = glm::normalize(glm::vec2(0.5f) - centre);
+        start = Turn(inward, fillClockwise ? 45.0f : -45.0f);
+        span = 90.0f;
+    } else if (fillMethod == FillMethod::Radial180) {
+        static const glm::vec2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        centre = centres[o];
+        glm::vec2 inward = glm::normalize(glm::vec2(0.5f) - centre);
+        start = Rotate90(inward, fillClockwise);
+        span = 180.0f;
+    } else {
+        static const glm::vec2 starts[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        centre = glm::vec2(0.5f);
+        start = starts[o];
+        span = 360.0f;
+    }
+    std::vector<glm::vec2> pts;
+    SectorFan(pts, centre, start, span * f, fillClockwise);
+    for (auto& p : pts) put(p);
+    for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) vh.AddTriangle(0, i, i + 1);
+}
+
+bool RawImage::MeshInputsChanged() {
+    bool base = Graphic::MeshInputsChanged();
+    bool own = texture != builtTexture_ || uvRect != builtUv_;
+    builtTexture_ = texture;
+    builtUv_ = uvRect;
+    return base || own;
+}
+
+void RawImage::OnPopulateMesh(VertexHelper& vh) {
+    Graphic::OnPopulateMesh(vh);
+    UIVertex v;
+    for (int i = 0; i < vh.currentVertCount(); ++i) {
+        vh.PopulateUIVertex(v, i);
+        v.uv0 = uvRect.min() + v.uv0 * uvRect.size();
+        vh.SetUIVertex(v, i);
+    }
+}
+
+void RectMask2D::Awake() { gameObject()->UseTransform<RectTransform>(); }
 
 bool Image::IsRaycastLocationValid(const glm::vec2& local, const Rect& rect) const {
     if (alphaHitTestMinimumThreshold <= 0.0f) return true;

@@ -1,6 +1,14 @@
 // Drawable UI elements. Nothing is rendered here: these are the data a
 // renderer (and a test) reads, plus what the pointer hit test needs.
 //
+// Each graphic has a material (its own, or the one default UI material all
+// others share) and a mesh (see vertex_helper.h): GetMesh() rebuilds it when
+// it was marked dirty or when a value it is built from changed (rect,
+// colour, sprite, fill, text, ...), running OnPopulateMesh and then the
+// object's mesh effects. Without changes the last mesh is returned as it is.
+// The mesh samples mainTexture(): a sprite by name, a raw texture, the glyph
+// texture for text, or nothing (plain colour).
+//
 // A Graphic is a rectangle of colour on its object's RectTransform; with
 // raycastTarget on, it takes pointer hits inside its rect. One per object:
 // the hit test looks at the first. An Image shows a
@@ -12,18 +20,22 @@
 //   img->type = engine::Image::Type::Filled;
 //   img->SetFillAmount(0.25f);
 //
-// Sprites carry no pixels, so an image's alpha hit-test threshold works on
+// Sprites are hit-tested by their shape, not their pixels: an image's alpha hit-test threshold works on
 // what the sprite covers: with a threshold above 0 the image takes hits
 // only where it draws (inside its rect and, when filled, inside the filled
 // part), and with one above 1 never.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
+#include "engine/scene3d/material.h"
 #include "engine/ui/rect.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
@@ -42,8 +54,37 @@ public:
     // Whether a hit at local (already inside rect) counts.
     virtual bool IsRaycastLocationValid(const glm::vec2& local, const Rect& rect) const;
 
+    // Its own material, else the default UI material.
+    std::shared_ptr<Material> material() const { return material_ ? material_ : defaultGraphicMaterial(); }
+    // Null goes back to the default.
+    void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+    // The one material ("UI/Default") of every graphic without its own; a
+    // fresh one after the harness's reset.
+    static const std::shared_ptr<Material>& defaultGraphicMaterial();
+
+    virtual const std::string& mainTexture() const;
+
+    void SetVerticesDirty() { dirty_ = true; }
+    const VertexHelper& GetMesh();
+    // Counts the rebuilds, for tests and caches.
+    uint64_t meshVersion() const { return meshVersion_; }
+
 protected:
     void Awake() override;
+    // Builds the mesh in the rect's space; the base draws its rect in its
+    // colour, corners lower-left, upper-left, upper-right, lower-right.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    // Whether a value the mesh is built from changed since the last
+    // build; overrides remember their values and call the base.
+    virtual bool MeshInputsChanged();
+
+private:
+    std::shared_ptr<Material> material_;
+    VertexHelper mesh_;
+    bool dirty_ = true;
+    uint64_t meshVersion_ = 0;
+    Rect builtRect_;
+    glm::vec4 builtColor_{-1.0f};
 };
 
 class Image : public Graphic {
@@ -72,15 +113,51 @@ public:
     bool DrawsAt(const glm::vec2& uv) const;
 
     bool IsRaycastLocationValid(const glm::vec2& local, const Rect& rect) const override;
+    const std::string& mainTexture() const override { return sprite; }
+
+protected:
+    // Simple, sliced and tiled images are one quad over the rect (sprites
+    // have no borders here); filled ones the filled part, with the uvs of
+    // where it lies.
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool MeshInputsChanged() override;
 
 private:
+    struct Built {
+        std::string sprite;
+        Type type;
+        FillMethod fillMethod;
+        int fillOrigin;
+        bool fillClockwise;
+        float fillAmount;
+        bool operator==(const Built&) const = default;
+    };
     float fillAmount_ = 1.0f;
+    Built built_{};
 };
 
 class RawImage : public Graphic {
 public:
     std::string texture;
     Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+
+    const std::string& mainTexture() const override { return texture; }
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool MeshInputsChanged() override;
+
+private:
+    std::string builtTexture_;
+    Rect builtUv_{-1, -1, -1, -1};
+};
+
+// Marks a rect (its own, in the object's space) that clips what is drawn
+// below it, as scroll views need; pointer hits outside it do not reach what
+// lies below it either. Nested masks clip to their overlap.
+class RectMask2D : public Component {
+protected:
+    void Awake() override;
 };
 
 }  // namespace engine

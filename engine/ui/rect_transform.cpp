@@ -185,6 +185,7 @@ void RectTransform::FindParts() const {
         if (parts_.graphic < 0 && dynamic_cast<Graphic*>(c)) parts_.graphic = index;
         if (parts_.group < 0 && dynamic_cast<CanvasGroup*>(c)) parts_.group = index;
         if (parts_.canvas < 0 && dynamic_cast<Canvas*>(c)) parts_.canvas = index;
+        if (parts_.mask < 0 && dynamic_cast<RectMask2D*>(c)) parts_.mask = index;
     }
 }
 

@@ -51,7 +51,7 @@ namespace detail {
 struct UiParts {
     size_t count = 0;
     Handle last;
-    int graphic = -1, group = -1, canvas = -1;
+    int graphic = -1, group = -1, canvas = -1, mask = -1;
 };
 struct UiInternals;
 }  // namespace detail

@@ -1,9 +1,11 @@
 #include "engine/ui/text.h"
 
 #include <algorithm>
+#include <array>
 
 #include <unicode/uchar.h>
 
+#include "engine/ui/glyph_atlas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/utf8.h"
 
@@ -65,6 +67,102 @@ int Text::FittedFontSize() const {
         if (m.x <= r.width + 1e-3f && m.y <= r.height + 1e-3f) return s;
     }
     return resizeTextMinSize;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+const std::string& Text::mainTexture() const {
+    static const std::string glyphs(GlyphAtlas::kTexture);
+    return glyphs;
+}
+
+bool Text::MeshInputsChanged() {
+    bool base = Graphic::MeshInputsChanged();
+    int size = FittedFontSize();
+    bool own = text != built_.text || size != built_.size || alignment != built_.alignment ||
+               supportRichText != built_.richText;
+    if (own) built_ = Built{text, size, alignment, supportRichText};
+    return base || own;
+}
+
+const std::vector<int>& Text::lineStarts() {
+    GetMesh();
+    return lineStarts_;
+}
+
+int Text::characterCount() {
+    GetMesh();
+    return characters_;
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+    struct Glyph {
+        char32_t cp;
+        float advance;  // 0 for tags and line breaks
+        bool wide;
+    };
+    const float size = static_cast<float>(FittedFontSize());
+    const float lineHeight = LineHeight(size);
+    std::vector<std::vector<Glyph>> lines(1);
+    std::vector<float> widths(1, 0.0f);
+    lineStarts_.assign(1, 0);
+    int index = 0;
+    const std::string_view t = text;
+    for (size_t i = 0; i < t.size();) {
+        if (supportRichText && t[i] == '<') {
+            size_t close = t.find('>', i + 1);
+            if (close != std::string_view::npos && IsTag(t.substr(i + 1, close - i - 1))) {
+                // Each character of the tag keeps its quad, an empty one.
+                while (i <= close) {
+                    lines.back().push_back({utf8::Next(t, i), 0.0f, false});
+                    ++index;
+                }
+                continue;
+            }
+        }
+        char32_t c = utf8::Next(t, i);
+        ++index;
+        if (c == '\n') {
+            lines.back().push_back({c, 0.0f, false});
+            lines.emplace_back();
+            widths.push_back(0.0f);
+            lineStarts_.push_back(index);
+            continue;
+        }
+        float adv = Advance(c, size);
+        lines.back().push_back({c, adv, adv > 0.5f * size});
+        widths.back() += adv;
+    }
+    characters_ = index;
+
+    const Rect r = rectTransform().rect();
+    const float total = lineHeight * static_cast<float>(lines.size());
+    float top = r.yMax() - AnchorRowFromTop(alignment) * (r.height - total);
+    const Color32 col = Color32::From(color);
+    const Rect blank = GlyphAtlas::CellUv(0);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        float pen = r.x + AnchorColumn(alignment) * (r.width - widths[l]);
+        const float bottom = top - lineHeight;
+        for (const Glyph& g : lines[l]) {
+            Rect uv = g.advance > 0.0f ? GlyphAtlas::Uv(g.cp, g.wide) : Rect{blank.x, blank.y, 0.0f, 0.0f};
+            float x1 = pen + g.advance;
+            std::array<UIVertex, 4> q;
+            q[0].position = {pen, top, 0};
+            q[0].uv0 = {uv.xMin(), uv.yMax()};
+            q[1].position = {x1, top, 0};
+            q[1].uv0 = {uv.xMax(), uv.yMax()};
+            q[2].position = {x1, bottom, 0};
+            q[2].uv0 = {uv.xMax(), uv.yMin()};
+            q[3].position = {pen, bottom, 0};
+            q[3].uv0 = {uv.xMin(), uv.yMin()};
+            for (auto& v : q) v.color = col;
+            vh.AddUIVertexQuad(q);
+            pen = x1;
+        }
+        top = bottom;
+    }
 }
 
 }  // namespace engine

@@ -9,6 +9,13 @@
 // The preferred width is the widest line, the preferred height the number
 // of lines times the line height (no wrapping).
 //
+// The mesh has one quad per code point of the text, in order, rich-text tag
+// characters and line breaks included (those are empty quads, so quad i is
+// character i): each glyph's quad is its advance wide and a line tall, the
+// lines placed in the rect by the alignment; corners upper-left,
+// upper-right, lower-right, lower-left. Glyph uvs are cells of the glyph
+// texture (glyph_atlas.h). Tags take no room and do not change colour.
+//
 //   auto* label = go->AddComponent<engine::Text>();
 //   label->text = "Level 12";
 //   label->fontSize = 40;
@@ -17,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -49,6 +57,29 @@ public:
     static float LineHeight(float fontSize) { return 1.2f * fontSize; }
     // Widest line and total height.
     static glm::vec2 Measure(std::string_view text, float fontSize, bool richText);
+
+    const std::string& mainTexture() const override;
+    // The index, in code points, of the first character of each drawn line
+    // (the first is 0), and how many characters (quads) the mesh holds; as
+    // of the last mesh build.
+    const std::vector<int>& lineStarts();
+    int characterCount();
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool MeshInputsChanged() override;
+
+private:
+    struct Built {
+        std::string text;
+        int size;
+        TextAnchor alignment;
+        bool richText;
+        bool operator==(const Built&) const = default;
+    };
+    Built built_{};
+    std::vector<int> lineStarts_;
+    int characters_ = 0;
 };
 
 }  // namespace engine

@@ -117,3 +117,69 @@ TEST_F(AnimatorTest, ParametersAreStoredAsSet) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+AnimationEvent Ev(float time, std::string function) {
+    AnimationEvent e;
+    e.time = time;
+    e.functionName = std::move(function);
+    return e;
+}
+
+struct EventLog : Component, IAnimationEventHandler {
+    std::vector<std::string> fired;
+    Animator* replay = nullptr;
+    void OnAnimationEvent(const AnimationEvent& e, const AnimationClip& clip) override {
+        fired.push_back(clip.name + ":" + e.functionName + "@" + std::to_string(Time::frameCount()));
+        if (replay && e.functionName == "restart") replay->Play(clip.name);
+    }
+};
+
+TEST(AnimatorEvents, FireAtTheirTimeEachLoopAndOnceAtTheEnd) {
+    shelftest::World world;
+    auto* go = GameObject::Create("Banner");
+    auto* anim = go->AddComponent<Animator>();
+    auto* log = go->AddComponent<EventLog>();
+    anim->AddState("show", 1.0f, false, 30);
+    anim->AddState("spin", 0.5f, true);
+    AnimationClip* show = anim->FindClip("show");
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->frameRate, 30.0f);
+    EXPECT_EQ(anim->FindClip("none"), nullptr);
+    // Added out of order; the end frame 30 / 30 = 1 s.
+    show->AddEvent(Ev(1.0f, "end"));
+    show->AddEvent(Ev(0.0f, "begin"));
+    show->AddEvent(Ev(0.5f, "half"));
+    anim->Play("show");
+
+    world.Step(1, 0.25);  // frame 1: time 0 is included
+    world.Step(1, 0.25);  // frame 2: 0.5
+    world.Step(1, 0.25);
+    EXPECT_EQ(log->fired, (std::vector<std::string>{"show:begin@1", "show:half@2"}));
+    world.Step(3, 0.25);  // reaches the end at frame 4 and holds
+    EXPECT_EQ(log->fired.back(), "show:end@4");
+    EXPECT_EQ(log->fired.size(), 3u);
+
+    // A looping state fires its events every loop, several in one long frame.
+    log->fired.clear();
+    anim->FindClip("spin")->AddEvent(Ev(0.25f, "tick"));
+    anim->Play("spin");
+    world.Step(1, 0.25);
+    world.Step(1, 1.0);  // 0.25 -> 1.25: loops 1 and 2
+    EXPECT_EQ(log->fired, (std::vector<std::string>{"spin:tick@7", "spin:tick@8", "spin:tick@8"}));
+
+    // A handler that plays the state again restarts the walk from there.
+    log->fired.clear();
+    log->replay = anim;
+    show->AddEvent(Ev(0.25f, "restart"));
+    anim->Play("show");
+    world.Step(1, 0.25);
+    EXPECT_EQ(log->fired, (std::vector<std::string>{"show:begin@9", "show:restart@9"}));
+    world.Step(1, 0.25);  // the replay started at frame 9's time: 0.25 fires again
+    EXPECT_EQ(log->fired.back(), "show:restart@10");
+}
+
+}  // namespace
+}  // namespace engine

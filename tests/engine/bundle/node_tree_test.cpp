@@ -106,14 +106,16 @@ TEST(NodeTreeBuild, NodesComponentsLayersAndReferences) {
     EXPECT_EQ(mf->colour, glm::vec4(1, 0, 0, 1));
     auto* mr = body->GetComponent<MeshRenderer>();
     ASSERT_TRUE(mr);
-    ASSERT_EQ(mr->materials.size(), 2u);
-    EXPECT_EQ(mr->materials[0].shader, "Standard");
-    EXPECT_EQ(mr->materials[0].colour, glm::vec4(0.5f, 0.5f, 1, 0.25f));
-    EXPECT_EQ(mr->materials[0].keywords, std::vector<std::string>{"_EMISSION"});
-    ASSERT_EQ(mr->materials[0].textures.size(), 2u);
-    EXPECT_EQ(mr->materials[0].textures.begin()->first, "_MainTex");
-    EXPECT_EQ(mr->materials[0].textures.at("_BumpMap"), "bottle_n");
-    EXPECT_EQ(mr->materials[1].colour, glm::vec4(1));
+    const auto& mats = mr->sharedMaterials();
+    ASSERT_EQ(mats.size(), 2u);
+    EXPECT_EQ(mats[0]->shader, "Standard");
+    EXPECT_EQ(mats[0]->color(), glm::vec4(0.5f, 0.5f, 1, 0.25f));
+    EXPECT_EQ(mats[0]->shaderKeywords(), std::vector<std::string>{"_EMISSION"});
+    ASSERT_EQ(mats[0]->textures().size(), 2u);
+    EXPECT_EQ(mats[0]->textures()[0].second, "bottle");
+    EXPECT_EQ(mats[0]->GetTexture("_MainTex"), "bottle");
+    EXPECT_EQ(mats[0]->GetTexture("_BumpMap"), "bottle_n");
+    EXPECT_EQ(mats[1]->color(), glm::vec4(1));
     EXPECT_NEAR(mr->bounds().size.y, 0.8f * 2, 1e-5f);
 
     GameObject* cap = root->Find("Body/Cap");

@@ -1,0 +1,156 @@
+#include "engine/ui/vertex_helper.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/glyph_atlas.h"
+#include "engine/ui/text.h"
+#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/world.h"
+
+namespace engine {
+namespace {
+
+using uitest::MakeBox;
+using uitest::MakeCanvas;
+
+// Mirrors every vertex about the rect's vertical centre line and counts its runs.
+struct FlipX : BaseMeshEffect {
+    int runs = 0;
+    void ModifyMesh(VertexHelper& vh) override {
+        ++runs;
+        Rect r = graphic()->rectTransform().rect();
+        UIVertex v;
+        for (int i = 0; i < vh.currentVertCount(); ++i) {
+            vh.PopulateUIVertex(v, i);
+            v.position.x = 2 * r.center().x - v.position.x;
+            vh.SetUIVertex(v, i);
+        }
+    }
+};
+
+std::vector<glm::vec2> Positions(const VertexHelper& vh) {
+    std::vector<glm::vec2> out;
+    for (auto& v : vh.vertices()) out.emplace_back(v.position);
+    return out;
+}
+
+// Whether p lies in one of the mesh's triangles.
+bool Covers(const VertexHelper& vh, glm::vec2 p) {
+    auto& v = vh.vertices();
+    auto& idx = vh.indices();
+    auto cross = [](glm::vec2 a, glm::vec2 b, glm::vec2 c) { return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y); };
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        glm::vec2 a = v[idx[i]].position, b = v[idx[i + 1]].position, c = v[idx[i + 2]].position;
+        float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        if (!(neg && pos)) return true;
+    }
+    return false;
+}
+
+TEST(VertexStream, ImageQuadFilledPartsAndAMeshEffectOnRebuild) {
+    shelftest::World world;
+    world.SetScreenSize(1080, 1920);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* box = MakeBox(canvas, "Icon", 100, 200, 100, 40);
+    auto* img = box->GetComponent<Image>();
+    img->color = {1, 0, 0, 0.5f};
+    img->sprite = "coin";
+
+    const VertexHelper& vh = img->GetMesh();
+    EXPECT_EQ(Positions(vh), (std::vector<glm::vec2>{{0, 0}, {0, 40}, {100, 40}, {100, 0}}));
+    EXPECT_EQ(vh.indices(), (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+    EXPECT_EQ(vh.vertices()[2].uv0, glm::vec2(1, 1));
+    EXPECT_EQ(vh.vertices()[0].color, (Color32{255, 0, 0, 128}));
+    EXPECT_EQ(img->mainTexture(), "coin");
+    std::vector<UIVertex> stream;
+    vh.GetUIVertexStream(stream);
+    EXPECT_EQ(stream.size(), 6u);
+
+    // Unchanged: no rebuild. A changed field or a dirty mark: rebuilt.
+    uint64_t v0 = img->meshVersion();
+    img->GetMesh();
+    EXPECT_EQ(img->meshVersion(), v0);
+    img->type = Image::Type::Filled;
+    img->fillMethod = Image::FillMethod::Horizontal;
+    img->fillOrigin = 1;
+    img->SetFillAmount(0.25f);
+    EXPECT_EQ(Positions(img->GetMesh()), (std::vector<glm::vec2>{{75, 0}, {75, 40}, {100, 40}, {100, 0}}));
+    EXPECT_EQ(img->GetMesh().vertices()[0].uv0, glm::vec2(0.75f, 0));
+
+    // Every fill draws exactly where the hit test says the image draws.
+    for (auto method : {Image::FillMethod::Radial90, Image::FillMethod::Radial180, Image::FillMethod::Radial360,
+                        Image::FillMethod::Vertical}) {
+        for (int origin = 0; origin < 4; ++origin) {
+            for (float f : {0.125f, 0.5f, 0.8f}) {
+                img->fillMethod = method;
+                img->fillOrigin = origin;
+                img->fillClockwise = origin % 2 == 0;
+                img->SetFillAmount(f);
+                const VertexHelper& mesh = img->GetMesh();
+                int wrong = 0;
+                for (int i = 0; i < 40; ++i)
+                    for (int j = 0; j < 40; ++j) {
+                        glm::vec2 uv((i + 0.4321f) / 40, (j + 0.3719f) / 40);
+                        wrong += Covers(mesh, uv * glm::vec2(100, 40)) != img->DrawsAt(uv);
+                    }
+                EXPECT_EQ(wrong, 0) << static_cast<int>(method) << " origin " << origin << " fill " << f;
+            }
+        }
+    }
+
+    img->type = Image::Type::Simple;
+    auto* flip = box->AddComponent<FlipX>();
+    const VertexHelper& flipped = img->GetMesh();
+    EXPECT_EQ(flip->runs, 1);
+    EXPECT_EQ(Positions(flipped), (std::vector<glm::vec2>{{100, 0}, {100, 40}, {0, 40}, {0, 0}}));
+    img->GetMesh();
+    EXPECT_EQ(flip->runs, 1);
+    img->SetVerticesDirty();
+    img->GetMesh();
+    EXPECT_EQ(flip->runs, 2);
+    flip->SetEnabled(false);
+    EXPECT_EQ(Positions(img->GetMesh())[0], glm::vec2(0, 0));
+    EXPECT_EQ(flip->runs, 2);
+}
+
+TEST(VertexStream, TextHasAQuadPerCharacterFromTheMetrics) {
+    shelftest::World world;
+    world.SetScreenSize(1080, 1920);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* box = MakeBox(canvas, "Label", 0, 0, 200, 100, false);
+    auto* label = box->AddComponent<Text>();
+    label->fontSize = 20;  // narrow advance 10, line 24
+    label->alignment = TextAnchor::UpperCenter;
+    label->text = "ab\n<b>c</b>\xe6\x98\x9f";  // the last is a wide character
+
+    const VertexHelper& vh = label->GetMesh();
+    ASSERT_EQ(label->characterCount(), 12);  // a b \n <b> c </b> star
+    ASSERT_EQ(vh.currentVertCount(), 12 * 4);
+    EXPECT_EQ(label->lineStarts(), (std::vector<int>{0, 3}));
+    // Line 1 "ab" is 20 wide, centred in 200; the rect's top is y 100.
+    // Quad corners: upper-left, upper-right, lower-right, lower-left.
+    EXPECT_EQ(vh.vertices()[0].position, glm::vec3(90, 100, 0));
+    EXPECT_EQ(vh.vertices()[4 + 2].position, glm::vec3(110, 76, 0));
+    // Line 2 is c (10) and the wide star (20): 30 wide; tags take no room.
+    const UIVertex& c = vh.vertices()[6 * 4];
+    EXPECT_EQ(c.position, glm::vec3(85, 76, 0));
+    const UIVertex& tagStart = vh.vertices()[3 * 4];
+    EXPECT_EQ(tagStart.position.x, vh.vertices()[3 * 4 + 2].position.x);  // no width
+    EXPECT_EQ(vh.vertices()[11 * 4 + 1].position, glm::vec3(115, 76, 0));
+    // Glyph uvs are the characters' cells, narrow or wide.
+    Rect a = GlyphAtlas::Uv(U'a', false), star = GlyphAtlas::Uv(U'\u661f', true);
+    EXPECT_EQ(vh.vertices()[0].uv0, glm::vec2(a.xMin(), a.yMax()));
+    EXPECT_EQ(vh.vertices()[11 * 4 + 2].uv0, glm::vec2(star.xMax(), star.yMin()));
+    EXPECT_FLOAT_EQ(star.width, 2 * a.width);
+    EXPECT_EQ(label->mainTexture(), GlyphAtlas::kTexture);
+
+    uint64_t v = label->meshVersion();
+    label->text = "ab";
+    label->GetMesh();
+    EXPECT_EQ(label->meshVersion(), v + 1);
+    EXPECT_EQ(label->characterCount(), 2);
+}
+
+}  // namespace
+}  // namespace engine
