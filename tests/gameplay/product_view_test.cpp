@@ -206,18 +206,27 @@ TEST(ProductView, AGoldenProductGetsItsOverlayAndGlowAndLosesThemAtZeroHits) {
     }
 }
 
-TEST(ProductView, AGoldenModelWithoutARootMeshGetsNoOverlayAndNoGlow) {
+TEST(ProductView, AGoldenModelWithoutARootMeshGetsNoOverlayAndAFlatOneKeepsItsMaskFinite) {
     ViewScene s;
     engine::Service<IGoldProductManager>::Install(std::make_shared<FakeGold>());
     s.b.modelRefs['H'] = std::string(kProductBundle) + "/Hollow";
-    s.Start({{.shelves = {{.size = 3}}, .stash = "HHH", .golden = "H"}});
+    s.b.modelRefs['C'] = std::string(kProductBundle) + "/Card";
+    s.Start({{.shelves = {{.size = 3}, {.size = 3}}, .stash = "HHH CCC", .golden = "HC"}});
     s.LoadViews();
-    auto view = s.V("H1");
-    ASSERT_EQ(view->MeshRenderers().size(), 1u);
-    EXPECT_EQ(view->MeshRenderers()[0]->sharedMaterials().size(), 1u);
-    EXPECT_EQ(view->GoldMaterial(), nullptr);
-    view->SetGoldInfo(2);
-    EXPECT_EQ(view->GoldLightEffect(), nullptr);
+    auto hollow = s.V("H1");
+    ASSERT_EQ(hollow->MeshRenderers().size(), 1u);
+    EXPECT_EQ(hollow->MeshRenderers()[0]->sharedMaterials().size(), 1u);
+    EXPECT_EQ(hollow->GoldMaterial(), nullptr);
+    hollow->SetGoldInfo(2);
+    EXPECT_EQ(hollow->GoldLightEffect(), nullptr);
+
+    // No depth to span: that side of the mask is drawn once.
+    engine::Material* overlay = s.V("C1")->GoldMaterial();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").x, 1 / 0.6f, 1e-4f);
+    EXPECT_EQ(overlay->GetTextureScale("_BaseMap").y, 1.0f);
+    ASSERT_NE(s.V("C1")->GoldLightEffect(), nullptr);
+    ExpectNear(s.V("C1")->GoldLightOffsetPosition(), {0, 0.45f, 0});
 }
 
 TEST(ProductView, DestroyingTheViewsGivesBackEveryModelAndStarEffectReference) {

@@ -199,6 +199,21 @@ TEST(ShelfView, TheNoPushShelfGetsAPlainObjectAndViewsOnlyForArrivals) {
     EXPECT_EQ(view->CurrentState(), State::Collecting);
 }
 
+TEST(ShelfView, APlaceholderGoneBeforeTheLoadIsLoggedAndLeavesAnInertView) {
+    ViewScene s;
+    s.Start({{.shelves = {{.size = 3}}, .stash = "AAA"}});
+    s.b.Fill();
+    engine::Ref<ShelfPlaceHolder> holder(s.b.models[0]->child(0)->GetComponent<ShelfPlaceHolder>());
+    engine::DestroyImmediate(s.b.models[0]->child(0));
+    auto view = std::make_shared<ShelfView>(s.b.S(0));
+    ASSERT_TRUE(s.Run(view->Load(nullptr, holder)));
+    EXPECT_TRUE(s.b.log->Has("shelf 0 has no placeholder object"));
+    EXPECT_EQ(view->SceneObject(), nullptr);
+    EXPECT_EQ(view->GetIndexByWorldPosition({0.25f, 0.25f, 0}), -1);
+    EXPECT_TRUE(view->ChildViews().empty());
+    view->Destroy();
+}
+
 TEST(LevelView, AStageChangeDestroysTheShelfViewsOfTheStageBeforeWithTheirHandlersAndModels) {
     ViewScene s;
     s.Start({{.shelves = {{.size = 3}}, .stash = "AAA"}, {.shelves = {{.size = 2}, {.size = 2}}, .stash = "BBB"}});

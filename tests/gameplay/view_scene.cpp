@@ -32,6 +32,10 @@ const char* kHollow = R"({"children": [{"name": "Body", "components": [
     {"type": "MeshFilter", "shape": "Box", "size": [0.4, 0.4, 0.4]},
     {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product"}]}]}]})";
 
+const char* kCard = R"({"components": [
+    {"type": "MeshFilter", "shape": "Card", "size": [0.4, 0.6, 0]},
+    {"type": "MeshRenderer", "materials": [{"name": "Card", "shader": "Product"}]}]})";
+
 const char* kBare = R"({"children": [{"name": "Marker"}]})";
 
 const char* kStarEffect = R"({"components": [{"type": "ParticleSystem", "loop": true, "playOnAwake": false}]})";
@@ -48,6 +52,7 @@ ViewScene::ViewScene(const char* viewConst) {
     shelftest::WriteText(models / "Box.tree.json", kBox);
     shelftest::WriteText(models / "Tall.tree.json", kTall);
     shelftest::WriteText(models / "Hollow.tree.json", kHollow);
+    shelftest::WriteText(models / "Card.tree.json", kCard);
     shelftest::WriteText(models / "Bare.tree.json", kBare);
     shelftest::WriteText(dir / "content" / ProductView::StarEffectPath / (std::string(ProductView::StarEffectName) + ".tree.json"),
                          kStarEffect);

@@ -10,8 +10,9 @@
 //   s.b.Tap(0, 1);  s.Frames(8);
 //
 // Models (bundle "res/models/products"): "Box" a 0.4 × 0.5 × 0.4 box with
-// two materials and a child "Cap" with one; "Tall" 0.5 × 2 × 0.5; "Hollow"
-// its mesh only in a child; "Bare" no renderer at all. Every letter uses
+// two materials and a child "Cap" with one; "Tall" 0.5 × 2 × 0.5; "Card"
+// 0.4 × 0.6 and flat; "Hollow" its mesh only in a child; "Bare" no
+// renderer at all. Every letter uses
 // "Box" unless modelRefs says otherwise. The star effect is packed too.
 #pragma once
 
