@@ -214,6 +214,19 @@ TEST(ShelfView, APlaceholderGoneBeforeTheLoadIsLoggedAndLeavesAnInertView) {
     view->Destroy();
 }
 
+TEST(ShelfView, WithoutTheViewConstantsEveryViewUsesZerosAndTheLogSaysSoOnce) {
+    ViewScene s(nullptr);
+    s.Start({{.shelves = {{.size = 3}, {.size = 3}}, .stash = "AAA BBB"}});
+    s.LoadViews();
+    int told = 0;
+    for (const std::string& line : s.b.log->lines) told += line.find("LevelViewConst is not loaded") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_FLOAT_EQ(s.Shelf(0)->ViewConst().ShelfHieght, 0);
+    EXPECT_EQ(s.V("A1")->Transform()->localScale(), glm::vec3(0));
+    EXPECT_EQ(s.Shelf(0)->GetIndexByWorldPosition({0.25f, 0, 0}), 0);  // a height of 0 still takes a tap on the line
+    EXPECT_EQ(s.Shelf(0)->GetIndexByWorldPosition({0.25f, 0.01f, 0}), -1);
+}
+
 TEST(LevelView, AStageChangeDestroysTheShelfViewsOfTheStageBeforeWithTheirHandlersAndModels) {
     ViewScene s;
     s.Start({{.shelves = {{.size = 3}}, .stash = "AAA"}, {.shelves = {{.size = 2}, {.size = 2}}, .stash = "BBB"}});

@@ -6,6 +6,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "src/config/config_manager.h"
 #include "src/gameplay/collector.h"
 #include "src/gameplay/game_log.h"
@@ -33,7 +34,12 @@ std::string ShelfName(const ShelfBase* shelf) { return "Shelf_" + std::to_string
 
 std::shared_ptr<const LevelViewConst> TakeLevelViewConst() {
     if (auto c = ConfigManager::Instance().GetConfig<LevelViewConst>()) return c;
-    GameLog()->Error("LevelViewConst is not loaded; the views use zeros");
+    // Once, not once per view: a level has hundreds.
+    static auto* told = new engine::ResetSlot<bool>(false);
+    if (!**told) {
+        **told = true;
+        GameLog()->Error("LevelViewConst is not loaded; the views use zeros");
+    }
     return ZeroConst();
 }
 
