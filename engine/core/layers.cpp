@@ -14,14 +14,28 @@ std::array<std::string, 32> Defaults() {
     return n;
 }
 
-std::array<std::string, 32>& Names() {
+// The engine's names plus the project's; made on first use, so project
+// layers defined from static initialisers are never lost.
+std::array<std::string, 32>& DefaultNames() {
     static std::array<std::string, 32> n = Defaults();
+    return n;
+}
+
+std::array<std::string, 32>& Names() {
+    static std::array<std::string, 32> n = DefaultNames();
     return n;
 }
 }  // namespace
 
 void Layers::ResetToDefaults() {
-    Names() = Defaults();
+    Names() = DefaultNames();
+}
+
+int Layers::DefineDefault(int layer, std::string name) {
+    if (layer < 0 || layer >= 32) return -1;
+    DefaultNames()[static_cast<size_t>(layer)] = name;
+    Names()[static_cast<size_t>(layer)] = std::move(name);
+    return layer;
 }
 
 int Layers::NameToLayer(std::string_view name) {

@@ -1,7 +1,7 @@
-// What the level model uses of the modules around it: three services
-// (golden products, the revive star change, the level's analytics). The
-// rows it reads, a product's ProductData and a stage's LevelData, are the
-// configuration's own (config_tables.h).
+// What the level model and its views use of the modules around it: three
+// services (golden products with their look, the revive star change, the
+// level's analytics). The rows it reads, a product's ProductData and a
+// stage's LevelData, are the configuration's own (config_tables.h).
 //
 // Each service is an interface with a do-nothing default, held by the
 // engine's service slots; the module that owns the real one installs it:
@@ -14,9 +14,17 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/service.h"
 #include "src/config/config_tables.h"
 #include "src/core/prop_id.h"
+
+namespace engine {
+class GameObject;
+class Material;
+class Transform;
+}  // namespace engine
 
 namespace Orvel::Tessarine::GamePlay {
 
@@ -36,6 +44,24 @@ public:
     virtual bool CanCreateGoldProduct(int /*remainingGroups*/, bool /*isInit*/, int /*stageIndex*/) { return false; }
     // Registers a product made golden.
     virtual void AddGoldProduct(Product* /*product*/) {}
+
+    // What the product views draw a golden product with. Without the
+    // activity there is no gold material, no mask texture and no effect.
+    // The hit points a golden product starts with.
+    virtual int GoldProductHitPoint() const { return 0; }
+    // The overlay material every golden product's renderer copies; null for none.
+    virtual std::shared_ptr<engine::Material> GetGoldMaterial() { return nullptr; }
+    // The overlay's texture for that many hit points; empty for none.
+    virtual std::string GetGoldMaterialTexture(int /*hitPoint*/) { return {}; }
+    // A break effect placed at the world position (one unit up and one
+    // forward), inactive; null for none.
+    virtual engine::GameObject* PopGoldBreakEff(const glm::vec3& /*position*/) { return nullptr; }
+    virtual void BackGoldBreakEff(engine::GameObject* /*effect*/) {}
+    // A glow effect under parent at zero local placement and unit scale,
+    // active; null for none.
+    virtual engine::GameObject* PopGoldLightEffect(engine::Transform* /*parent*/) { return nullptr; }
+    // Deactivated, taken off its parent and pooled.
+    virtual void BackGoldLightEffect(engine::GameObject* /*effect*/) {}
 };
 
 // The revive controller's star change.

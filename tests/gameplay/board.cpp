@@ -49,6 +49,8 @@ std::shared_ptr<const ProductData> Board::Row(char letter) {
     auto row = std::make_shared<ProductData>();
     row->Id = IdOf(letter);
     row->Size = WidthOf(letter);
+    if (auto m = modelRefs.find(letter); m != modelRefs.end()) row->Model = AssetRef::Parse(m->second);
+    row->ReverseCollectedRotation = reversed.find(letter) != std::string::npos ? 1 : 0;
     _rows[letter] = row;
     return row;
 }

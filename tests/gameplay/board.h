@@ -89,6 +89,10 @@ public:
     std::vector<std::shared_ptr<StashBase>> stashes;
     std::vector<std::string> trace;
     std::vector<engine::GameObject*> models;  // one shelf model per stage
+    // A letter's model reference ("bundle/asset"), for rows made after it is set.
+    std::map<char, std::string> modelRefs;
+    // Letters whose rows turn the model 90 degrees in the tray.
+    std::string reversed;
 
 private:
     void Subscribe();

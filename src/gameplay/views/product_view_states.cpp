@@ -1,0 +1,258 @@
+#include "src/gameplay/views/product_view_states.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/tween/smooth_damp.h"
+#include "src/gameplay/views/shelf_view.h"
+
+namespace Orvel::Tessarine::GamePlay {
+
+namespace {
+
+const glm::vec4 kWhite{1.0f};
+const glm::quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};
+
+// A duration of 0 (or a bad negative one) ends the move on its first frame.
+float Progress(float timer, float duration) {
+    if (!(duration > 0.0f)) return 1.0f;
+    return std::clamp(timer / duration, 0.0f, 1.0f);
+}
+
+template <class T>
+T Lerp(const T& a, const T& b, float t) {
+    return a + (b - a) * t;
+}
+
+float Duration(const ProductView& view, float LevelViewConst::*key) {
+    const LevelViewConst* c = view.ViewConst();
+    return c ? c->*key : 0.0f;
+}
+
+// The largest world height and width among the model's renderers.
+void ModelSize(const ProductView& view, float& height, float& width) {
+    height = 0;
+    width = 0;
+    for (const auto& r : view.MeshRenderers()) {
+        if (!r) continue;
+        const glm::vec3 size = r->bounds().size;
+        height = std::max(height, size.y);
+        width = std::max(width, size.x);
+    }
+}
+
+void PlaceOnSlot(ProductView& view) {
+    if (engine::Transform* t = view.Transform()) t->SetLocalPosition(view.GetProductLocalPosition(view.Product()->Front()));
+}
+
+// Row placement of the standing states.
+void Stand(ProductView& view, const glm::vec4& tint) {
+    view.SetColor(tint);
+    if (engine::Transform* t = view.Transform()) {
+        t->SetLocalPosition(view.GetProductLocalPosition(view.Product()->Front()));
+        t->SetLocalRotation(kIdentity);
+        t->SetLocalScale(view.OnShelfScale());
+    }
+}
+
+}  // namespace
+
+const glm::vec4 ProductViewStateBack::BackColor{0.5f, 0.5f, 0.5f, 1.0f};
+
+// ---- Back and Front --------------------------------------------------------
+
+void ProductViewStateBack::Enter() {
+    Stand(*_view, BackColor);
+    _view->ApplyBackMaterialSettings();
+}
+
+void ProductViewStateBack::UpdateTransform() { PlaceOnSlot(*_view); }
+
+void ProductViewStateFront::Enter() {
+    Stand(*_view, kWhite);
+    _view->ApplyFrontMaterialSettings();
+}
+
+void ProductViewStateFront::UpdateTransform() { PlaceOnSlot(*_view); }
+
+// ---- row moves -------------------------------------------------------------
+
+void ProductViewStateMovingFront::Enter() {
+    engine::Transform* t = _view->Transform();
+    _startLocalPosition = t ? t->localPosition() : glm::vec3(0.0f);
+    _endLocalPosition = _view->GetProductLocalPosition(true);
+    _timer = 0;
+    _view->ApplyFrontMaterialSettings();
+}
+
+void ProductViewStateMovingFront::Update(float deltaTime) {
+    _timer += deltaTime;
+    const float duration = Duration(*_view, &LevelViewConst::ProductPushFrontDuration);
+    const float t = Progress(_timer, duration);
+    if (engine::Transform* tf = _view->Transform()) tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
+    _view->SetColor(Lerp(ProductViewStateBack::BackColor, kWhite, t));
+    if (_timer >= duration) _view->SetState(ProductView::State::Front);
+}
+
+void ProductViewStateMovingFront::UpdateTransform() { _endLocalPosition = _view->GetProductLocalPosition(true); }
+
+void ProductViewStateMovingBack::Enter() {
+    engine::Transform* t = _view->Transform();
+    _startLocalPosition = t ? t->localPosition() : glm::vec3(0.0f);
+    _endLocalPosition = _view->GetProductLocalPosition(false);
+    _timer = 0;
+    _view->ApplyBackMaterialSettings();
+}
+
+void ProductViewStateMovingBack::Update(float deltaTime) {
+    _timer += deltaTime;
+    const float duration = Duration(*_view, &LevelViewConst::ProductPullBackDuration);
+    const float t = Progress(_timer, duration);
+    if (engine::Transform* tf = _view->Transform()) tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
+    _view->SetColor(Lerp(kWhite, ProductViewStateBack::BackColor, t));
+    if (_timer >= duration) _view->SetState(ProductView::State::Back);
+}
+
+void ProductViewStateMovingBack::UpdateTransform() { _endLocalPosition = _view->GetProductLocalPosition(false); }
+
+// ---- into the tray ---------------------------------------------------------
+
+void ProductViewStateCollecting::Enter() {
+    _view->SetColor(kWhite);
+    if (engine::Transform* t = _view->Transform()) {
+        _startLocalPosition = t->localPosition();
+        _startLocalRotation = t->localRotation();
+        _startLocalScale = t->localScale();
+    } else {
+        _startLocalPosition = glm::vec3(0.0f);
+        _startLocalRotation = kIdentity;
+        _startLocalScale = glm::vec3(1.0f);
+    }
+    float height = 0, width = 0;
+    ModelSize(*_view, height, width);
+    if (_view->Product()->Config().ReverseCollectedRotation != 0) {
+        _endLocalPosition = {0.0f, 0.0f, -0.8f};
+        _endLocalRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    } else {
+        _endLocalPosition = {0.0f, -height * 0.5f, -0.8f};
+        _endLocalRotation = kIdentity;
+    }
+    // A model with nothing to measure counts as small.
+    const float larger = std::max(height, width);
+    const float factor = larger > 0.0f ? std::clamp(1.0f / larger, 0.0f, 1.0f) : 1.0f;
+    _endLocalScale = glm::vec3(1.0f) * Lerp(0.4f, 1.1f, factor);
+    _timer = 0;
+}
+
+void ProductViewStateCollecting::Update(float deltaTime) {
+    _timer += deltaTime;
+    const float duration = Duration(*_view, &LevelViewConst::ProductCollectingDuration);
+    const float t = Progress(_timer, duration);
+    if (engine::Transform* tf = _view->Transform()) {
+        tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
+        tf->SetLocalScale(Lerp(_startLocalScale, _endLocalScale, t));
+        tf->SetLocalRotation(glm::slerp(_startLocalRotation, _endLocalRotation, t));
+    }
+    if (_timer >= duration)
+        _view->SetState(_view->Product()->Destroyed() ? ProductView::State::Destroying : ProductView::State::Collected);
+}
+
+void ProductViewStateCollected::Enter() {
+    _followVelocity = glm::vec3(0.0f);
+    engine::Transform* t = _view->Transform();
+    _targetPosition = t ? t->localPosition() : glm::vec3(0.0f);
+}
+
+void ProductViewStateCollected::Update(float deltaTime) {
+    if (!_view->CollectorPlacePoint()) return;
+    engine::Transform* t = _view->Transform();
+    if (!t) return;
+    const glm::vec3 d = t->localPosition() - _targetPosition;
+    if (glm::dot(d, d) > 0.00001f) {
+        t->SetLocalPosition(engine::SmoothDamp(t->localPosition(), _targetPosition, _followVelocity, SmoothTime, deltaTime));
+    } else {
+        _followVelocity = glm::vec3(0.0f);
+    }
+}
+
+// ---- back to a shelf -------------------------------------------------------
+
+void ProductViewStateReturning::Enter() {
+    if (engine::Transform* t = _view->Transform()) {
+        _startLocalPosition = t->localPosition();
+        _startLocalRotation = t->localRotation();
+        _startLocalScale = t->localScale();
+    } else {
+        _startLocalPosition = glm::vec3(0.0f);
+        _startLocalRotation = kIdentity;
+        _startLocalScale = glm::vec3(1.0f);
+    }
+    _endLocalPosition = _view->GetProductLocalPosition(_view->Product()->Front());
+    _endLocalScale = glm::vec3(0.0f);
+    _bigLocalScale = glm::vec3(1.0f) * 0.5f;
+    _timer = 0;
+}
+
+void ProductViewStateReturning::Update(float deltaTime) {
+    _timer += deltaTime;
+    const float duration = Duration(*_view, &LevelViewConst::ProductReturningDuration);
+    const float t = Progress(_timer, duration);
+    if (engine::Transform* tf = _view->Transform()) {
+        tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
+        tf->SetLocalRotation(glm::slerp(_startLocalRotation, kIdentity, t));
+        if (t < _toBigRatio)
+            tf->SetLocalScale(Lerp(_startLocalScale, _bigLocalScale, t / _toBigRatio));
+        else
+            tf->SetLocalScale(Lerp(_bigLocalScale, _endLocalScale, (t - _toBigRatio) / (1.0f - _toBigRatio)));
+    }
+    // Past the end (a zero duration ends on the first frame that moves time).
+    if (_timer > duration || !(duration > 0.0f)) _view->SetState(ProductView::State::None);
+}
+
+// ---- the merge of a cleared triple -----------------------------------------
+
+ProductViewStateDestroying::ProductViewStateDestroying(ProductView* view)
+    : ProductViewStateBase(view), _viewConst(TakeLevelViewConst()) {
+    _productViewsDestroyedTogether.reserve(3);
+}
+
+void ProductViewStateDestroying::SetTogetherDestroyedProducts(std::span<GamePlay::Product* const> products) {
+    _productViewsDestroyedTogether.clear();
+    for (GamePlay::Product* p : products)
+        if (p) _productViewsDestroyedTogether.push_back(ProductView::GetProductView(p));
+}
+
+void ProductViewStateDestroying::Enter() {
+    engine::Transform* own = _view->Transform();
+    _startPosition = own ? own->position() : glm::vec3(0.0f);
+    _targetPosition = _startPosition;
+    // The middle one of the triple; a view entered without its triple (or
+    // whose partner has no model) stays where it is.
+    if (!_productViewsDestroyedTogether.empty()) {
+        const size_t middle = _productViewsDestroyedTogether.size() / 2;
+        if (auto v = _productViewsDestroyedTogether[middle].lock())
+            if (engine::Transform* t = v->Transform()) _targetPosition = t->position();
+    }
+}
+
+void ProductViewStateDestroying::Update(float deltaTime) {
+    // All of the triple wait for the last one to land.
+    for (const auto& w : _productViewsDestroyedTogether) {
+        const std::shared_ptr<ProductView> v = w.lock();
+        if (!v) continue;
+        const ProductView::State s = v->CurrentState();
+        if (s != ProductView::State::Destroying && s != ProductView::State::Destroyed) return;
+    }
+    _timer += deltaTime;
+    const float duration = _viewConst->ProductDestroyDuration;
+    if (engine::Transform* t = _view->Transform())
+        t->SetPosition(Lerp(_startPosition, _targetPosition, Progress(_timer, duration)));
+    if (_timer >= duration) _view->SetState(ProductView::State::Destroyed);
+}
+
+void ProductViewStateDestroying::Exit() {
+    Orvel::EventSystem::EventDispatcher::DispatchEvent(_view, Orvel::EventSystem::Witness<ProductView::ProductViewDestroyedEvent>::_,
+                                                       _view);
+}
+
+}  // namespace Orvel::Tessarine::GamePlay
