@@ -1,5 +1,6 @@
 #include "src/ui/word_filter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/game_object.h"
@@ -7,7 +8,6 @@
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/ui/utf8.h"
-#include "src/assets/load_mgr.h"
 
 namespace Orvel::WordBlocker {
 
@@ -18,60 +18,29 @@ void Decode(std::string_view text, std::u32string& out, std::vector<size_t>* off
     if (offsets) offsets->clear();
     for (size_t i = 0; i < text.size();) {
         if (offsets) offsets->push_back(i);
-        out.push_back(engine::utf8::Next(text, i));
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+        } else {
+            out.push_back(engine::utf8::Next(text, i));
+        }
     }
     if (offsets) offsets->push_back(text.size());
 }
 
+// Up to this many children are searched one by one; a node with at least
+// kTableFrom children also has a table of its ASCII ones.
+constexpr uint32_t kScanLimit = 8;
+constexpr size_t kTableFrom = 6;
+
 bool OnlySpaces(std::string_view word) { return word.find_first_not_of(' ') == std::string_view::npos; }
-
-inline uint64_t Key(uint32_t node, char32_t c) { return (uint64_t(node) << 21) | uint64_t(c & 0x1FFFFF); }
-
-inline size_t Hash(uint64_t key, size_t mask) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-}
 
 }  // namespace
 
 // ---- matcher ----
 
-DFAMatcher::DFAMatcher() : slots_(64), isEnd_(1, 0) {}
-
-uint32_t DFAMatcher::Child(uint32_t node, char32_t c) const {
-    const uint64_t key = Key(node, c);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(key, mask);; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.key == key) return s.child;
-        if (s.key == kEmpty) return 0;
-    }
-}
-
-void DFAMatcher::Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{});
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.key == kEmpty) continue;
-        size_t i = Hash(s.key, mask);
-        while (slots_[i].key != kEmpty) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
-uint32_t DFAMatcher::AddChild(uint32_t node, char32_t c) {
-    if (uint32_t found = Child(node, c)) return found;
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    const uint64_t key = Key(node, c);
-    const size_t mask = slots_.size() - 1;
-    size_t i = Hash(key, mask);
-    while (slots_[i].key != kEmpty) i = (i + 1) & mask;
-    const uint32_t child = static_cast<uint32_t>(isEnd_.size());
-    slots_[i] = Slot{key, child};
-    isEnd_.push_back(0);
-    ++used_;
-    return child;
-}
+DFAMatcher::DFAMatcher() : build_(1), buildEnd_(1, 0) { Compile(); }
 
 void DFAMatcher::AddWords(const std::vector<std::string>& words) {
     for (const std::string& w : words)
@@ -81,9 +50,79 @@ void DFAMatcher::AddWords(const std::vector<std::string>& words) {
 void DFAMatcher::AddWord(std::string_view word) {
     if (word.empty()) return;
     uint32_t node = 0;
-    for (size_t i = 0; i < word.size();) node = AddChild(node, engine::utf8::Next(word, i));
-    if (!isEnd_[node]) ++words_;
-    isEnd_[node] = 1;
+    for (size_t i = 0; i < word.size();) {
+        const char32_t c = engine::utf8::Next(word, i);
+        std::vector<Edge>& kids = build_[node];
+        auto it = std::lower_bound(kids.begin(), kids.end(), c, [](const Edge& e, char32_t x) { return e.c < x; });
+        if (it != kids.end() && it->c == c) {
+            node = it->child;
+            continue;
+        }
+        const uint32_t child = static_cast<uint32_t>(build_.size());
+        kids.insert(it, Edge{c, child});  // kids is not used again below
+        build_.emplace_back();
+        buildEnd_.push_back(0);
+        node = child;
+    }
+    if (!buildEnd_[node]) ++words_;
+    buildEnd_[node] = 1;
+    dirty_ = true;
+}
+
+void DFAMatcher::Compile() {
+    const size_t n = build_.size();
+    std::vector<uint32_t> order;  // breadth first
+    std::vector<uint32_t> place(n, 0);
+    order.reserve(n);
+    order.push_back(0);
+    for (size_t i = 0; i < order.size(); ++i)
+        for (const Edge& e : build_[order[i]]) {
+            place[e.child] = static_cast<uint32_t>(order.size());
+            order.push_back(e.child);
+        }
+    std::fill(std::begin(asciiSlot_), std::end(asciiSlot_), uint8_t(0));
+    slots_ = 0;
+    for (const std::vector<Edge>& kids : build_)
+        for (const Edge& e : kids)
+            if (e.c < 128 && !asciiSlot_[e.c]) asciiSlot_[e.c] = static_cast<uint8_t>(++slots_);
+
+    nodes_.assign(n, Node{});
+    edges_.clear();
+    edges_.reserve(n);
+    tables_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const std::vector<Edge>& kids = build_[order[i]];
+        Node& nd = nodes_[i];
+        nd.firstEdge = static_cast<uint32_t>(edges_.size());
+        nd.edgeCount = static_cast<uint32_t>(kids.size());
+        nd.isEnd = buildEnd_[order[i]];
+        for (const Edge& e : kids) edges_.push_back(Edge{e.c, place[e.child]});
+        if (kids.size() < kTableFrom) continue;
+        nd.table = static_cast<int32_t>(tables_.size());
+        tables_.resize(tables_.size() + slots_, 0);
+        for (const Edge& e : kids)
+            if (e.c < 128) tables_[static_cast<size_t>(nd.table) + asciiSlot_[e.c] - 1] = place[e.child];
+    }
+    dirty_ = false;
+}
+
+// The child of node by c, or 0 (the root is nobody's child).
+inline uint32_t DFAMatcher::Next(uint32_t node, char32_t c) const {
+    const Node& nd = nodes_[node];
+    if (c < 128) {
+        const uint8_t slot = asciiSlot_[c];
+        if (!slot) return 0;
+        if (nd.table >= 0) return tables_[static_cast<size_t>(nd.table) + slot - 1];
+    }
+    const Edge* first = edges_.data() + nd.firstEdge;
+    const Edge* last = first + nd.edgeCount;
+    if (nd.edgeCount <= kScanLimit) {
+        for (const Edge* e = first; e != last; ++e)
+            if (e->c == c) return e->child;
+        return 0;
+    }
+    const Edge* it = std::lower_bound(first, last, c, [](const Edge& e, char32_t x) { return e.c < x; });
+    return it != last && it->c == c ? it->child : 0;
 }
 
 bool DFAMatcher::FindMatch(std::u32string_view text, int start) {
@@ -91,15 +130,15 @@ bool DFAMatcher::FindMatch(std::u32string_view text, int start) {
     _matchEndIndex = -1;
     const int n = static_cast<int>(text.size());
     for (int p = start; p < n; ++p) {
-        uint32_t node = Child(0, text[static_cast<size_t>(p)]);
+        uint32_t node = Next(0, text[static_cast<size_t>(p)]);
         if (!node) continue;
         _matchStartIndex = p;
         // The longest word from p: every node passed that ends a word moves
         // the end along.
         for (int at = p;;) {
-            if (isEnd_[node]) _matchEndIndex = at;
+            if (nodes_[node].isEnd) _matchEndIndex = at;
             if (at + 1 >= n) break;
-            uint32_t next = Child(node, text[static_cast<size_t>(at + 1)]);
+            uint32_t next = Next(node, text[static_cast<size_t>(at + 1)]);
             if (!next) break;
             node = next;
             ++at;
@@ -111,6 +150,7 @@ bool DFAMatcher::FindMatch(std::u32string_view text, int start) {
 
 bool DFAMatcher::MatchWord(std::u32string_view text, std::vector<Result>* receiver) {
     if (receiver) receiver->clear();
+    if (dirty_) Compile();
     const int n = static_cast<int>(text.size());
     int start = 0;
     bool found = false;
@@ -139,27 +179,34 @@ bool DFAMatcher::MatchWord(std::string_view text, std::vector<Result>* receiver)
 std::string TextFilter::AlterWord(std::string_view text, char32_t c) {
     Decode(text, chars_, &offsets_);
     if (!_matcher.MatchWord(std::u32string_view(chars_), &_resultReceiver)) return std::string(text);
-    // Masks in place on the characters; each match masks every occurrence of
-    // its word still unmasked.
-    std::u32string result = chars_;
-    std::vector<uint8_t> masked(result.size(), 0);
+    // Masks on a copy of the characters; each match masks every occurrence
+    // of its word still whole there.
+    result_.assign(chars_);
+    masked_.assign(result_.size(), 0);
+    const std::u32string_view all(result_);
     for (const DFAMatcher::Result& r : _resultReceiver) {
-        std::u32string part = chars_.substr(static_cast<size_t>(r.StartIndex),
-                                            static_cast<size_t>(r.EndIndex - r.StartIndex + 1));
-        for (size_t at = result.find(part); at != std::u32string::npos; at = result.find(part, at + part.size())) {
-            for (size_t k = 0; k < part.size(); ++k) {
-                result[at + k] = c;
-                masked[at + k] = 1;
+        const std::u32string_view part(chars_.data() + r.StartIndex, static_cast<size_t>(r.EndIndex - r.StartIndex + 1));
+        for (size_t at = all.find(part); at != std::u32string_view::npos; at = all.find(part, at + part.size())) {
+            for (size_t k = at; k < at + part.size(); ++k) {
+                result_[k] = c;
+                masked_[k] = 1;
             }
         }
     }
+    std::string mask;
+    engine::utf8::Append(mask, c);
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < result.size(); ++i) {
-        if (masked[i])
-            engine::utf8::Append(out, c);
-        else
-            out.append(text.substr(offsets_[i], offsets_[i + 1] - offsets_[i]));
+    out.reserve(text.size() + 16);
+    const size_t n = result_.size();
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        if (masked_[i]) {
+            for (; j < n && masked_[j]; ++j) out.append(mask);
+        } else {
+            while (j < n && !masked_[j]) ++j;
+            out.append(text.data() + offsets_[i], offsets_[j] - offsets_[i]);  // unmasked bytes as they were
+        }
+        i = j;
     }
     return out;
 }
@@ -199,27 +246,6 @@ TextFilter& TextFilterCenter::GetFilter(const std::string& name) {
     auto it = named.find(name);
     if (it == named.end()) it = named.emplace(name, std::make_shared<TextFilter>()).first;
     return *it->second;
-}
-
-bool TextFilterCenter::LoadWordsBlock() {
-    std::optional<std::string> text = LoadMgr::LoadText("WordsBlock", ".txt");
-    if (!text) {
-        engine::LogError("The word list WordsBlock is not among the resources");
-        return false;
-    }
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start <= text->size()) {
-        size_t nl = text->find('\n', start);
-        size_t end = nl == std::string::npos ? text->size() : nl;
-        size_t len = end - start;
-        if (len > 0 && (*text)[end - 1] == '\r') --len;  // "\r\n" line ends
-        words.push_back(text->substr(start, len));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    Default().LoadKeyWords(words);
-    return true;
 }
 
 // ---- components ----

@@ -54,22 +54,36 @@ public:
     size_t WordCount() const { return words_; }
 
 private:
-    // The tree: node 0 is the root; a child is found by (node, character)
-    // in one open-addressing table.
-    struct Slot {
-        uint64_t key = kEmpty;
-        uint32_t child = 0;
+    // The tree as words are added: node 0 is the root, each node's children
+    // sorted by character.
+    struct Edge {
+        char32_t c;
+        uint32_t child;
     };
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    // What matching walks: the same tree laid out breadth first (the nodes
+    // near the root, which every position visits, sit together), each
+    // node's edges in one sorted run. A node with many children also finds
+    // its ASCII ones through a table with a slot per ASCII character the
+    // words use. Rebuilt after words were added.
+    struct Node {
+        uint32_t firstEdge = 0;
+        uint32_t edgeCount = 0;
+        int32_t table = -1;  // first slot in tables_
+        uint32_t isEnd = 0;
+    };
 
-    uint32_t Child(uint32_t node, char32_t c) const;
-    uint32_t AddChild(uint32_t node, char32_t c);
-    void Grow();
+    void Compile();
+    uint32_t Next(uint32_t node, char32_t c) const;
     bool FindMatch(std::u32string_view text, int start);
 
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
-    std::vector<uint8_t> isEnd_;  // per node
+    std::vector<std::vector<Edge>> build_;
+    std::vector<uint8_t> buildEnd_;
+    bool dirty_ = false;
+    std::vector<Node> nodes_;
+    std::vector<Edge> edges_;
+    uint8_t asciiSlot_[128] = {};  // 0: no word has the character
+    uint32_t slots_ = 0;
+    std::vector<uint32_t> tables_;
     size_t words_ = 0;
     std::u32string buffer_;
     int _matchStartIndex = -1;
@@ -95,6 +109,8 @@ private:
     std::vector<DFAMatcher::Result> _resultReceiver;
     std::u32string chars_;
     std::vector<size_t> offsets_;
+    std::u32string result_;
+    std::vector<uint8_t> masked_;
 };
 
 class TextFilterCenter {
