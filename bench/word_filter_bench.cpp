@@ -74,10 +74,10 @@ void Run(benchmark::State& state, bool withListed) {
     state.counters["changed"] = masked != line ? 1 : 0;
 }
 
-void BM_AlterWord_CleanLine(benchmark::State& state) { Run(state, false); }
-void BM_AlterWord_LineWithThreeListedWords(benchmark::State& state) { Run(state, true); }
+void BM_AlterWord_ChatLine(benchmark::State& state) { Run(state, false); }
+void BM_AlterWord_ChatLineWithThreeListedWords(benchmark::State& state) { Run(state, true); }
 
-void BM_CheckWord_CleanLine(benchmark::State& state) {
+void BM_CheckWord_ChatLine(benchmark::State& state) {
     const std::vector<std::string> words = Words();
     TextFilter filter;
     filter.LoadKeyWords(words);
@@ -85,13 +85,13 @@ void BM_CheckWord_CleanLine(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(filter.CheckWord(line));
 }
 
-BENCHMARK(BM_AlterWord_CleanLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AlterWord_LineWithThreeListedWords)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CheckWord_CleanLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlterWord_ChatLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlterWord_ChatLineWithThreeListedWords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckWord_ChatLine)->Unit(benchmark::kMicrosecond);
 
 
 // The scan alone, every match collected.
-void BM_MatchWord_CleanLine(benchmark::State& state) {
+void BM_MatchWord_ChatLine(benchmark::State& state) {
     const std::vector<std::string> words = Words();
     Orvel::WordBlocker::DFAMatcher matcher;
     matcher.AddWords(words);
@@ -100,6 +100,6 @@ void BM_MatchWord_CleanLine(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(matcher.MatchWord(std::string_view(line), &found));
     state.counters["matches"] = static_cast<double>(found.size());
 }
-BENCHMARK(BM_MatchWord_CleanLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchWord_ChatLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
