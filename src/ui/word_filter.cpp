@@ -14,19 +14,25 @@ namespace Orvel::WordBlocker {
 namespace {
 
 void Decode(std::string_view text, std::u32string& out, std::vector<size_t>* offsets) {
-    out.clear();
-    if (offsets) offsets->clear();
-    for (size_t i = 0; i < text.size();) {
-        if (offsets) offsets->push_back(i);
+    // Sized once for the worst case (one character per byte), then cut.
+    out.resize(text.size());
+    if (offsets) offsets->resize(text.size() + 1);
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++n) {
+        if (offsets) (*offsets)[n] = i;
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out.push_back(b);
+            out[n] = b;
             ++i;
         } else {
-            out.push_back(engine::utf8::Next(text, i));
+            out[n] = engine::utf8::Next(text, i);
         }
     }
-    if (offsets) offsets->push_back(text.size());
+    out.resize(n);
+    if (offsets) {
+        (*offsets)[n] = text.size();
+        offsets->resize(n + 1);
+    }
 }
 
 // Up to this many children are searched one by one; a node with at least
@@ -107,7 +113,7 @@ void DFAMatcher::Compile() {
 }
 
 // The child of node by c, or 0 (the root is nobody's child).
-inline uint32_t DFAMatcher::Next(uint32_t node, char32_t c) const {
+[[gnu::always_inline]] inline uint32_t DFAMatcher::Next(uint32_t node, char32_t c) const {
     const Node& nd = nodes_[node];
     if (c < 128) {
         const uint8_t slot = asciiSlot_[c];
@@ -125,27 +131,30 @@ inline uint32_t DFAMatcher::Next(uint32_t node, char32_t c) const {
     return it != last && it->c == c ? it->child : 0;
 }
 
-bool DFAMatcher::FindMatch(std::u32string_view text, int start) {
-    _matchStartIndex = -1;
-    _matchEndIndex = -1;
+[[gnu::always_inline]] inline bool DFAMatcher::FindMatch(std::u32string_view text, int start) {
+    // Locals, so the walk keeps the tree in registers.
+    int matchStart = -1, matchEnd = -1;
+    const char32_t* t = text.data();
     const int n = static_cast<int>(text.size());
     for (int p = start; p < n; ++p) {
-        uint32_t node = Next(0, text[static_cast<size_t>(p)]);
+        uint32_t node = Next(0, t[p]);
         if (!node) continue;
-        _matchStartIndex = p;
+        matchStart = p;
         // The longest word from p: every node passed that ends a word moves
         // the end along.
         for (int at = p;;) {
-            if (nodes_[node].isEnd) _matchEndIndex = at;
+            if (nodes_[node].isEnd) matchEnd = at;
             if (at + 1 >= n) break;
-            uint32_t next = Next(node, text[static_cast<size_t>(at + 1)]);
+            const uint32_t next = Next(node, t[at + 1]);
             if (!next) break;
             node = next;
             ++at;
         }
         break;
     }
-    return _matchStartIndex >= 0 && _matchEndIndex >= 0;
+    _matchStartIndex = matchStart;
+    _matchEndIndex = matchEnd;
+    return matchStart >= 0 && matchEnd >= 0;
 }
 
 bool DFAMatcher::MatchWord(std::u32string_view text, std::vector<Result>* receiver) {
