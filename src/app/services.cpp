@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/service.h"
+#include "src/config/data_cfg.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/user_label_records.h"
@@ -11,8 +12,20 @@
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
+#include "src/ui/ui_services.h"
 
 namespace App {
+
+namespace {
+
+// Language files through the configuration reader, so a user segment's
+// replacement files count.
+class SegmentLanguageSource final : public ILanguageSource {
+public:
+    std::optional<std::string> LoadText(const std::string& path) override { return DataCfg::LoadText(path); }
+};
+
+}  // namespace
 
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
@@ -21,6 +34,7 @@ void InstallServices() {
         std::make_shared<Orvel::Tessarine::GamePlay::LevelAnalytics>());
     Orvel::UserLabel::UserLabelGetters::SetAnalytics(std::make_shared<LabelAnalytics>());
     engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
+    engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
 }
 
 }  // namespace App

@@ -5,17 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/bridge/analytics_bridge.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "src/config/config_source.h"
 #include "src/config/user_label.h"
 #include "src/config/user_label_getters.h"
 #include "src/data/db.h"
 #include "src/gameplay/neighbours.h"
 #include "src/service/log_event.h"
+#include "src/ui/language.h"
 #include "src/ui/layer_manager.h"
 #include "tests/support/world.h"
 
@@ -96,6 +99,19 @@ TEST(Services, UserLabelsDescribeThePlayerOfTheRecords) {
     EXPECT_EQ(number("cost_value"), 19);
     EXPECT_EQ(number("cost_times"), 3);
     EXPECT_EQ(number("no_paid"), 4);  // 5 March 12:00 to 10 March 00:00
+}
+
+TEST(Services, LanguageFilesAreReadThroughTheConfigurationReader) {
+    shelftest::World w;
+    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
+    source->Set("config/language/LanguageConfig", R"({"Default": {"index": 0, "name": "English", "describe": "English"}})");
+    source->Set("config/language/English", R"({"Language27": {"value": "OK"}})");
+    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
+    App::InstallServices();
+    const Language::LanguageData* entry = Language::LanguageManager::Instance().GetLanguageDataByKey("Language27");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, "OK");
+    EXPECT_FALSE(w.Logged("is not installed"));
 }
 
 }  // namespace

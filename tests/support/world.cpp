@@ -18,6 +18,7 @@
 #include "engine/screen/screen.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_frame.h"
 
 namespace shelftest {
@@ -103,8 +104,23 @@ void World::SetScreenSize(int width, int height) {
     engine::ui::Refresh();
 }
 
-bool World::Click(const std::string& path) {
-    engine::GameObject* go = Find(path);
+bool World::Click(const std::string& path) { return Click(Find(path)); }
+
+engine::GameObject* World::FindPart(engine::GameObject* root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->name() == name) return root;
+    for (size_t i = 0; i < root->childCount(); ++i)
+        if (engine::GameObject* found = FindPart(root->child(i), name)) return found;
+    return nullptr;
+}
+
+std::string World::TextOf(engine::GameObject* part) {
+    if (!part) return {};
+    auto* label = part->GetComponentInChildren<engine::Text>(true);
+    return label ? label->text : std::string();
+}
+
+bool World::Click(engine::GameObject* go) {
     if (!go) return false;
     engine::ui::Refresh();  // aim at where the object is laid out now
     auto* rt = dynamic_cast<engine::RectTransform*>(&go->transform());

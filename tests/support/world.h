@@ -81,6 +81,15 @@ public:
     // it: the topmost raycast target there is the object or inside it (a
     // full-screen blocker on top means false). False for a missing object.
     bool Click(const std::string& path);
+    // The same for an object in hand (active or not: an inactive one is not
+    // laid out, so the tap misses).
+    bool Click(engine::GameObject* part);
+    // The first object named name at or below root, depth first, inactive
+    // ones included; null when there is none.
+    static engine::GameObject* FindPart(engine::GameObject* root, const std::string& name);
+    // The label on the part, else the first label below it; empty when
+    // there is none.
+    static std::string TextOf(engine::GameObject* part);
     void Tap(float x, float y);
     // One step of a drag each; pointer 0 is the first finger.
     void PointerDown(float x, float y, int pointerId = 0);

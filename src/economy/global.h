@@ -1,0 +1,28 @@
+// Global: the common facade the screens call for the shared dialogs (and,
+// as they are built, the ad gates and the store).
+//
+//   Global::CreateMsgBoxDialog("Language135", nullptr, false, "");   // one button, the key's text
+//   Global::CreateMsgBoxDialog("Leave the team?", [](bool yes) { ... }, true, "Language202");
+//   Global::ShowMsgTip("Language153");
+//
+// A message or title that is a language key of the current table shows
+// that key's text; any other text shows as it is. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class MsgBoxDialog;
+
+class Global {
+public:
+    Global() = delete;
+
+    // The box "Prefabs/UI/MsgBoxDialog" on the pop-up layer; cBack gets true
+    // for yes, false for no and close, after the box has closed. Null when
+    // the template is missing.
+    static MsgBoxDialog* CreateMsgBoxDialog(const std::string& msg, std::function<void(bool)> cBack, bool isTwoBtn,
+                                            const std::string& title);
+    // The toast "Prefabs/UI/MsgTip" on the tips layer (2.5 s, then a fade).
+    static void ShowMsgTip(const std::string& msg);
+};
