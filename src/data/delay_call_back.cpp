@@ -36,9 +36,12 @@ DelayCallBack::Handle DelayCallBack::Start(float time, std::function<void()> cal
 
 void DelayCallBack::Stop(Handle& handle) {
     if (handle.index == 0 && handle.gen == 0) return;
-    TaskBehaviour* task = _pTask();
-    if (!task) return;
-    if (handle) task->StopRoutine(handle);
+    // Never makes the component: a store going away during the engine's
+    // reset must not bring it back.
+    Task& task = *TaskSlot();
+    TaskBehaviour* behaviour = task.made ? task.behaviour.get() : nullptr;
+    if (!behaviour) return;
+    if (handle) behaviour->StopRoutine(handle);
     handle = {};
 }
 

@@ -167,6 +167,7 @@ bool GameService::Start(std::string& error) {
     server_ = std::make_unique<httplib::Server>();
     server_->set_payload_max_length(options_.maxBodyBytes);
     server_->set_keep_alive_timeout(2);
+    server_->set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
     server_->Get(".*", dispatch);
     server_->Post(".*", dispatch);
