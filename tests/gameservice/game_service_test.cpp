@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +230,12 @@ TEST(GameService, ARestartOnTheSameFolderKeepsPlayersTokensAndDocuments) {
     ASSERT_EQ(client.Post("/data", Bearer(a.token), R"({"User.sumStar":4})", "application/json")->status, 200);
     first->Stop();
     EXPECT_FALSE(client.Get("/data", Bearer(a.token)));  // nobody listens
+    // Bearer tokens are kept as hashes only.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(a.token), std::string::npos) << entry.path();
+    }
 
     gameservice::GameService second(ServiceOptions(dir, port));
     ASSERT_TRUE(second.Start(error)) << error;

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <csignal>
@@ -93,19 +92,6 @@ bool ParseForm(const std::string& body, std::map<std::string, std::string>& out)
         start = end + 1;
     }
     return true;
-}
-
-std::string Sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += digits[digest[i] >> 4];
-        out += digits[digest[i] & 15];
-    }
-    return out;
 }
 
 // "Record.path": a record name of letters, digits and '_', then one or more

@@ -1,5 +1,6 @@
 #include "tools/gameservice/service_store.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS players (provider TEXT NOT NULL, external_id TEXT NOT NULL, user_id TEXT NOT NULL UNIQUE,
                                     PRIMARY KEY (provider, external_id));
-CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY NOT NULL, user_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY NOT NULL, user_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS documents (user_id TEXT PRIMARY KEY NOT NULL, doc TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS request_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT NOT NULL,
                                         target TEXT NOT NULL, status INTEGER NOT NULL, user_id TEXT NOT NULL,
@@ -75,6 +76,19 @@ std::string RandomHex(size_t bytes) {
     return out;
 }
 
+std::string Sha256Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out += digits[digest[i] >> 4];
+        out += digits[digest[i] & 15];
+    }
+    return out;
+}
+
 std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& folder, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -121,16 +135,16 @@ std::string ServiceStore::UserFor(const std::string& provider, const std::string
 std::string ServiceStore::IssueToken(const std::string& user) {
     std::string token = RandomHex(32);
     std::lock_guard lock(mutex_);
-    Statement add(db_, "INSERT INTO tokens (token, user_id) VALUES (?1, ?2)");
-    add.Bind(1, token).Bind(2, user);
+    Statement add(db_, "INSERT INTO tokens (token_hash, user_id) VALUES (?1, ?2)");
+    add.Bind(1, Sha256Hex(token)).Bind(2, user);
     add.Step();
     return token;
 }
 
 std::optional<std::string> ServiceStore::UserOfToken(const std::string& token) {
     std::lock_guard lock(mutex_);
-    Statement find(db_, "SELECT user_id FROM tokens WHERE token = ?1");
-    find.Bind(1, token);
+    Statement find(db_, "SELECT user_id FROM tokens WHERE token_hash = ?1");
+    find.Bind(1, Sha256Hex(token));
     if (!find.Step()) return std::nullopt;
     return find.Text(0);
 }

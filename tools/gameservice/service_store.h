@@ -1,6 +1,7 @@
 // The loopback game service's store: one SQLite file in the data folder
-// with the players, their bearer tokens, their documents and the request
-// log. Every call is safe from any thread (one lock around the file).
+// with the players, their bearer tokens (kept as SHA-256 hashes only),
+// their documents and the request log. Every call is safe from any thread
+// (one lock around the file).
 #pragma once
 
 #include <cstdint>
@@ -62,5 +63,7 @@ private:
 
 // Random bytes as lower-case hex, from the system's generator.
 std::string RandomHex(size_t bytes);
+// The SHA-256 of text as lower-case hex.
+std::string Sha256Hex(const std::string& text);
 
 }  // namespace gameservice
