@@ -1,7 +1,7 @@
 // The player records' start-up and write costs on the real SQLite store.
 // Targets: creating the 22 records and reading them from a populated store
-// under 5 ms; one property write (one committed store write, queued for
-// upload while logged in) under 20 us.
+// under 5 ms; one property write (one commit: the field and, while logged
+// in, the record's stored upload queue) under 20 us.
 #include <benchmark/benchmark.h>
 
 #include <string>

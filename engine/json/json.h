@@ -180,6 +180,25 @@ bool ReadIgnoreCase(const J& obj, std::string_view key, T& out) {
     return member && ReadValue(*member, out);
 }
 
+// Sets value at a dotted path inside obj: "gottenIds.5" sets obj["gottenIds"]["5"].
+// A member on the way that is missing or holds no object becomes an empty
+// object first (and so does obj itself); the last segment is replaced.
+// Segments are taken as they are, empty ones included.
+template <class J>
+void SetPath(J& obj, std::string_view path, J value) {
+    J* node = &obj;
+    for (;;) {
+        if (!node->is_object()) *node = J::object();
+        size_t dot = path.find('.');
+        if (dot == std::string_view::npos) {
+            (*node)[std::string(path)] = std::move(value);
+            return;
+        }
+        node = &(*node)[std::string(path.substr(0, dot))];
+        path.remove_prefix(dot + 1);
+    }
+}
+
 // A 64-bit integer kept as decimal text ("9007199254740993").
 template <class J>
 void WriteInt64Text(J& obj, std::string_view key, int64_t value) {

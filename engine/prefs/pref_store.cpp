@@ -85,6 +85,10 @@ void PrefStore::DeleteAll() {
 
 // value null: the key was deleted.
 void PrefStore::Persist(const std::string& key, const Value* value) {
+    if (batchDepth_ > 0) {
+        if (batchSet_.insert(key).second) batchKeys_.push_back(key);
+        return;
+    }
     if ((!pending_.empty() || pendingClear_) && !RetryPending()) {
         // The store is still failing: do not try this one too.
         pending_.insert(key);
@@ -94,6 +98,32 @@ void PrefStore::Persist(const std::string& key, const Value* value) {
     if (!ok) {
         pending_.insert(key);
         ReportFailure("\"" + key + "\"");
+    }
+}
+
+void PrefStore::EndBatch() {
+    if (--batchDepth_ > 0) return;
+    std::vector<std::string> keys = std::move(batchKeys_);
+    batchKeys_.clear();
+    batchSet_.clear();
+    if (keys.empty()) return;
+    auto keep = [&] {
+        for (const std::string& key : keys) pending_.insert(key);
+    };
+    if ((!pending_.empty() || pendingClear_) && !RetryPending()) {
+        keep();
+        return;
+    }
+    bool ok = BeginWrites();
+    for (size_t i = 0; ok && i < keys.size(); ++i) {
+        auto e = entries_.find(keys[i]);
+        ok = e != entries_.end() ? WriteEntry(keys[i], e->second) : EraseEntry(keys[i]);
+    }
+    if (ok) ok = CommitWrites();
+    if (!ok) {
+        RollbackWrites();
+        keep();
+        ReportFailure(std::to_string(keys.size()) + " changes written together");
     }
 }
 
@@ -401,9 +431,13 @@ bool SqlitePrefStore::Attach(std::string& reason, bool& inUse) {
     if (rc != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
 
     const char* statements[] = {"INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)",
-                                "DELETE FROM prefs WHERE key = ?1", "DELETE FROM prefs"};
-    sqlite3_stmt** slots[] = {&upsert_, &erase_, &eraseAll_};
-    for (int i = 0; i < 3; ++i) {
+                                "DELETE FROM prefs WHERE key = ?1",
+                                "DELETE FROM prefs",
+                                "BEGIN IMMEDIATE",
+                                "COMMIT",
+                                "ROLLBACK"};
+    sqlite3_stmt** slots[] = {&upsert_, &erase_, &eraseAll_, &begin_, &commit_, &rollback_};
+    for (int i = 0; i < 6; ++i) {
         if (sqlite3_prepare_v3(db_, statements[i], -1, SQLITE_PREPARE_PERSISTENT, slots[i], nullptr) != SQLITE_OK) {
             return failed(sqlite3_errmsg(db_));
         }
@@ -415,7 +449,7 @@ bool SqlitePrefStore::Attach(std::string& reason, bool& inUse) {
 }
 
 void SqlitePrefStore::Detach() {
-    for (sqlite3_stmt** s : {&upsert_, &erase_, &eraseAll_}) {
+    for (sqlite3_stmt** s : {&upsert_, &erase_, &eraseAll_, &begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -487,6 +521,17 @@ bool SqlitePrefStore::EraseEntry(const std::string& key) {
 }
 
 bool SqlitePrefStore::EraseAll() { return Run(eraseAll_); }
+
+bool SqlitePrefStore::BeginWrites() { return Run(begin_); }
+bool SqlitePrefStore::CommitWrites() { return Run(commit_); }
+
+void SqlitePrefStore::RollbackWrites() {
+    if (db_ && !sqlite3_get_autocommit(db_)) {
+        std::string error = lastError_;  // keep the reason of the failure, not of the rollback
+        Run(rollback_);
+        lastError_ = error;
+    }
+}
 
 void SqlitePrefStore::SyncToDevice() {
     if (!db_) return;

@@ -15,6 +15,18 @@
 // be opened at all (folder locked by another process, not writable) the
 // run keeps its preferences in memory. Nothing here throws.
 //
+// Writes that belong together go in a batch: they reach the disk in one
+// commit, all or none, so a killed process never leaves half of them.
+//
+//   {
+//       engine::PrefStore::Batch batch(prefs);
+//       prefs.SetInt("User.sumStar", 12);
+//       prefs.SetString("Queue.User", "[...]");
+//   }   // one commit here
+//
+// Reads inside a batch see its writes at once. Batches nest (the outermost
+// one commits); DeleteAll is never part of one.
+//
 // Tests replace the shared store with SetShared(); the harness's reset
 // closes it, so the next Shared() opens the new test's data folder.
 // Main thread only.
@@ -29,6 +41,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,6 +51,17 @@ namespace engine {
 class PrefStore {
 public:
     using Value = std::variant<int32_t, float, std::string>;
+
+    class Batch {
+    public:
+        explicit Batch(PrefStore& store) : store_(store) { ++store_.batchDepth_; }
+        ~Batch() { store_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PrefStore& store_;
+    };
 
     virtual ~PrefStore() = default;
     PrefStore(const PrefStore&) = delete;
@@ -75,6 +99,11 @@ protected:
     virtual bool WriteEntry(const std::string& key, const Value& value) = 0;
     virtual bool EraseEntry(const std::string& key) = 0;
     virtual bool EraseAll() = 0;
+    // Around the writes of a batch; a backend without transactions keeps
+    // these defaults.
+    virtual bool BeginWrites() { return true; }
+    virtual bool CommitWrites() { return true; }
+    virtual void RollbackWrites() {}
     virtual void SyncToDevice() {}
     // What the last failed backend call reported.
     virtual std::string LastError() const { return {}; }
@@ -92,12 +121,16 @@ private:
 
     void Put(std::string_view key, Value value);
     void Persist(const std::string& key, const Value* value);
+    void EndBatch();
     void ReportFailure(std::string_view what);
 
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> entries_;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> pending_;
     bool pendingClear_ = false;
     bool failing_ = false;  // one log line per run of failures
+    int batchDepth_ = 0;
+    std::vector<std::string> batchKeys_;  // changed inside the open batch, first change first
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> batchSet_;
 };
 
 // Keeps everything in memory: for tests, and for a run without a usable
@@ -136,6 +169,9 @@ protected:
     bool WriteEntry(const std::string& key, const Value& value) override;
     bool EraseEntry(const std::string& key) override;
     bool EraseAll() override;
+    bool BeginWrites() override;
+    bool CommitWrites() override;
+    void RollbackWrites() override;
     void SyncToDevice() override;
     std::string LastError() const override { return lastError_; }
 
@@ -156,6 +192,9 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* eraseAll_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
     std::string lastError_;
 };
 

@@ -6,9 +6,11 @@
 #include "src/config/data_cfg.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
+#include "src/data/data_neighbours.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/analytics_screens.h"
 #include "src/gameplay/level_analytics.h"
+#include "src/service/document_sender.h"
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
@@ -35,6 +37,7 @@ void InstallServices() {
     Orvel::UserLabel::UserLabelGetters::SetAnalytics(std::make_shared<LabelAnalytics>());
     engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
+    engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
 }
 
 }  // namespace App

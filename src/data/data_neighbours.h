@@ -1,44 +1,54 @@
-// What the player records use of modules that come later, in the narrowest
-// form: the upload queue that takes every remote change, and the login's
-// auth data that the account record copies. Each has a default with the
-// least behaviour, held by the engine's service slots; the owning module
-// installs the real one:
+// What the data layer uses of modules above it, in the narrowest form: the
+// document sender that carries the player-document requests, the analytics
+// user properties of a login, and the login's auth data that the account
+// record copies. Each has a default with the least behaviour, held by the
+// engine's service slots; the owning module installs the real one from
+// src/app/services.cpp:
 //
-//   engine::Service<DataCenter::IUploadQueue>::Install(std::make_shared<MyQueue>());
-//   engine::Service<DataCenter::IUploadQueue>::Get().Enqueue("Bag", "prop.Hint", 4);
+//   engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/core/delegate.h"
 #include "engine/core/service.h"
-#include "engine/json/json.h"
+#include "engine/net/http_client.h"
 
 namespace DataCenter {
 
-class CountingUploadQueue;
+class UnsentDocumentSender;
 
-// Receives each remote change of a record while the data layer is logged
-// in: key is a field name, or a field name, a dot and an entry key; value
-// is the field's (or the entry's) JSON value. It owns the debounce, the
-// batches and their posting.
-class IUploadQueue {
+// GET and POST of the player document. done gets the response when the
+// request finished with a success status, null in every other end (the
+// sender has logged how it ended); it is never called from inside Get or
+// Post. The handle aborts the request.
+class IDocumentSender {
 public:
-    using DefaultService = CountingUploadQueue;
-    virtual ~IUploadQueue() = default;
-    virtual void Enqueue(const std::string& recordName, const std::string& key,
-                         const engine::json::OrderedJson& value) = 0;
+    using DefaultService = UnsentDocumentSender;
+    using Callback = engine::Delegate<void(const engine::HttpResponse*)>;
+
+    virtual ~IDocumentSender() = default;
+    virtual engine::HttpHandle Get(const std::string& url, std::vector<engine::HttpHeader> headers, Callback done) = 0;
+    virtual engine::HttpHandle Post(const std::string& url, std::vector<engine::HttpHeader> headers, std::string body,
+                                    Callback done) = 0;
 };
 
-// The default: keeps nothing, counts the changes it was given.
-class CountingUploadQueue final : public IUploadQueue {
+// The default: sends nothing; every request fails on the next frame.
+class UnsentDocumentSender final : public IDocumentSender {
 public:
-    void Enqueue(const std::string&, const std::string&, const engine::json::OrderedJson&) override { ++count_; }
-    size_t Count() const { return count_; }
+    engine::HttpHandle Get(const std::string& url, std::vector<engine::HttpHeader> headers, Callback done) override;
+    engine::HttpHandle Post(const std::string& url, std::vector<engine::HttpHeader> headers, std::string body,
+                            Callback done) override;
+};
 
-private:
-    size_t count_ = 0;
+// Analytics user properties: one user-property set with these pairs.
+class IDataAnalytics {
+public:
+    virtual ~IDataAnalytics() = default;
+    virtual void UserSet(const std::vector<std::pair<std::string, std::string>>& /*properties*/) {}
 };
 
 // The auth data of the current sign-in.

@@ -68,12 +68,7 @@ bool CreateInto(T*& field) {
 
 }  // namespace
 
-DataCenter::IDispatchServlet& DB::Servlet() { return engine::Service<DataCenter::IDispatchServlet>::Get(); }
-
-void DB::SetServlet(std::shared_ptr<DataCenter::IDispatchServlet> servlet) {
-    NullFields();
-    engine::Service<DataCenter::IDispatchServlet>::Install(std::move(servlet));
-}
+DataCenter::DataManager& DB::Servlet() { return DataCenter::DataManager::I(); }
 
 bool DB::Init() {
     bool ok = CreateInto(Team) && CreateInto(AdRewardBox) && CreateInto(Track) && CreateInto(StarActivity) &&

@@ -9,12 +9,14 @@
 // A second Init without Clear fails at the first record (logged) and keeps
 // the records there are. Clear empties the registry (the game reload does
 // that before the start-up creates the records again) and nulls the fields.
+// The registry is the data manager (DataCenter::DataManager::I()).
 #pragma once
 
 #include <memory>
 
 #include "src/data/assemble_db.h"
 #include "src/data/bag.h"
+#include "src/data/data_manager.h"
 #include "src/data/records_account.h"
 #include "src/data/records_activity.h"
 #include "src/data/records_economy.h"
@@ -51,8 +53,6 @@ public:
     static bool Init();
     static void Clear();
 
-    // The registry the records are created on: a plain one until the data
-    // manager installs itself. Installing one clears the records.
-    static DataCenter::IDispatchServlet& Servlet();
-    static void SetServlet(std::shared_ptr<DataCenter::IDispatchServlet> servlet);
+    // The registry the records are created on: the data manager.
+    static DataCenter::DataManager& Servlet();
 };

@@ -226,6 +226,7 @@ struct FieldInfo {
     void (*load)(R& record, const engine::PrefStore& prefs, const std::string& key);
     Json (*toJson)(const R& record);
     bool (*fromJson)(R& record, const Json& value);
+    void (*copy)(R& to, const R& from);
 };
 
 namespace detail {
@@ -245,6 +246,7 @@ struct FieldOps {
         r.*M = std::move(v);
         return true;
     }
+    static void Copy(R& to, const R& from) { to.*M = from.*M; }
 };
 
 // A member whose identifier would clash with its property ends in '_'; its
@@ -273,7 +275,8 @@ void RecordFromJson(R& record, std::span<const FieldInfo<R>> fields, const Json&
 template <class R, class T, T R::*M>
 constexpr FieldInfo<R> MakeFieldInfo(std::string_view name, DBValueType policy) {
     using Ops = detail::FieldOps<R, T, M>;
-    return FieldInfo<R>{name, detail::KindOf<T>(), policy, &Ops::Store, &Ops::Load, &Ops::ToJson, &Ops::FromJson};
+    return FieldInfo<R>{name,          detail::KindOf<T>(), policy,        &Ops::Store, &Ops::Load,
+                        &Ops::ToJson, &Ops::FromJson,      &Ops::Copy};
 }
 
 }  // namespace DataCenter

@@ -24,7 +24,7 @@ engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
 struct BagWorld {
     shelftest::World w;
     int savedCap = cf_const::maxEnergyUpperLimit;
-    std::shared_ptr<recordtest::RecordingQueue> queue = recordtest::InstallQueue();
+    recordtest::PendingUploads queue;
     Bag* bag = nullptr;
 
     explicit BagWorld(int energyCap = 5) {
@@ -65,6 +65,7 @@ TEST(Bag, ModifyReturnsTheOldCountAndCountsEveryChange) {
     EXPECT_EQ(b.bag->Modify(PropID::Hint, 2, "Game", ""), 0);
     EXPECT_EQ(b.bag->GetUseNum(PropID::Hint), 1);
     EXPECT_EQ(b.bag->GetUseNumTotal(PropID::Hint), 0);  // the first change stores 0
+    EXPECT_EQ(b.queue.Lines(), (std::vector<std::string>{"Bag.prop.Hint=2", "Bag.useNumTotal.Hint=0"}));
 
     EXPECT_EQ(b.bag->Modify(PropID::Hint, -1, "Game", ""), 2);  // a spend counts like a gain
     EXPECT_EQ(b.bag->GetProp(PropID::Hint), 1);
@@ -75,8 +76,7 @@ TEST(Bag, ModifyReturnsTheOldCountAndCountsEveryChange) {
     EXPECT_EQ(Prefs().GetString("Bag.useNumTotal", ""), R"({"Hint":1})");
     EXPECT_FALSE(Prefs().HasKey("Bag.prop"));
     EXPECT_FALSE(Prefs().HasKey("Bag.useNum"));
-    EXPECT_EQ(b.queue->Lines(), (std::vector<std::string>{"Bag.prop.Hint=2", "Bag.useNumTotal.Hint=0",
-                                                          "Bag.prop.Hint=1", "Bag.useNumTotal.Hint=1"}));
+    EXPECT_EQ(b.queue.Lines(), (std::vector<std::string>{"Bag.prop.Hint=1", "Bag.useNumTotal.Hint=1"}));
 
     // No lower bound: spending more coins than there are goes negative.
     b.bag->SetProp("Money", 20);
@@ -169,7 +169,7 @@ TEST(Bag, SetPropAddsANameSilently) {
     EXPECT_EQ(Prefs().GetInt("Bag.prop.CardSystemCard", 0), 4);
     EXPECT_EQ(events, 0);
     EXPECT_EQ(b.bag->GetUseNum(PropID::CardSystemCard), 0);
-    EXPECT_EQ(b.queue->Lines(), (std::vector<std::string>{"Bag.prop.CardSystemCard=4"}));
+    EXPECT_EQ(b.queue.Lines(), (std::vector<std::string>{"Bag.prop.CardSystemCard=4"}));
 }
 
 TEST(Bag, RestartKeepsEveryStoredItemAndResetForgetsThem) {
@@ -204,11 +204,11 @@ TEST(Bag, ChangesWhileLoggedOutAreStoredButNotQueued) {
     DB::Servlet().bLogined = false;
     b.bag->Modify(PropID::Back, 2, "Game", "");
     EXPECT_EQ(Prefs().GetInt("Bag.prop.Back", 0), 2);
-    EXPECT_TRUE(b.queue->entries.empty());
+    EXPECT_TRUE(b.queue.Empty());
 
     DB::Servlet().bLogined = true;
     b.bag->Modify(PropID::Back, 1, "Game", "");
-    EXPECT_EQ(b.queue->Lines(), (std::vector<std::string>{"Bag.prop.Back=3", "Bag.useNumTotal.Back=1"}));
+    EXPECT_EQ(b.queue.Lines(), (std::vector<std::string>{"Bag.prop.Back=3", "Bag.useNumTotal.Back=1"}));
 }
 
 }  // namespace

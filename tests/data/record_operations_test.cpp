@@ -21,7 +21,7 @@ engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
 
 struct RecordsWorld {
     shelftest::World w;
-    std::shared_ptr<recordtest::RecordingQueue> queue = recordtest::InstallQueue();
+    recordtest::PendingUploads queue;
 
     RecordsWorld() {
         DB::Init();
@@ -41,7 +41,7 @@ TEST(AccountRecord, GeneratedNameIsMadeOnceAndStoredOnTheDeviceOnly) {
     EXPECT_FALSE(account->IsEditorName());
     EXPECT_EQ(account->GetName(), "Player73115200");
     EXPECT_EQ(Prefs().GetString("Account.defaultName", ""), "Player73115200");
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 
     r.w.clock().AdvanceMs(5000);
     EXPECT_EQ(account->GetName(), "Player73115200");
@@ -49,7 +49,7 @@ TEST(AccountRecord, GeneratedNameIsMadeOnceAndStoredOnTheDeviceOnly) {
     account->Name("Mia");
     EXPECT_TRUE(account->IsEditorName());
     EXPECT_EQ(account->GetName(), "Mia");
-    EXPECT_EQ(r.queue->Lines(), (std::vector<std::string>{"Account.name=\"Mia\""}));
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"Account.name=\"Mia\""}));
 }
 
 TEST(AccountRecord, RefreshCopiesOnlyWhatChanged) {
@@ -62,7 +62,7 @@ TEST(AccountRecord, RefreshCopiesOnlyWhatChanged) {
     DataCenter::Account* account = DB::Account;
 
     account->RefreshAccount();  // no sign-in: nothing
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
     EXPECT_FALSE(Prefs().HasKey("Account.token"));
 
     source->auth = DataCenter::AccountAuth{"tok-1", "a@b.c", "Ann", "http://p/1", "google", "u-7", "ext-9"};
@@ -74,21 +74,21 @@ TEST(AccountRecord, RefreshCopiesOnlyWhatChanged) {
     EXPECT_EQ(Prefs().GetString("Account.token", ""), "tok-1");
     EXPECT_EQ(Orvel::Time::TimeManager::AccountToken()(), "tok-1");  // the server-time request's token
     // The token is Local: every other field is uploaded, in this order.
-    EXPECT_EQ(r.queue->Lines(), (std::vector<std::string>{"Account.email=\"a@b.c\"", "Account.photoUrl=\"http://p/1\"",
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"Account.email=\"a@b.c\"", "Account.photoUrl=\"http://p/1\"",
                                                           "Account.providerid=\"google\"", "Account.userid=\"u-7\"",
                                                           "Account.uid=\"ext-9\"", "Account.name=\"Ann\"",
                                                           "Account.deviceid=\"device-1\""}));
 
     // The same data again saves only the token; an empty display name
     // leaves the chosen name.
-    r.queue->entries.clear();
+    r.queue.Clear();
     r.w.ClearLogs();
     source->auth->DisplayName = "";
     source->auth->token = "tok-2";
     account->RefreshAccount();
     EXPECT_EQ(account->Name(), "Ann");
     EXPECT_EQ(Prefs().GetString("Account.token", ""), "tok-2");
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
     EXPECT_EQ(r.w.CountLogged("AssembleDB<T> Add"), 1);
 }
 
@@ -99,41 +99,41 @@ TEST(UserRecord, LevelsAndMonthIssueStars) {
     EXPECT_EQ(user->DifficultyLevel(), 1);
 
     user->UpdateMaxChallengedLevel(6);
-    r.queue->entries.clear();
+    r.queue.Clear();
     user->UpdateMaxChallengedLevel(4);  // kept, but saved again
     EXPECT_EQ(user->MaxChallengedLevel(), 6);
-    EXPECT_EQ(r.queue->Lines(), (std::vector<std::string>{"User.maxChallengedLevel=6"}));
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"User.maxChallengedLevel=6"}));
 
     // No month issue known yet: the stars go nowhere.
-    r.queue->entries.clear();
+    r.queue.Clear();
     user->AddMonthIssueSumStar(3);
     EXPECT_TRUE(user->MonthIssueSumStar().empty());
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 
     user->SetMonthIssue("2026-03");
     user->SetMonthIssue("");  // ignored
     EXPECT_EQ(user->MonthIssue(), "2026-03");
     EXPECT_FALSE(Prefs().HasKey("User.monthIssue"));  // memory only
     user->AddMonthIssueSumStar(3);
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"User.MonthIssueSumStar.2026-03=3"}));
     user->AddMonthIssueSumStar(2);
     EXPECT_EQ(user->GetMonthIssueSumStar("2026-03"), 5);
     EXPECT_EQ(user->GetMonthIssueSumStar("2026-02"), 0);
     EXPECT_EQ(Prefs().GetString("User.MonthIssueSumStar", ""), R"({"2026-03":5})");
-    EXPECT_EQ(r.queue->Lines(),
-              (std::vector<std::string>{"User.MonthIssueSumStar.2026-03=3", "User.MonthIssueSumStar.2026-03=5"}));
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"User.MonthIssueSumStar.2026-03=5"}));
 
     // A None field's setter only assigns.
-    r.queue->entries.clear();
+    r.queue.Clear();
     user->SumStarLevel(9);
     EXPECT_FALSE(Prefs().HasKey("User.sumStarLevel"));
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 }
 
 TEST(ProgressRecords, SettingsStayOnTheDeviceAndAchievementsUseDottedKeys) {
     RecordsWorld r;
     DB::Settings->BVibrate(false);
     EXPECT_EQ(Prefs().GetInt("Settings.bVibrate", 1), 0);
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 
     DB::Achieve->SetTipsData(7, true);
     DB::Achieve->SetReachData(DataCenter::AchieveType::MaxLevel, 12);
@@ -144,7 +144,7 @@ TEST(ProgressRecords, SettingsStayOnTheDeviceAndAchievementsUseDottedKeys) {
     EXPECT_EQ(Prefs().GetString("Achieve.tipsDatas", ""), R"({"7":true})");
     EXPECT_EQ(Prefs().GetString("Achieve.reachDatas", ""), R"({"MaxLevel":12})");
     EXPECT_TRUE(r.w.Logged("AssembleDB<T> Add  sfield:tipsDatas   key:tipsDatas.7   alias:Achieve.tipsDatas"));
-    EXPECT_TRUE(r.queue->entries.empty());  // Local
+    EXPECT_TRUE(r.queue.Empty());  // Local
 
     // A reset takes the local time of the reset.
     r.w.clock().AdvanceMs(2 * 3'600'000);
@@ -156,13 +156,13 @@ TEST(EconomyRecords, ListViewsUploadOnlyRemoteListsAndFollowAReset) {
     RecordsWorld r;
     DB::GiftStalls->LevelGiftPool.Add(31);
     EXPECT_EQ(Prefs().GetString("GiftStalls.levelGiftPool", ""), "[31]");
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 
     DB::GiftStalls->AddRecordStoreIndex(4);
     DB::GiftStalls->AddRecordStoreIndex(4);
     EXPECT_TRUE(DB::GiftStalls->IsRecordStoreIndex(4));
     EXPECT_FALSE(DB::GiftStalls->IsRecordStoreIndex(5));
-    EXPECT_EQ(r.queue->Lines(), (std::vector<std::string>{"GiftStalls.recordStoreIndexData=[4]"}));
+    EXPECT_EQ(r.queue.Lines(), (std::vector<std::string>{"GiftStalls.recordStoreIndexData=[4]"}));
 
     DB::AdRewardBox->IdList.Add(2);
     DB::Servlet().InitLocalDataAll();
@@ -173,10 +173,10 @@ TEST(EconomyRecords, ListViewsUploadOnlyRemoteListsAndFollowAReset) {
     EXPECT_EQ(DB::GiftStalls->HighGradeNormalPool.Get(), (std::vector<int32_t>{8}));
 
     // Opponents of the star activity stay on the device.
-    r.queue->entries.clear();
+    r.queue.Clear();
     DB::StarActivity->Players.Add(PlayerInfo{"Ann", 3});
     EXPECT_EQ(Prefs().GetString("StarActivity.players", ""), R"([{"Name":"Ann","Point":3}])");
-    EXPECT_TRUE(r.queue->entries.empty());
+    EXPECT_TRUE(r.queue.Empty());
 }
 
 }  // namespace

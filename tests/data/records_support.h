@@ -1,6 +1,6 @@
 // Helpers of the player-record tests: what the preference file holds on
-// disk, a queue that records every upload entry, and a catcher of the
-// game's log lines.
+// disk, the changes waiting for upload, and a catcher of the game's log
+// lines.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 
 #include "engine/prefs/pref_store.h"
 #include "src/core/logger.h"
-#include "src/data/data_neighbours.h"
+#include "src/data/db.h"
 
 namespace recordtest {
 
@@ -49,33 +49,43 @@ inline std::map<std::string, Entry> DiskEntries(const std::string& dataDir) {
     return out;
 }
 
-struct Upload {
-    std::string record;
-    std::string key;
-    engine::json::OrderedJson value;
-};
-
-class RecordingQueue final : public DataCenter::IUploadQueue {
+// What a registry's records hold for upload that the service has not
+// confirmed: each record's batches, then its upload cache, as
+// "Record.key=value" lines in creation order. A later change of a key
+// replaces the earlier one, as in the queue itself.
+class PendingUploads {
 public:
-    void Enqueue(const std::string& recordName, const std::string& key,
-                 const engine::json::OrderedJson& value) override {
-        entries.push_back(Upload{recordName, key, value});
-    }
-    // "Record.key=value" per entry, in order.
+    // Null: the data manager's registry (DB::Servlet()).
+    explicit PendingUploads(DataCenter::IDispatchServlet* servlet = nullptr) : servlet_(servlet) {}
+
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        for (const Upload& u : entries) lines.push_back(u.record + "." + u.key + "=" + u.value.dump());
+        auto& records = Servlet().DictCls();
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            const DataCenter::IAssembleDB& store = *it->second;
+            auto add = [&](const DataCenter::Json& changes) {
+                for (auto c = changes.begin(); c != changes.end(); ++c)
+                    lines.push_back(store.sDBName + "." + c.key() + "=" + c.value().dump());
+            };
+            for (const auto& batch : store._queue_dispatch) add(batch->data);
+            add(store._data_cache);
+        }
         return lines;
     }
-    std::vector<Upload> entries;
-};
+    bool Empty() const { return Lines().empty(); }
+    // Forgets them in memory (the stored queues stay).
+    void Clear() {
+        auto& records = Servlet().DictCls();
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            it->second->_queue_dispatch.clear();
+            it->second->_data_cache = DataCenter::Json::object();
+        }
+    }
 
-// Installs a recording queue and returns it.
-inline std::shared_ptr<RecordingQueue> InstallQueue() {
-    auto queue = std::make_shared<RecordingQueue>();
-    engine::Service<DataCenter::IUploadQueue>::Install(queue);
-    return queue;
-}
+private:
+    DataCenter::IDispatchServlet& Servlet() const { return servlet_ ? *servlet_ : DB::Servlet(); }
+    DataCenter::IDispatchServlet* servlet_;
+};
 
 class LogCatcher final : public Orvel::Logger::ILogAppender {
 public:

@@ -49,8 +49,8 @@ engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
 
 struct Fixture {
     shelftest::World w;
-    std::shared_ptr<recordtest::RecordingQueue> queue = recordtest::InstallQueue();
-    DataCenter::IDispatchServlet servlet;
+    DataCenter::DataManager servlet;
+    recordtest::PendingUploads queue{&servlet};
     Probe* probe = nullptr;
 
     Fixture() {
@@ -86,14 +86,14 @@ TEST(StorageEngine, PolicyMatrixThroughPropertyAndSave) {
         if (c.storedBySetter) {
             EXPECT_EQ(Prefs().GetInt(key, 0), 5);
         }
-        EXPECT_EQ(f.queue->Lines(),
+        EXPECT_EQ(f.queue.Lines(),
                   c.queuedBySetter ? std::vector<std::string>{key + "=5"} : std::vector<std::string>{});
 
         Prefs().DeleteAll();
-        f.queue->entries.clear();
+        f.queue.Clear();
         f.probe->Ass->Save(c.field, 5);
         EXPECT_EQ(Prefs().HasKey(key), c.storedBySave);
-        EXPECT_EQ(f.queue->Lines(), c.queuedBySave ? std::vector<std::string>{key + "=5"} : std::vector<std::string>{});
+        EXPECT_EQ(f.queue.Lines(), c.queuedBySave ? std::vector<std::string>{key + "=5"} : std::vector<std::string>{});
 
         // A local delete removes the key even of a field the engine never stores.
         Prefs().SetInt(key, 5);
@@ -125,37 +125,39 @@ TEST(StorageEngine, WholeRecordOperationsFollowTheStoreType) {
     EXPECT_EQ(f.probe->SaveLocal(), 8);
 
     // A reset restores defaults in memory and writes nothing.
-    f.queue->entries.clear();
+    f.queue.Clear();
     f.probe->Ass->InitData();
     EXPECT_EQ(f.probe->SaveLocal(), 0);
     EXPECT_EQ(Prefs().GetInt("Probe.saveLocal", 0), 8);
-    EXPECT_TRUE(f.queue->entries.empty());
+    EXPECT_TRUE(f.queue.Empty());
     EXPECT_TRUE(f.w.Logged("AssembleDB<T> Add  sfield:saveLocal   key:saveLocal   alias:Probe.saveLocal"));
 }
 
 TEST(StorageEngine, KeyedSettersStoreTheWholeFieldAndQueueTheDottedKey) {
     Fixture f;
     f.probe->SetCounts(3, 1);
+    EXPECT_EQ(f.queue.Lines(), (std::vector<std::string>{"Probe.counts.3=1"}));
     f.probe->SetCounts(3, 3);
     f.probe->SetCounts(4, 2);
     EXPECT_EQ(Prefs().GetString("Probe.counts", ""), R"({"3":3,"4":2})");
-    EXPECT_EQ(f.queue->Lines(), (std::vector<std::string>{"Probe.counts.3=1", "Probe.counts.3=3", "Probe.counts.4=2"}));
+    // A later change of an entry replaces the earlier one.
+    EXPECT_EQ(f.queue.Lines(), (std::vector<std::string>{"Probe.counts.3=3", "Probe.counts.4=2"}));
 
     // A timestamp's keyed setter stores the field as it is and uploads the
     // value under the dotted key.
-    f.queue->entries.clear();
+    f.queue.Clear();
     f.probe->When(77);
-    f.queue->entries.clear();
+    f.queue.Clear();
     f.probe->SetWhen("x", 9);
     EXPECT_EQ(Prefs().GetString("Probe.when", ""), "77");
-    EXPECT_EQ(f.queue->Lines(), (std::vector<std::string>{"Probe.when.x=9"}));
+    EXPECT_EQ(f.queue.Lines(), (std::vector<std::string>{"Probe.when.x=9"}));
 
     // Keys naming no field change nothing.
-    f.queue->entries.clear();
+    f.queue.Clear();
     f.probe->Ass->Save("missing.3", 1);
     f.probe->Ass->Save("missing", 1);
     EXPECT_FALSE(Prefs().HasKey("Probe.missing"));
-    EXPECT_TRUE(f.queue->entries.empty());
+    EXPECT_TRUE(f.queue.Empty());
 }
 
 TEST(StorageEngine, ListViewSavesTheWholeListUnlessToldNot) {
@@ -163,11 +165,11 @@ TEST(StorageEngine, ListViewSavesTheWholeListUnlessToldNot) {
     f.probe->Marks.Add(1, false);
     f.probe->Marks.Add(2, false);
     EXPECT_FALSE(Prefs().HasKey("Probe.marks"));
-    EXPECT_TRUE(f.queue->entries.empty());
+    EXPECT_TRUE(f.queue.Empty());
 
     f.probe->Marks.Save();
     EXPECT_EQ(Prefs().GetString("Probe.marks", ""), "[1,2]");
-    EXPECT_EQ(f.queue->Lines(), (std::vector<std::string>{"Probe.marks=[1,2]"}));
+    EXPECT_EQ(f.queue.Lines(), (std::vector<std::string>{"Probe.marks=[1,2]"}));
 
     f.probe->Marks.Set(1, 7);
     f.probe->Marks.Remove(1);
@@ -202,7 +204,7 @@ TEST(StorageEngine, LoggedOutChangesAreStoredButNotQueued) {
     f.probe->SetCounts(1, 1);
     EXPECT_EQ(Prefs().GetInt("Probe.saveRemote", 0), 3);
     EXPECT_EQ(Prefs().GetString("Probe.counts", ""), R"({"1":1})");
-    EXPECT_TRUE(f.queue->entries.empty());
+    EXPECT_TRUE(f.queue.Empty());
 }
 
 // A server copy may carry null for a text: the record holds, stores and

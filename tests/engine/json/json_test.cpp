@@ -243,3 +243,31 @@ TEST(JsonNumbers, FloatsDumpAsTheirShortestText) {
 
 }  // namespace
 }  // namespace engine::json
+
+namespace {
+
+TEST(JsonPath, SetPathMakesTheObjectsOnTheWay) {
+    struct Case {
+        const char* start;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({})", "keyCount", R"({"keyCount":7})"},
+        {R"({"keyCount":1,"b":2})", "keyCount", R"({"keyCount":7,"b":2})"},
+        {R"({})", "gottenIds.3", R"({"gottenIds":{"3":7}})"},
+        {R"({"gottenIds":{"1":1}})", "gottenIds.3", R"({"gottenIds":{"1":1,"3":7}})"},
+        {R"({"gottenIds":5})", "gottenIds.3", R"({"gottenIds":{"3":7}})"},  // no object on the way: replaced
+        {R"({"a":{"b":{"c":1}}})", "a.b.d", R"({"a":{"b":{"c":1,"d":7}}})"},
+        {R"([1])", "x", R"({"x":7})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        engine::json::OrderedJson j;
+        ASSERT_TRUE(engine::json::Parse(c.start, j));
+        engine::json::SetPath(j, c.path, engine::json::OrderedJson(7));
+        EXPECT_EQ(engine::json::Dump(j), c.expected);
+    }
+}
+
+}  // namespace

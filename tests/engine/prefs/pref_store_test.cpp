@@ -216,6 +216,75 @@ TEST(PrefStore, AKilledWriterLeavesEveryWriteItConfirmed) {
     EXPECT_EQ(missing, 0);
 }
 
+// A batch lands whole or not at all: a writer killed at any moment leaves
+// each pair of writes either complete or absent.
+TEST(PrefStore, AKilledWriterLeavesNoHalfBatch) {
+    shelftest::World w;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto store = SqlitePrefStore::Open(w.dataDir());
+        if (!store) _exit(2);
+        for (int32_t i = 0;; ++i) {
+            {
+                PrefStore::Batch batch(*store);
+                store->SetString("item." + std::to_string(i), std::string(200, 'x'));
+                store->SetInt("last", i);
+                if (store->GetInt("last", -1) != i) _exit(3);  // reads see the batch at once
+            }
+            if (store->pendingWrites() != 0) _exit(4);
+            if (::write(fds[1], &i, sizeof i) != sizeof i) _exit(5);
+        }
+    }
+    ::close(fds[1]);
+    int32_t confirmed = -1, got = 0;
+    while (confirmed < 700 && ::read(fds[0], &got, sizeof got) == sizeof got) confirmed = got;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+    auto store = OpenIn(w);
+    ASSERT_TRUE(store);
+    int32_t last = store->GetInt("last", -1);
+    EXPECT_GE(last, confirmed);
+    EXPECT_TRUE(store->HasKey("item." + std::to_string(last)));
+    EXPECT_FALSE(store->HasKey("item." + std::to_string(last + 1)));
+}
+
+TEST(PrefStore, AFailedBatchStaysInMemoryAndIsWrittenLater) {
+    shelftest::World w;
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    s->SetInt("a", 1);
+    {
+        FileSizeLimit full(fs::file_size(DbPath(w) + "-wal"));
+        {
+            PrefStore::Batch outer(*s);
+            s->SetInt("a", 2);
+            {
+                PrefStore::Batch inner(*s);  // nested: the outer one commits
+                s->SetString("b", std::string(5000, 'y'));
+            }
+            EXPECT_EQ(s->pendingWrites(), 0u);
+        }
+        EXPECT_EQ(s->GetInt("a", 0), 2);
+        EXPECT_EQ(s->pendingWrites(), 2u);
+        EXPECT_EQ(w.CountLogged("PrefStore: cannot save 2 changes written together"), 1);
+        full.Release();
+        EXPECT_TRUE(s->Save());
+    }
+    s.reset();
+    s = OpenIn(w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetInt("a", 0), 2);
+    EXPECT_EQ(s->GetString("b", "").size(), 5000u);
+}
+
 TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
     struct Case {
         const char* what;

@@ -1,0 +1,94 @@
+// The loopback game service: the game service's endpoints over real HTTP on
+// 127.0.0.1, for integration tests and local play. It speaks
+//
+//   POST   /connect/token          external grant (guest or platform); issues bearer tokens
+//   GET    /data                   the player's document          (bearer token)
+//   POST   /data                   one flat batch "Record.path"   (bearer token, client-version)
+//   DELETE /data                   the player's document is removed (bearer token, debug token)
+//   GET    /common/time?format=yyyyMMddHHmmss   the time in UTC  (common service token)
+//
+// and answers with the envelope {code, msg, data} (code 1 is success). It is
+// strict as the real one: a missing or wrong token, client secret or debug
+// token, a malformed or oversized body are refused (HTTP 4xx with an
+// envelope whose code is the status). Players, tokens, documents and the
+// request log live in one SQLite file of the data folder, so a restart on
+// the same folder keeps them. Safe under concurrent clients.
+//
+//   gameservice::GameService service({.port = 0, .dataDir = dir, .settings = settings});
+//   std::string error;
+//   if (!service.Start(error)) ...;
+//   std::string base = service.BaseUrl();      // http://127.0.0.1:<port>
+//   for (const auto& e : service.RequestLog()) ...
+//
+// Settings read (the game's settings file): "clientId" (default "tessarine"),
+// "clientSecret", "debugToken", "commonServiceToken". Secrets are never logged.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/gameservice/service_store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace gameservice {
+
+struct Options {
+    int port = 0;  // 0: any free port
+    std::string dataDir;
+    nlohmann::json settings = nlohmann::json::object();
+    size_t maxBodyBytes = 256 * 1024;
+    size_t maxDocumentBytes = 4 * 1024 * 1024;
+    // Each answered request as one line on stdout (the command line tool).
+    bool printRequests = false;
+};
+
+class GameService {
+public:
+    explicit GameService(Options options);
+    ~GameService();
+    GameService(const GameService&) = delete;
+    GameService& operator=(const GameService&) = delete;
+
+    // Opens the store, binds 127.0.0.1:port and serves from threads of its
+    // own; false with error set when it cannot.
+    bool Start(std::string& error);
+    // Waits for the requests being answered, then closes; Start may follow.
+    void Stop();
+    bool running() const { return running_; }
+
+    int port() const { return port_; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // Every request answered so far, oldest first (also those of earlier runs
+    // on the same data folder).
+    std::vector<LogEntry> RequestLog();
+
+private:
+    void Dispatch(const httplib::Request& req, httplib::Response& res);
+    void Token(const httplib::Request& req, httplib::Response& res);
+    void GetData(const httplib::Request& req, httplib::Response& res, const std::string& user);
+    void PostData(const httplib::Request& req, httplib::Response& res, const std::string& user);
+    void DeleteData(const httplib::Request& req, httplib::Response& res, const std::string& user);
+    void Time(const httplib::Request& req, httplib::Response& res);
+    std::string Setting(const char* key, const char* fallback) const;
+    void Record(const httplib::Request& req, const httplib::Response& res, const std::string& user);
+
+    Options options_;
+    std::unique_ptr<ServiceStore> store_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> running_{false};
+};
+
+}  // namespace gameservice
