@@ -1,0 +1,91 @@
+// The game's screens drawn in the window (scripts/test gives it Xvfb): what
+// a player sees of the common boxes. Each test writes its picture under
+// the build folder's "screenshots" for a person to look at.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/window/window.h"
+#include "src/economy/global.h"
+#include "src/ui/common_boxes.h"
+#include "tests/support/screens.h"
+#include "tests/support/world.h"
+
+namespace {
+const bool kDriversPinned = [] {
+    for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"})
+        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    return true;
+}();
+}  // namespace
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libGLX_mesa\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libxcb\nleak:libSDL2\n"
+           "leak:libdbus\nleak:libfontconfig\nleak:libEGL\nleak:libgallium\nleak:dri\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const engine::window::Pixels& p, int x, int y) {  // from the lower left
+    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+
+TEST(ScreensWindow, TwoButtonMessageBoxOverADimmedScreen) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    shelftest::World world;
+    engine::window::Options o;
+    o.audio = false;
+    std::string error;
+    auto window = engine::window::SdlWindow::Open(o, error);
+    ASSERT_TRUE(window) << error;
+    {
+        shelftest::Screens screens(world, 540, 960);
+        // A bright screen behind the box, on the home layer.
+        engine::GameObject* back = engine::GameObject::Create("Back", screens.layers()->gameObject());
+        auto& rt = back->UseTransform<engine::RectTransform>();
+        rt.SetAnchorMin({0, 0});
+        rt.SetAnchorMax({1, 1});
+        rt.SetSizeDelta({0, 0});
+        back->AddComponent<engine::Image>()->color = {0.2f, 0.7f, 1.0f, 1.0f};
+
+        MsgBoxDialog* box = Global::CreateMsgBoxDialog("Leave this level? Your progress will be lost.", nullptr, true,
+                                                       "Leave");
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < 60; ++i) {  // past the open animation
+            window->Pump();
+            engine::Frame(1.0 / 64);
+            window->Present();
+        }
+        engine::window::Pixels p = window->Capture();
+        fs::path dir = fs::current_path() / "screenshots";
+        fs::create_directories(dir);
+        ASSERT_TRUE(window->Screenshot((dir / "msgbox.png").string(), error)) << error;
+
+        // The corner shows the screen behind, dimmed by the mask.
+        Rgb corner = At(p, 10, 10);
+        EXPECT_LT(corner.b, 120) << "the mask dims the screen behind";
+        EXPECT_GT(corner.b, corner.r) << "the screen behind still shows through";
+        // The middle is the panel, lighter than the dimmed screen.
+        Rgb middle = At(p, 270, 480);
+        EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+    }
+    engine::ResetEngine();
+    window.reset();
+}
+
+}  // namespace
