@@ -30,7 +30,7 @@ void ReadShelfPlaceHolder(engine::ComponentReader& r) {
     ShelfPlaceHolder::Fields f;
     int type = static_cast<int>(f.type);
     r.Read("size", f.size);
-    r.Read("type", type);
+    r.Read("shelfType", type);
     r.Read("order", f.order);
     r.Read("group", f.group);
     r.Read("moveGroup", f.moveGroup);

@@ -119,7 +119,7 @@ engine::Routine GameManager::ClearRoutine() {
             if (engine::GameObject* go = model.get()) engine::Destroy(go);
     _shelfModels.reset();
     co_await engine::WaitForFixedUpdate{};
-    AudioMgr::I()->StopMusic();
+    if (AudioMgr* audio = AudioMgr::I()) audio->StopMusic();
 }
 
 void GameManager::NextGame() {
@@ -135,7 +135,7 @@ void GameManager::ReplayGame(bool manual) {
     EndingGame();
     StartBuild();
     _pausing = false;
-    AudioMgr::I()->ResumeMusic();
+    if (AudioMgr* audio = AudioMgr::I()) audio->ResumeMusic();
 }
 
 void GameManager::ExitGame(bool manual) {
@@ -204,7 +204,7 @@ engine::Routine GameManager::LoadLevelAsync() {
     if (Orvel::UI::Layer::LayerContent* hud = _gamePlayLayer.get()) hud->gameObject()->SetActive(true);
     _pausing = false;
     _playing = true;
-    AudioMgr::I()->PlayMusic("game_bgm");
+    if (AudioMgr* audio = AudioMgr::I()) audio->PlayMusic("game_bgm");
 }
 
 void GameManager::UnloadView() {
