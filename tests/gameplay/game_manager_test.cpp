@@ -186,7 +186,7 @@ TEST_F(GameManagerRoad, ASecondBuildWhileOneRunsIsRefused) {
     EXPECT_EQ(road.doorOpenEvents, 1);
 }
 
-class GameManagerAbort : public ::testing::TestWithParam<std::pair<int, const char*>> {};
+class GameManagerAbort : public ::testing::TestWithParam<std::pair<int, std::string>> {};
 
 TEST_P(GameManagerAbort, ALevelThatCannotBeBuiltSendsThePlayerHome) {
     LevelRoad road;
@@ -209,10 +209,10 @@ TEST_P(GameManagerAbort, ALevelThatCannotBeBuiltSendsThePlayerHome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameManagerAbort,
-                         ::testing::Values(std::pair{2, "scene 3 has no row"},            // level 3
-                                           std::pair{3, "has no products"},               // level 4
-                                           std::pair{5, "not have stageInfos"},           // level 6: 99 only
-                                           std::pair{-1, "a level table is not loaded"}));  // no LevelSceneData
+                         ::testing::Values(std::pair<int, std::string>{2, "scene 3 has no row"},            // level 3
+                                           std::pair<int, std::string>{3, "has no products"},               // level 4
+                                           std::pair<int, std::string>{5, "not have stageInfos"},           // level 6: 99 only
+                                           std::pair<int, std::string>{-1, "a level table is not loaded"}));  // no LevelSceneData
 
 TEST_F(GameManagerRoad, TheRunningGamePropertiesAnswerNeutralValuesWithoutALevel) {
     EXPECT_EQ(road.gm()->CurrentStage(), 0);
