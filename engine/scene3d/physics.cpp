@@ -78,6 +78,19 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, u
     return hits;
 }
 
+int Physics::RaycastNonAlloc(const Ray& ray, RaycastHit* results, int capacity, float maxDistance,
+                             unsigned layerMask, bool includeTriggers) {
+    if (!results || capacity <= 0 || ray.direction == glm::vec3(0.0f)) return 0;
+    static std::vector<RaycastHit> scratch;
+    scratch.clear();
+    for (size_t i = 0; i < OpenSceneCount(); ++i)
+        Collect(OpenScene(i), ray, maxDistance, layerMask, includeTriggers, scratch);
+    const int n = std::min(capacity, static_cast<int>(scratch.size()));
+    for (int i = 0; i < n; ++i) results[i] = scratch[static_cast<size_t>(i)];
+    scratch.clear();
+    return n;
+}
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, unsigned layerMask,
                       bool includeTriggers) {
     std::vector<RaycastHit> hits = RaycastAll(ray, maxDistance, layerMask, includeTriggers);

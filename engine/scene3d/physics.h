@@ -54,6 +54,11 @@ public:
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
                                               unsigned layerMask = kDefaultRaycastLayers,
                                               bool includeTriggers = false);
+    // At most capacity hits written to results, in hierarchy order (not
+    // sorted by distance); answers how many. Allocates nothing once its
+    // scratch has grown to the scene's hit count.
+    static int RaycastNonAlloc(const Ray& ray, RaycastHit* results, int capacity, float maxDistance = kInfinity,
+                               unsigned layerMask = kDefaultRaycastLayers, bool includeTriggers = false);
 };
 
 }  // namespace engine

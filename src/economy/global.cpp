@@ -1,5 +1,8 @@
 #include "src/economy/global.h"
 
+#include "engine/core/service.h"
+#include "src/config/config_manager.h"
+#include "src/economy/ad_gates.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/language.h"
 #include "src/ui/scene_mgr.h"
@@ -12,6 +15,13 @@ std::string Localised(const std::string& text) {
     const Language::LanguageData* entry = Language::LanguageManager::Instance().GetLanguageDataByKey(text);
     return entry ? entry->value : text;
 }
+
+engine::ResetSlot<bool>& ReloadRequest() {
+    static engine::ResetSlot<bool> request{false};
+    return request;
+}
+
+const auto registered = ConfigManager::RegisterReloadRequestClear([] { *ReloadRequest() = false; });
 
 }  // namespace
 
@@ -28,3 +38,9 @@ void Global::ShowMsgTip(const std::string& msg) {
     if (!tip) return;
     tip->Show(Localised(msg));
 }
+
+bool Global::NeedReloadConfig() { return *ReloadRequest(); }
+
+void Global::SetNeedReloadConfig(bool value) { *ReloadRequest() = value; }
+
+void Global::ResetInGameInterstitialCD() { engine::Service<IAdGates>::Get().ResetInGameInterstitialCD(); }

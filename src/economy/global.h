@@ -1,5 +1,6 @@
-// Global: the common facade the screens call for the shared dialogs (and,
-// as they are built, the ad gates and the store).
+// Global: the common facade the screens call for the shared dialogs, the
+// configuration reload request and (as they are built) the ad gates and the
+// store.
 //
 //   Global::CreateMsgBoxDialog("Language135", nullptr, false, "");   // one button, the key's text
 //   Global::CreateMsgBoxDialog("Leave the team?", [](bool yes) { ... }, true, "Language202");
@@ -25,4 +26,11 @@ public:
                                             const std::string& title);
     // The toast "Prefabs/UI/MsgTip" on the tips layer (2.5 s, then a fade).
     static void ShowMsgTip(const std::string& msg);
+
+    // A user-segment change asks for the configuration to be loaded again
+    // at the next level start; every configuration load clears it.
+    static bool NeedReloadConfig();
+    static void SetNeedReloadConfig(bool value);
+    // Through the installed ad gates (IAdGates).
+    static void ResetInGameInterstitialCD();
 };

@@ -22,7 +22,11 @@ FixedRandom& GameManager::CreateLevelRandom() {
     return *random;
 }
 
-void GameManager::InitData() { RefreshLevelLoops(); }
+void GameManager::InitData() {
+    // Taken again after every load, so a reload's LevelData rows count.
+    _levelDataConfig = ConfigManager::Instance().GetConfig<LevelDataConfig>();
+    RefreshLevelLoops();
+}
 
 void GameManager::RefreshLevelLoops() {
     const ConfigManager& configs = ConfigManager::Instance();

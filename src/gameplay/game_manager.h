@@ -1,29 +1,50 @@
-// GameManager runs a level. This part of it is the loop-level choice: levels
-// without an authored LevelFixed row take a stage set from LevelStage, by the
-// loop schedule of LevelLoopStage and a generator seeded with the level
-// number, so a level number always gives the same set while the tables stay.
+// GameManager runs a level: it builds one from the level tables for the
+// player's level number (authored LevelFixed rows, or loop levels: a stage
+// set from LevelStage chosen by the loop schedule of LevelLoopStage and a
+// generator seeded with the level number), loads its room, shelf models and
+// views, advances the view tree and the running Game each frame, hands
+// shelf taps to the model, slides the next stage's shelves in, and clears
+// a level that ends.
 //
 //   GameManager* gm = GameManager::Instance();
-//   GameManager::CreateLevelRandom() = FixedRandom(level);   // one per loop level
+//   gm->NewLevel([] { ... });          // energy checked; the callback runs before the build
+//   gm->NextGame();                    // clears the level, builds the next one
 //   std::shared_ptr<const LevelLoopStage> step;
-//   std::shared_ptr<const LevelStage> set = gm->GetLoopLevel(level, step);   // null: none
+//   auto set = gm->GetLoopLevel(level, step);   // null: none
 //
-// The loop index is rebuilt after every configuration load (InitData,
-// registered with the loader), so it always matches the loaded tables.
+// A level that cannot be built (no stage, no scene row or model, no
+// difficulty row, a missing table, a stage without products) is abandoned:
+// logged, the door taken away, the player back on the home layer, no Game.
+// The loop index and the LevelData table are taken again after every
+// configuration load (InitData, registered with the loader).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/core/game_object.h"
 #include "engine/core/ordered_map.h"
+#include "engine/core/routine.h"
+#include "engine/scene3d/physics.h"
+#include "src/assets/asset_ref.h"
 #include "src/config/config_tables.h"
+#include "src/core/event_system.h"
 #include "src/core/singleton.h"
 #include "src/gameplay/fixed_random.h"
+#include "src/gameplay/game.h"
+#include "src/gameplay/game_loading.h"
+#include "src/gameplay/views/game_view.h"
+#include "src/ui/layer_manager.h"
 
 namespace Orvel::Tessarine::GamePlay {
 
-class GameManager : public Orvel::Singleton::MonoSingleton<GameManager> {
+class GameManager : public Orvel::Singleton::MonoSingleton<GameManager>, public Orvel::EventSystem::IEventSender {
 public:
+    static constexpr const char* GamePlayLayerPath = "Prefabs/Scenes/GamePlayLayer";
+    static constexpr float DefaultStageShelfSpace = 20.0f;
+    static constexpr float StageSlideDuration = 1.0f;
+
     // One loop of the schedule: the steps that apply from LevelThreshold on.
     class LevelLoop {
     public:
@@ -35,6 +56,79 @@ public:
     private:
         std::vector<std::shared_ptr<const LevelLoopStage>> _stages;
     };
+
+    // ---- building a level ----
+    // NewLevel with no callback; nothing is restored.
+    void RestoreOrNewLevel(std::function<void()> callback = {});
+    // With energy: the build starts and enterCallback runs in the same call,
+    // before the level is built. Without: the get-energy box opens, and
+    // gaining energy there builds the level and then runs enterCallback.
+    // Refused (logged) while a build runs.
+    void NewLevel(std::function<void()> enterCallback = {});
+    // Starts the build without the energy test.
+    void CreateLevel();
+    // The whole build as a routine on the manager; a second one while one
+    // runs is refused with a log line.
+    engine::Routine CreateLevelAsync();
+    // The stage list, models, stashes, level time and Game of a level.
+    engine::Routine CreateGame(int level);
+    // The common stash of one stage from its authored products, topped up
+    // from its product sets.
+    std::shared_ptr<StashBase> CreateStash(const std::shared_ptr<const ::LevelData>& levelData, int stageIndex);
+    int StageInfosCount() const { return _stageInfos ? static_cast<int>(_stageInfos->size()) : 0; }
+    bool Building() const { return _building; }
+
+    // ---- run control ----
+    void OnShelfClicked(const engine::RaycastHit& hit);
+    void EndingGame();
+    // The clearing routine alone.
+    void ClearGame();
+    void NextGame();
+    void ReplayGame(bool manual);
+    void ExitGame(bool manual);
+    void ReturnToHome();
+    void StopGame() { _playing = false; }
+    void ChangePauseState(bool pause) { _pausing = pause; }
+    // Back to playing after a revive: the HUD layer shown.
+    void GameContinue();
+    bool IsInPayingEasyLevel() const;
+
+    // ---- views ----
+    void PrepareLoadLevel();
+    engine::Routine LoadLevelAsync();
+    void UnloadView();
+    engine::Routine LoadNextStage(int beforeStageIndex, int nextStageIndex);
+
+    // ---- read-outs ----
+    // Null before the first level and after a build that failed.
+    GamePlay::Game* Game() const { return _game.get(); }
+    const std::shared_ptr<GamePlay::Game>& GameShared() const { return _game; }
+    GamePlay::GameView* GameView() const { return _gameView.get(); }
+    engine::Transform* RoomRoot() const { return _roomRoot.get(); }
+    engine::Transform* ShelfRoot() const { return _shelfRoot.get(); }
+    engine::Transform* CollectorRoot() const { return _collectorRoot.get(); }
+    // These read the running Game: 0 (none) with an error log when no level exists.
+    int CurrentStage() const;
+    int CurrentLevel() const;
+    GamePlay::Collector* Collector() const;
+    float Timer() const;
+    int StarCount() const;
+    bool Playing() const { return _playing; }
+    bool Pausing() const { return _pausing; }
+    bool IsNewLevel() const { return _isNewLevel; }
+    float StageShelfSpace() const { return _stageShelfSpace; }
+    void SetStageShelfSpace(float space) { _stageShelfSpace = space; }
+    engine::GameObject* GameRoom() const { return _gameRoom.get(); }
+    const std::shared_ptr<AssetRef>& AssetRoomRef() const { return _assetRoomRef; }
+    const std::vector<std::shared_ptr<AssetRef>>& AssetShelfRefs() const { return _assetShelfRefs; }
+    // Null after the clearing routine.
+    const std::shared_ptr<std::vector<engine::Ref<engine::GameObject>>>& ShelfModels() const { return _shelfModels; }
+    const std::shared_ptr<std::vector<StageInfo>>& StageInfos() const { return _stageInfos; }
+    GameLoading* CurrentGameLoading() const { return _gameLoading.get(); }
+    const std::shared_ptr<const LevelDataConfig>& LevelDataTable() const { return _levelDataConfig; }
+    // The first-level tutorial writes it; while one is open (stage not
+    // Close) the level does not advance.
+    void SetGamePlayTutorial(engine::Component* tutorial, std::function<bool()> isOpen);
 
     // Run by the configuration loader after every load.
     void InitData();
@@ -54,10 +148,52 @@ public:
     // The candidates of the last GetLoopLevel.
     const std::vector<int>& LevelIDsCache() const { return _levelIDsCache; }
 
+protected:
+    void Init() override;
+    void Update() override;
+    void OnDestroy() override;
+
 private:
+    engine::Routine ClearRoutine();
+    // A build that cannot go on: logged by the caller; the door goes, the
+    // player is sent home, no Game is left.
+    void AbortBuild();
+    void StartBuild();
+    void OnLevelStagePass(Game::LevelStagePass* e);
+    void OnGameEndResult(Game::GameEndResultEvent* e);
+    bool HasGame(const char* property) const;
+
+    std::shared_ptr<const LevelDataConfig> _levelDataConfig;
+    std::vector<int> _createGameRandomProductIDCache;
+    std::vector<int> _createGameProductIDCache;
+    std::vector<Product*> _createGameProductCache;
     engine::OrderedMap<int, std::vector<int>> _levelLoopInStages;
     std::vector<LevelLoop> _loops;
     std::vector<int> _levelIDsCache;
+    std::shared_ptr<GamePlay::Game> _game;
+    std::shared_ptr<GamePlay::GameView> _gameView;
+    engine::Ref<engine::Transform> _shelfRoot;
+    engine::Ref<engine::Transform> _roomRoot;
+    std::shared_ptr<AssetRef> _assetRoomRef;
+    std::vector<std::shared_ptr<AssetRef>> _assetShelfRefs;
+    engine::Ref<engine::GameObject> _gameRoom;
+    std::shared_ptr<std::vector<engine::Ref<engine::GameObject>>> _shelfModels;
+    std::shared_ptr<std::vector<StageInfo>> _stageInfos;
+    float _stageShelfSpace = DefaultStageShelfSpace;
+    engine::Ref<engine::Transform> _collectorRoot;
+    engine::Ref<Orvel::UI::Layer::LayerContent> _gamePlayLayer;
+    bool _playing = false;
+    bool _pausing = false;
+    engine::Ref<engine::Component> _gamePlayTutorial;
+    std::function<bool()> _tutorialOpen;
+    Orvel::EventSystem::EventSubscriber _subscriber;
+    engine::Ref<GameLoading> _gameLoading;
+    bool _isNewLevel = false;
+
+    // The products of the level being built, shared by its common stashes.
+    std::shared_ptr<ProductArena> _createGameProducts;
+    bool _building = false;
+    bool _buildFailed = false;
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

@@ -1,6 +1,7 @@
-// What the level model and its views use of the modules around it: three
-// services (golden products with their look, the revive star change, the
-// level's analytics). The rows it reads, a product's ProductData and a
+// What the level model, its views and the game manager use of the modules
+// above gameplay: golden products with their look, the revive star change,
+// the level's analytics, the start-up steps a configuration reload reruns,
+// the winning-streak activity and the level-end processing. The rows it reads, a product's ProductData and a
 // stage's LevelData, are the configuration's own (config_tables.h).
 //
 // Each service is an interface with a do-nothing default, held by the
@@ -16,6 +17,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/routine.h"
 #include "engine/core/service.h"
 #include "src/config/config_tables.h"
 #include "src/core/prop_id.h"
@@ -44,6 +46,11 @@ public:
     virtual bool CanCreateGoldProduct(int /*remainingGroups*/, bool /*isInit*/, int /*stageIndex*/) { return false; }
     // Registers a product made golden.
     virtual void AddGoldProduct(Product* /*product*/) {}
+    // Told by the level builder before any stash is made: the stage rows,
+    // whether golden products are open for the level, and one flag per
+    // stage (the i-th belongs to stage i).
+    virtual void SetGoldProductExist(const std::vector<std::shared_ptr<const ::LevelData>>& /*stages*/,
+                                     bool /*open*/, const std::vector<bool>& /*goldenStages*/) {}
 
     // What the product views draw a golden product with. Without the
     // activity there is no gold material, no mask texture and no effect.
@@ -83,6 +90,31 @@ public:
     virtual void Level_Victory(bool /*isAll*/) {}
     // Sets a user property of the player.
     virtual void UserSet(const std::string& /*property*/, int /*value*/) {}
+};
+
+// The start-up steps that a configuration reload at a level start runs
+// again around the load. Without the application loader there are no user
+// labels to fetch and no data to post-process: each step ends after a frame.
+class IApplicationLoaderSteps {
+public:
+    virtual ~IApplicationLoaderSteps() = default;
+    virtual engine::Routine InitUserlabel();
+    virtual engine::Routine PostProcessData();
+};
+
+// The winning-streak activity's record of a level's result.
+class IVictoriesActivity {
+public:
+    virtual ~IVictoriesActivity() = default;
+    virtual void SetData(bool /*won*/) {}
+};
+
+// The processing of a level's end (progress, rewards, the result dialogs).
+// Until it is installed a finished level only stops.
+class ILevelEndHandler {
+public:
+    virtual ~ILevelEndHandler() = default;
+    virtual void OnGameEnd(bool /*won*/) {}
 };
 
 }  // namespace Orvel::Tessarine::GamePlay
