@@ -67,6 +67,17 @@ TEST(CoreGTimer, DestroyedReceiverIsReportedForceExecuteStillRuns) {
     EXPECT_EQ(forced, 1);
 }
 
+TEST(CoreGTimer, ReportsTheTimeSpentInTheBackground) {
+    shelftest::World w;
+    auto& timer = GSingleton<GTimer>::ins();
+    std::vector<int> away;
+    timer.onPauseResume = [&away](int seconds) { away.push_back(seconds); };
+    w.Pause();
+    w.clock().AdvanceMs(75'500);
+    w.Resume();
+    EXPECT_EQ(away, std::vector<int>{75});
+}
+
 TEST(CoreGTimeCycle, StoredRecordRoundTripsByteForByte) {
     shelftest::World w;
     const std::string text =
