@@ -7,6 +7,7 @@
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/data_neighbours.h"
+#include "src/data/db.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/analytics_screens.h"
 #include "src/gameplay/level_analytics.h"
@@ -27,6 +28,11 @@ public:
     std::optional<std::string> LoadText(const std::string& path) override { return DataCfg::LoadText(path); }
 };
 
+class BagPropCounts final : public IPropCounts {
+public:
+    int GetProp(PropID id) const override { return DB::Bag ? DB::Bag->GetProp(id) : 0; }
+};
+
 }  // namespace
 
 void InstallServices() {
@@ -37,6 +43,7 @@ void InstallServices() {
     Orvel::UserLabel::UserLabelGetters::SetAnalytics(std::make_shared<LabelAnalytics>());
     engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
+    engine::Service<IPropCounts>::Install(std::make_shared<BagPropCounts>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
 }
 

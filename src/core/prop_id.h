@@ -1,6 +1,8 @@
 // Item ids shared by the bag, rewards, props, the shop and the level model.
 #pragma once
 
+#include <string>
+
 enum class PropID : int {
     Money = 0,
     Star = 1,
@@ -13,3 +15,6 @@ enum class PropID : int {
     Resurgence = 22,
     CardSystemCard = 23,
 };
+
+// The member's name ("ExtraTime"); the number as text for other values.
+std::string PropIDName(PropID id);

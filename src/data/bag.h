@@ -23,8 +23,7 @@
 
 namespace DataCenter {
 
-// The member's name ("ExtraTime"); the number as text for other values.
-std::string PropIDName(PropID id);
+using ::PropIDName;
 
 // The names Money, Star, Energy, Hint, Back and Resurgence at 0, in this order.
 DictStringInt DefaultBagProps();

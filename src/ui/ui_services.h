@@ -10,12 +10,14 @@
 // - IGlobalFlags: the common facade's switches the UI reads.
 // - IPurchaseService: whether the store's purchase service is ready (the
 //   purchase-loading form of the waiting dialog).
+// - IPropCounts: the bag's count of a prop (the prop counters).
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "engine/core/service.h"
+#include "src/core/prop_id.h"
 
 class BundleLanguageSource;
 
@@ -47,4 +49,10 @@ public:
     virtual ~IPurchaseService() = default;
     // True once the platform store has been initialised.
     virtual bool IsInitialized() const { return false; }
+};
+
+class IPropCounts {
+public:
+    virtual ~IPropCounts() = default;
+    virtual int GetProp(PropID /*id*/) const { return 0; }
 };
