@@ -63,6 +63,15 @@ std::shared_ptr<const AudioClip> AudioClip::Find(std::string_view name) {
     return it == clips.end() ? nullptr : it->second;
 }
 
+int AudioClip::ReleaseUnused() {
+    auto& clips = S().clips;
+    std::vector<std::string> unused;
+    for (const auto& [name, clip] : clips)
+        if (clip.use_count() == 1) unused.push_back(name);
+    for (const std::string& name : unused) clips.erase(name);
+    return static_cast<int>(unused.size());
+}
+
 // ---- backend ----
 
 AudioBackend& AudioBackend::Current() {

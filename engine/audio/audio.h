@@ -50,6 +50,9 @@ struct AudioClip {
                                                      std::shared_ptr<const std::string> data = nullptr);
     // Null for a name never registered.
     static std::shared_ptr<const AudioClip> Find(std::string_view name);
+    // Drops every clip held by the registry alone (no source holds it);
+    // loading it again registers it again. The number dropped.
+    static int ReleaseUnused();
 };
 
 // One sound the backend plays: a source's clip or one of its one-shots.

@@ -53,24 +53,9 @@ constexpr Suffix kSuffixes[] = {
     {".ogg", AssetType::AudioClip, false},
 };
 
-uint32_t Be32(std::string_view d, size_t at) {
-    return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) | (uint32_t(uint8_t(d[at + 2])) << 8) |
-           uint32_t(uint8_t(d[at + 3]));
-}
 uint32_t Le32(std::string_view d, size_t at) {
     return uint32_t(uint8_t(d[at])) | (uint32_t(uint8_t(d[at + 1])) << 8) | (uint32_t(uint8_t(d[at + 2])) << 16) |
            (uint32_t(uint8_t(d[at + 3])) << 24);
-}
-
-// Width and height from the IHDR chunk that opens every PNG.
-bool PngSize(std::string_view d, int& w, int& h) {
-    if (d.size() < 24 || d.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) || d.substr(12, 4) != "IHDR")
-        return false;
-    uint32_t W = Be32(d, 16), H = Be32(d, 20);
-    if (W == 0 || H == 0 || W > (1u << 24) || H > (1u << 24)) return false;
-    w = static_cast<int>(W);
-    h = static_cast<int>(H);
-    return true;
 }
 
 // Seconds of sound: the data chunk over the byte rate of the fmt chunk.
@@ -144,7 +129,7 @@ bool ReadAssetFile(const std::filesystem::path& file, std::string_view data, Ass
     const std::string lower = Lower(file.filename().string());
     if (EndsWith(lower, ".png")) {
         out.withData = true;
-        if (PngSize(data, a.width, a.height)) return true;
+        if (Sprite::PngSize(data, a.width, a.height)) return true;
         error = where + ": not a PNG file";
         return false;
     }

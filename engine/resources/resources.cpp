@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
+#include "engine/audio/audio.h"
 #include "engine/bundle/asset_file.h"
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
 #include "engine/core/files.h"
+#include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/scene.h"
 #include "engine/core/template.h"
 #include "engine/log/log.h"
+#include "engine/scene3d/material.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -157,6 +165,26 @@ std::vector<Asset> Resources::LoadAll(std::string_view path) {
     if (fs::is_directory(dir, ec))
         for (const fs::path& file : FilesIn(dir)) ReadAssets(file, out);
     return out;
+}
+
+int Resources::UnloadUnusedAssets() {
+    std::set<std::string> named;
+    for (size_t i = 0; i < OpenSceneCount(); ++i) {
+        Scene& scene = OpenScene(i);
+        for (size_t r = 0; r < scene.rootCount(); ++r) {
+            GameObject* root = scene.root(r);
+            for (const Graphic* g : root->GetComponentsInChildren<Graphic>(true)) {
+                if (!g->mainTexture().empty()) named.insert(g->mainTexture());
+                for (const auto& t : g->material()->textures()) named.insert(t.second);
+            }
+            for (const Renderer* mr : root->GetComponentsInChildren<Renderer>(true))
+                for (const std::shared_ptr<Material>& m : mr->sharedMaterials())
+                    if (m)
+                        for (const auto& t : m->textures()) named.insert(t.second);
+        }
+    }
+    return Sprite::ReleaseUnused([&named](const std::string& name) { return named.count(name) > 0; }) +
+           AudioClip::ReleaseUnused();
 }
 
 }  // namespace engine

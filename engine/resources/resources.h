@@ -23,6 +23,11 @@
 // Sub-folders are not walked, and templates registered below the path are
 // not listed.
 //
+// UnloadUnusedAssets frees the loaded sprites and clips that nothing
+// references any more: no source holds the clip, and no graphic or renderer
+// material in an open scene (inactive objects included) names the sprite.
+// Loading such an asset again brings it back.
+//
 // Paths are relative, in plain segments (engine/core/files.h): any other
 // path is refused with a log line, so no caller's text reaches outside the
 // root. A path with no resource gives nothing, quietly; a file that
@@ -48,6 +53,9 @@ public:
 
     static std::optional<bundle::Asset> Load(std::string_view path, bundle::AssetType type);
     static std::vector<bundle::Asset> LoadAll(std::string_view path);
+
+    // The number of sprites and clips freed.
+    static int UnloadUnusedAssets();
 };
 
 }  // namespace engine

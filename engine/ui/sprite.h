@@ -6,9 +6,11 @@
 //   engine::Sprite::Register("coin", 64, 64, pngBytes);
 //   if (auto s = engine::Sprite::Find("coin")) draw(s->png);
 //
-// The registry is reset between tests.
+// The registry is a cache: ReleaseUnused drops the sprites nothing holds,
+// and loading one again registers it again. It is reset between tests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,13 @@ struct Sprite {
                                                   std::shared_ptr<const std::string> png);
     // Null for a name never registered.
     static std::shared_ptr<const Sprite> Find(std::string_view name);
+    // Drops every sprite held by the registry alone whose name named() does
+    // not claim; the number dropped.
+    static int ReleaseUnused(const std::function<bool(const std::string&)>& named);
+
+    // Width and height from the IHDR chunk that opens every PNG; false for
+    // bytes that are no PNG.
+    static bool PngSize(std::string_view png, int& width, int& height);
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/crypto/xxtea.h"
 #include "engine/device/device.h"
 #include "engine/log/log.h"
+#include "engine/resources/resources.h"
 #include "src/assets/asset_files.h"
 
 namespace Orvel::AssetBundles {
@@ -564,7 +565,10 @@ void AssetBundleManager::UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool
         names.push_back(kv.first);
     }
     for (const auto& n : names) _assetBundleCache.erase(n);
+    UnloadUnusedAssets();
 }
+
+void AssetBundleManager::UnloadUnusedAssets() { engine::Resources::UnloadUnusedAssets(); }
 
 void AssetBundleManager::OnDestroy() {
     MonoSingleton::OnDestroy();

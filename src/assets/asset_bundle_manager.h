@@ -137,7 +137,12 @@ public:
     std::string Decrypt(const std::string& data) const;
 
     void UnloadAssetBundle(const std::string& bundleName, int refCount = 1);
+    // Ends with UnloadUnusedAssets.
     void UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent);
+    // Frees every loaded asset nothing references any more: the sprites and
+    // clips that bundles registered (engine::Resources::UnloadUnusedAssets).
+    // The engine frees them at once, so nothing is left to wait for.
+    void UnloadUnusedAssets();
 
     // Wraps the reference the caller has just taken of the bundle (by a
     // load) into a lease; empty when the bundle has no cache entry.

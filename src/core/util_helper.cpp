@@ -126,6 +126,20 @@ glm::u8vec4 ColorFromHex(std::string_view hexString) {
     return glm::u8vec4(r, g, b, a);
 }
 
+std::shared_ptr<const engine::Sprite> LoadImage(const std::string& sfile) {
+    std::optional<std::string> bytes = engine::ReadWholeFile(sfile);
+    if (!bytes) {
+        engine::LogWarning("Util.Helper.LoadImage: cannot read " + sfile);
+        return nullptr;
+    }
+    int width = 0, height = 0;
+    if (!engine::Sprite::PngSize(*bytes, width, height)) {
+        engine::LogWarning("Util.Helper.LoadImage: no PNG image in " + sfile);
+        return nullptr;
+    }
+    return engine::Sprite::Register(sfile, width, height, std::make_shared<const std::string>(std::move(*bytes)));
+}
+
 std::optional<engine::json::OrderedJson> LoadJson(const std::string& sfile) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(sfile, ec)) return std::nullopt;

@@ -35,6 +35,7 @@
 #include "engine/core/type_name.h"
 #include "engine/json/json.h"
 #include "engine/time/civil.h"
+#include "engine/ui/sprite.h"
 
 namespace EnumExtend {
 
@@ -102,6 +103,12 @@ std::string LimitLength(std::string_view va, int bLen);
 // "#RRGGBB" or "RRGGBBAA"; empty text (or text that is no hex colour,
 // reported as a warning) is opaque black.
 glm::u8vec4 ColorFromHex(std::string_view hexString);
+
+// A texture is a sprite with pixels. The file's PNG becomes a new sprite
+// named after sfile (its size from the image), which replaces an earlier
+// one of that name and which the window uploads when it first draws it.
+// Null, warned, for a file that cannot be read or is no PNG.
+std::shared_ptr<const engine::Sprite> LoadImage(const std::string& sfile);
 
 // Null for a missing file or one that is no JSON (the latter warned).
 std::optional<engine::json::OrderedJson> LoadJson(const std::string& sfile);

@@ -8,6 +8,8 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/device/device.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/sprite.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/assets/version_config.h"
 #include "tests/support/files.h"
@@ -213,6 +215,37 @@ TEST(AssetBundleManager, UnloadingEverythingWhileAnOpenRunsLeavesNoBundleBehind)
     EXPECT_EQ(op.GetAssetBundle(), nullptr);
     EXPECT_EQ(f.abm->FindCache("shaders"), nullptr);
     EXPECT_EQ(f.Text("shaders", "Main"), "shader v1");
+}
+
+// A 2 x 1 PNG.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x06\x00\x00"
+    "\x00\xf4\x22\x7f\x8a\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xf8\x0f\x81\x00\x0f\xf9\x03\xfd\xd8\x39\x71"
+    "\x41\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+TEST(AssetBundleManager, UnloadUnusedAssetsFreesTheSpritesNothingReferences) {
+    Fixture f(false);
+    for (const char* name : {"coin", "gem", "star"}) WriteText(f.dir / "content/icons" / (std::string(name) + ".png"), kPng);
+    ASSERT_TRUE(PackFixture(f.dir, "v1", 1).ok);
+    f.Init();
+    for (const char* name : {"coin", "gem", "star"}) ASSERT_TRUE(f.abm->LoadAsset<AssetType::Sprite>("icons", name));
+    engine::GameObject::Create("Coin")->AddComponent<engine::Image>()->sprite = "coin";
+    std::shared_ptr<const engine::Sprite> star = engine::Sprite::Find("star");
+
+    f.abm->UnloadUnusedAssets();
+    EXPECT_TRUE(engine::Sprite::Find("coin")) << "an image names it";
+    EXPECT_TRUE(engine::Sprite::Find("star")) << "held";
+    EXPECT_FALSE(engine::Sprite::Find("gem"));
+    ASSERT_TRUE(f.abm->LoadAsset<AssetType::Sprite>("icons", "gem"));
+    EXPECT_TRUE(engine::Sprite::Find("gem")) << "loading it again brings it back";
+
+    // Unloading every bundle ends with the same sweep.
+    star.reset();
+    f.abm->UnloadAllAssetBundles(false, true);
+    EXPECT_TRUE(engine::Sprite::Find("coin"));
+    EXPECT_FALSE(engine::Sprite::Find("star"));
+    EXPECT_FALSE(engine::Sprite::Find("gem"));
 }
 
 TEST(AssetBundleManager, ABundleHandedOutOutlivesItsUnload) {

@@ -10,6 +10,7 @@
 #include "engine/core/failure.h"
 #include "engine/device/device.h"
 #include "engine/time/clock.h"
+#include "engine/ui/sprite.h"
 #include "src/core/util_helper.h"
 #include "tests/support/world.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using utiltest::Fruit;
 using Util::Helper::FormatTimer;
+using engine::Sprite;
 
 TEST(UtilHelper, FormatTimerPatterns) {
     struct Case {
@@ -158,6 +160,35 @@ TEST(UtilHelper, ColorsBytesAndReachability) {
         fake->reachability = n.first;
         EXPECT_EQ(Util::Helper::IsNetworkReachability(), n.second);
     }
+}
+
+// A 2 x 1 PNG.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x06\x00\x00"
+    "\x00\xf4\x22\x7f\x8a\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xf8\x0f\x81\x00\x0f\xf9\x03\xfd\xd8\x39\x71"
+    "\x41\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+TEST(UtilHelper, LoadImageMakesASpriteNamedAfterThePath) {
+    shelftest::World w;
+    const std::string path = w.dataDir() + "/shot.png";
+    std::ofstream(path, std::ios::binary) << kPng;
+    Sprite::Register(path, 64, 64, nullptr);  // an earlier texture of that name is replaced
+    std::shared_ptr<const Sprite> image = Util::Helper::LoadImage(path);
+    ASSERT_TRUE(image && image->png);
+    EXPECT_EQ(image->name, path);
+    EXPECT_EQ(image->width * 10 + image->height, 21);
+    EXPECT_EQ(*image->png, kPng);
+    EXPECT_EQ(Sprite::Find(path), image) << "registered for the window to draw";
+
+    const std::string text = w.dataDir() + "/note.png";
+    std::ofstream(text) << "not a picture";
+    for (const std::string& bad : {text, w.dataDir() + "/missing.png"}) {
+        EXPECT_EQ(Util::Helper::LoadImage(bad), nullptr) << bad;
+        EXPECT_EQ(Sprite::Find(bad), nullptr);
+    }
+    EXPECT_TRUE(w.Logged("Util.Helper.LoadImage: no PNG image in " + text));
+    EXPECT_TRUE(w.Logged("Util.Helper.LoadImage: cannot read"));
 }
 
 TEST(UtilHelper, JsonFilesRoundTripInOrder) {

@@ -4,10 +4,16 @@
 
 #include <filesystem>
 
+#include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/template.h"
+#include "engine/scene3d/material.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite.h"
 #include "tests/engine/bundle/bundle_fixture.h"
 #include "tests/support/world.h"
 
@@ -133,6 +139,36 @@ TEST(Resources, TheRootDefaultsToThePackageResourcesFolder) {
     RunResets();
     EXPECT_EQ(Resources::root(), f.world.dataDir() + "/pkg/resources") << "the harness puts the default back";
     Application::SetPackagePath(saved);
+}
+
+TEST(Resources, UnloadUnusedAssetsKeepsWhatIsNamedOrHeld) {
+    shelftest::World world;
+    auto bytes = std::make_shared<const std::string>("pixels");
+    for (const char* name : {"icon", "wood", "spare"}) Sprite::Register(name, 1, 1, bytes);
+    const std::shared_ptr<const Sprite> held = Sprite::Register("held", 1, 1, bytes);
+    AudioClip::Register("music", 1.0);
+    AudioClip::Register("click", 0.25);
+
+    GameObject* panel = GameObject::Create("Panel");
+    panel->UseTransform<RectTransform>();
+    GameObject* icon = GameObject::Create("Icon", panel);
+    icon->AddComponent<Image>()->sprite = "icon";
+    icon->SetActive(false);  // an inactive object still names it
+    GameObject* shelf = GameObject::Create("Shelf");
+    auto wood = std::make_shared<Material>("Standard");
+    wood->SetMainTexture("wood");
+    shelf->AddComponent<MeshRenderer>()->SetSharedMaterial(wood);
+    shelf->AddComponent<AudioSource>()->SetClip(AudioClip::Find("music"));
+
+    EXPECT_EQ(Resources::UnloadUnusedAssets(), 2);  // "spare" and "click"
+    for (const char* name : {"icon", "wood", "held"}) EXPECT_TRUE(Sprite::Find(name)) << name;
+    EXPECT_FALSE(Sprite::Find("spare"));
+    EXPECT_TRUE(AudioClip::Find("music"));
+    EXPECT_FALSE(AudioClip::Find("click"));
+
+    DestroyImmediate(panel);
+    EXPECT_EQ(Resources::UnloadUnusedAssets(), 1);
+    EXPECT_FALSE(Sprite::Find("icon"));
 }
 
 }  // namespace
