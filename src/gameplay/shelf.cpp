@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/bundle/node_tree.h"
+#include "engine/core/game_object.h"
 #include "src/core/time_manager.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_log.h"
@@ -97,6 +99,33 @@ ShelfPlaceHolder::ShelfPlaceHolder(const Fields& f)
       _moveGroup(f.moveGroup),
       _tileWidth(f.tileWidth),
       _zRandom(f.zRandom) {}
+
+namespace {
+
+// Shelf models are authored as node trees; "shelfType" because "type" names
+// the component itself. A type outside the enum is refused, not guessed.
+void ReadShelfPlaceHolder(engine::ComponentReader& r) {
+    ShelfPlaceHolder::Fields f;
+    r.Read("size", f.size);
+    int type = static_cast<int>(f.type);
+    if (r.Read("shelfType", type)) {
+        if (type < static_cast<int>(ShelfType::Common) || type > static_cast<int>(ShelfType::NoPush)) {
+            r.Warn("shelfType " + std::to_string(type) + " is no shelf type; the shelf is common");
+            type = static_cast<int>(ShelfType::Common);
+        }
+    }
+    f.type = static_cast<ShelfType>(type);
+    r.Read("order", f.order);
+    r.Read("group", f.group);
+    r.Read("moveGroup", f.moveGroup);
+    r.Read("tileWidth", f.tileWidth);
+    r.Read("zRandom", f.zRandom);
+    r.node().AddComponent<ShelfPlaceHolder>(f);
+}
+
+const engine::ComponentRegistration kShelfPlaceHolderReader("ShelfPlaceHolder", ReadShelfPlaceHolder);
+
+}  // namespace
 
 // ---- ShelfFactory ----
 
