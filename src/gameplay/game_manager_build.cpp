@@ -25,23 +25,6 @@ namespace Orvel::Tessarine::GamePlay {
 
 namespace {
 
-// Shelf models in bundles carry their placeholders as data.
-void ReadShelfPlaceHolder(engine::ComponentReader& r) {
-    ShelfPlaceHolder::Fields f;
-    int type = static_cast<int>(f.type);
-    r.Read("size", f.size);
-    r.Read("shelfType", type);
-    r.Read("order", f.order);
-    r.Read("group", f.group);
-    r.Read("moveGroup", f.moveGroup);
-    r.Read("tileWidth", f.tileWidth);
-    r.Read("zRandom", f.zRandom);
-    f.type = static_cast<ShelfType>(type);
-    r.node().AddComponent<ShelfPlaceHolder>(f);
-}
-
-const engine::ComponentRegistration placeHolderReader("ShelfPlaceHolder", ReadShelfPlaceHolder);
-
 // Clears the build flag however the creation routine ends: at its end,
 // refused never, or when EndingGame stops it and its frame goes.
 struct BuildFlag {

@@ -44,10 +44,6 @@ using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Tessarine::GamePlay::ShelfPlaceHolder;
 using Orvel::Tessarine::GamePlay::ShelfType;
 
-// The node-tree component types whose owners are not built yet; their
-// entries are authored so that the owner finds them when it lands.
-const std::set<std::string> kPendingComponentTypes = {"CollectorPlacePoint"};
-
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
@@ -94,9 +90,7 @@ protected:
         std::vector<std::string> bad = configErrors;
         for (const engine::LogMessage& m : world.logs()) {
             if (m.type != engine::LogType::Error && m.type != engine::LogType::Warning) continue;
-            bool pending = false;
-            for (const std::string& t : kPendingComponentTypes) pending |= m.text.find(t) != std::string::npos;
-            if (!pending) bad.push_back(m.text);
+            bad.push_back(m.text);
         }
         return bad;
     }
