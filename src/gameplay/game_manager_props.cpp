@@ -26,6 +26,11 @@ namespace Orvel::Tessarine::GamePlay {
 
 namespace {
 
+// Silent until the audio manager exists (it is placed at start-up).
+void PlaySound(const std::string& key) {
+    if (AudioMgr* audio = AudioMgr::I()) audio->PlaySound(key);
+}
+
 constexpr size_t kTipPropProductCapacity = 3;
 
 }  // namespace
@@ -74,7 +79,7 @@ bool GameManager::UseHintProp(bool free) {
     _tipPropProductList.clear();
     _tipPropProductList.reserve(kTipPropProductCapacity);
     game.GetHintCollectProducts(_tipPropProductList);
-    AudioMgr::I()->PlaySound("prop_hint");
+    PlaySound("prop_hint");
     for (Product* product : _tipPropProductList) {
         if (!product->Shelf()) {
             NoPushShelf* holding = game.Level()->NoPushShelf();
@@ -94,7 +99,7 @@ bool GameManager::UseBackProp(bool isFree) {
     if (!_levelGame || _levelGame->Collector()->Products().empty()) return false;
     if (!TryUseProp(PropID::Back, isFree)) return false;
     UpdatePropsCouldBeUse();
-    AudioMgr::I()->PlaySound("prop_back");
+    PlaySound("prop_back");
     _levelGame->ReturnCollectedProduct(ConstOrDefaults<LevelDataConst>()->BackPropReturnProductCount);
     return true;
 }
