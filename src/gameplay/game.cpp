@@ -121,9 +121,13 @@ void Game::CheckFinish(bool ignoreFull) {
     EventDispatcher::DispatchEvent(this, Witness<LevelStagePass>::_, before, _currentStage);
 }
 
-void Game::End(bool won) { EventDispatcher::DispatchEvent(this, Witness<GameEndResultEvent>::_, won); }
+void Game::End(bool won) {
+    if (won) _isWon = true;
+    EventDispatcher::DispatchEvent(this, Witness<GameEndResultEvent>::_, won);
+}
 
 void Game::Update(float deltaTime) {
+    _playTime += deltaTime;
     if (_timer > 0) {
         _timer -= deltaTime;
         if (_timer <= 0) End(false);
@@ -137,7 +141,10 @@ void Game::Update(float deltaTime) {
     }
 }
 
-void Game::Quit() { EventDispatcher::DispatchEvent(this, Witness<GameQuitEvent>::_); }
+void Game::Quit() {
+    _isLeft = true;
+    EventDispatcher::DispatchEvent(this, Witness<GameQuitEvent>::_);
+}
 
 void Game::ChangeProduct(int starGroups) {
     if (starGroups == 0) return;

@@ -104,6 +104,13 @@ public:
     float ComboTimer() const { return _comboTimer; }
     int ComboCount() const { return _comboCount; }
     int StarCount() const { return _starCount; }
+    // Seconds of play: advances by every Update, timed level or not, and
+    // never by added time. Prop cool-downs run on it.
+    float PlayTime() const { return _playTime; }
+    // The level was won. Final: nothing revives or resumes a won level.
+    bool IsWon() const { return _isWon; }
+    // Quit was called: the level was left. Later alerts of the level stop.
+    bool IsLeft() const { return _isLeft; }
 
     // Writers for the gameplay core only.
     void SetTimer(float value) { _timer = value; }
@@ -146,6 +153,9 @@ private:
     float _comboTimer = 0;
     int _comboCount = 0;
     int _starCount = 0;
+    float _playTime = 0;
+    bool _isWon = false;
+    bool _isLeft = false;
     GameStatistics _statistics;
     std::vector<Product*> _preCollectedProducts;
     std::vector<std::pair<int, int>> _productIDCounter;

@@ -32,8 +32,10 @@
 #include "src/core/event_system.h"
 #include "src/core/singleton.h"
 #include "src/gameplay/fixed_random.h"
+#include "src/core/prop_id.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_loading.h"
+#include "src/gameplay/level_end_neighbours.h"
 #include "src/gameplay/views/game_view.h"
 #include "src/ui/layer_manager.h"
 
@@ -90,7 +92,6 @@ public:
     void StopGame() { _playing = false; }
     void ChangePauseState(bool pause) { _pausing = pause; }
     // Back to playing after a revive: the HUD layer shown.
-    void GameContinue();
     bool IsInPayingEasyLevel() const;
 
     // ---- views ----
@@ -194,6 +195,67 @@ private:
     std::shared_ptr<ProductArena> _createGameProducts;
     bool _building = false;
     bool _buildFailed = false;
+
+    // ---- Props in a level, revive entry points, level end ----
+    // (game_manager_props.cpp, game_manager_revive.cpp, game_manager_level_end.cpp)
+public:
+    // The running level as these rules see it: the run control hands over
+    // each game it builds and drops it when the level is cleared (which
+    // subscribes and unsubscribes the level-end rules); the playing flag is
+    // the run control's.
+    void SetLevelGame(std::shared_ptr<GamePlay::Game> game);
+    GamePlay::Game* LevelGame() const { return _levelGame.get(); }
+    const std::shared_ptr<GamePlay::Game>& LevelGameHandle() const { return _levelGame; }
+    bool LevelPlaying() const { return _playing; }
+    void SetLevelPlaying(bool playing) { _playing = playing; }
+
+    bool UseProp(PropID id, bool isFree);
+    bool UseHintProp(bool free);
+    bool UseBackProp(bool isFree);
+    bool TryUseProp(PropID id, bool free);
+    // Null when the dialog's template is missing.
+    static IBuyPropDialog* BuyDialog(PropID id);
+    static void CostProp(PropID id);
+    static GiftTriggerType GetGiftTriggerType(PropID id);
+    static REWARD_PLACE GetAdRewardPlace(PropID id);
+    static bool IsPropItemUnlock(PropID id);
+    void CheckPropUnlock();
+    void AddFreeProp(PropID id, int count, GamePlay::AddFreeProp kind);
+    void UpdatePropUsable(PropID id, bool usable);
+    void UpdatePropsCouldBeUse();
+    int GetPropNumberById(PropID id) const;
+    static void ResetPropUseCounter();
+    void ResetPropCD();
+    // Play-time values (GamePlay::Game::PlayTime) from which each prop may be used again.
+    const engine::OrderedMap<PropID, float>& PropsAvailableTimestamps() const { return _propsAvailableTimestamps; }
+    const engine::OrderedMap<PropID, bool>& PropsUsable() const { return _propsUsable; }
+    const std::vector<Product*>& TipPropProductList() const { return _tipPropProductList; }
+
+    void GameContinue();
+    void AddTime(float seconds);
+    void CommonRevive(int starCount, int returnCollectedCount);
+    void ReviveByGold(const ::Revive& revive);
+    void ReviveByAd(const ::Revive& revive);
+    void ReviveByProp(const ::Revive& revive, PropID propID, bool isAdRevive);
+
+    // The rules' side of a game's end (the run control ends play first).
+    void OnLevelGameEnd(GamePlay::Game::GameEndResultEvent* e);
+    void WinGame();
+    void LoseGame(LoseReason reason);
+    bool CanPopRateUs() const;
+
+private:
+    // The chain's steps after the rate-us box.
+    void ResultChainAfterRateUs();
+    // The game an alert set up for game still runs: not left, not replaced.
+    bool IsCurrentGame(const std::weak_ptr<GamePlay::Game>& game) const;
+
+    std::shared_ptr<GamePlay::Game> _levelGame;
+    Orvel::EventSystem::EventSubscriber _levelEndSubs;
+    engine::OrderedMap<PropID, float> _propsAvailableTimestamps;
+    engine::OrderedMap<PropID, bool> _propsUsable;
+    std::vector<Product*> _tipPropProductList;
+    // ---- end of props, revive, level end ----
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

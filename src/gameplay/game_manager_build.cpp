@@ -135,6 +135,7 @@ void GameManager::AbortBuild() {
     _assetShelfRefs.clear();
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _game.reset();
+    SetLevelGame(nullptr);
     _playing = false;
     auto* layers = Orvel::UI::Layer::LayerManager::Instance();
     layers->SetLayerVisible(1, false);
@@ -315,6 +316,7 @@ engine::Routine GameManager::CreateGame(int level) {
     game->SetTimer(static_cast<float>(levelTime));
     game->SetOriginalLevelID((*stages)[0].LevelData->Id);
     _game = game;
+    SetLevelGame(game);
     engine::Service<ILevelFacts>::Install(std::make_shared<GameLevelFacts>(std::weak_ptr<const GamePlay::Game>(_game)));
 }
 

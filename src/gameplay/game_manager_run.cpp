@@ -153,11 +153,6 @@ void GameManager::ReturnToHome() {
     layers->SetLayerVisible(0, true);
 }
 
-void GameManager::GameContinue() {
-    Orvel::UI::Layer::LayerManager::Instance()->SetLayerVisible(1, true);
-    _playing = true;
-}
-
 bool GameManager::IsInPayingEasyLevel() const {
     if (!DB::User) return false;
     const int level = DB::User->GetCurrentLevel();

@@ -1,0 +1,100 @@
+// What the level uses of the economy managers that are not built yet: the
+// gift offers, the pig bank and the product-unlock progress dialog, as
+// engine service slots with the least real behaviour (no offer, a locked
+// pig bank, no products to unlock). The owners install the real ones in
+// App::InstallServices:
+//
+//   engine::Service<IGiftManager>::Get().AddConsecutiveFailCount();
+//   if (engine::Service<IPigBankManager>::Get().IsUnlock()) ...
+//
+// Also the economy's tags and placements that props and grants carry.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/service.h"
+
+// Kinds of gift trigger.
+enum class GiftTriggerType : int {
+    Gold = 1,
+    CommonProp = 4,
+    HintProp = 6,
+    BackProp = 8,
+    ConsecutiveFail = 14,
+    ShortBattleToken = 15,
+};
+
+// Rewarded-ad placements.
+enum class REWARD_PLACE : int {
+    None = 0,
+    AdRevive = 1,
+    AdHint = 2,
+    AdBack = 3,
+    AdLevelBoxDouble = 8,
+    AdModelBoxDouble = 9,
+};
+
+// Source tags of bag changes, passed by name.
+enum class RewardPlaceEnum : int {
+    Revive = 4,
+    Model = 7,
+    Level = 8,
+    Victories = 11,
+    Game = 12,
+    Team = 16,
+};
+
+// The tag's name, as bag changes carry it ("Game").
+inline const char* RewardPlaceEnumName(RewardPlaceEnum place) {
+    switch (place) {
+    case RewardPlaceEnum::Revive: return "Revive";
+    case RewardPlaceEnum::Model: return "Model";
+    case RewardPlaceEnum::Level: return "Level";
+    case RewardPlaceEnum::Victories: return "Victories";
+    case RewardPlaceEnum::Game: return "Game";
+    case RewardPlaceEnum::Team: return "Team";
+    }
+    return "";
+}
+
+class IGiftManager {
+public:
+    virtual ~IGiftManager() = default;
+    // Consecutive-failure gear and count back to 0.
+    virtual void ResetConsecutiveFailInfo() {}
+    virtual void AddConsecutiveFailCount() {}
+    // Shows the trigger's gift pack when the store is ready and the trigger
+    // has one; otherwise runs callback (when given) and answers false.
+    virtual bool TryPopGiftImmediately(GiftTriggerType /*trigger*/, std::function<void()> callback, bool /*pause*/) {
+        if (callback) callback();
+        return false;
+    }
+};
+
+class IPigBankManager {
+public:
+    virtual ~IPigBankManager() = default;
+    // Its unlock level is below the highest passed level.
+    virtual bool IsUnlock() const { return false; }
+    // The gold the bank gains per won level.
+    virtual int PigAddGold() const { return 0; }
+};
+
+// The product-unlock progress dialog "Prefabs/UI/ProductUnlock/ProductUnlockProgressDialog".
+class IProductUnlockProgressDialog {
+public:
+    virtual ~IProductUnlockProgressDialog() = default;
+    // Opens the dialog and answers true when the running level unlocks
+    // products (its chain ends in the victory dialog); else false.
+    virtual bool TryShow() { return false; }
+};
+
+// The pig-bank end dialog "Prefabs/UI/GoldPig/EndPigBankDialog", as the
+// level opens it; the dialog component implements it.
+class IEndPigBankDialog {
+public:
+    virtual ~IEndPigBankDialog() = default;
+    // Adds the gold to the bank; when closed it goes on to the product
+    // unlock progress or the victory dialog.
+    virtual void Show(int addGold) = 0;
+};

@@ -1,0 +1,102 @@
+// What the props, the revive entry points and the level end use of the
+// modules above gameplay (live-ops, home, social, the level screens):
+// service slots with the least real behaviour, installed by their owners,
+// and the faces of the dialogs the level opens by template path, which the
+// owners' dialog components implement.
+//
+//   engine::Service<IBattlePassManager>::Get().AddKey();
+//   auto* box = SceneMgr::AddNode<IRateUsBox>(kRateUsBoxPath, 3);
+//   if (box) box->CloseCall = [] { NextStep(); };
+#pragma once
+
+#include <functional>
+
+#include "engine/core/service.h"
+#include "src/core/event_system.h"
+#include "src/core/prop_id.h"
+#include "src/economy/economy_services.h"
+
+namespace Orvel::Tessarine::GamePlay {
+
+// Why a level was lost.
+enum class LoseReason : int { CollectorFulled = 0, TimeOut = 1 };
+
+// The source of a free prop grant inside a level.
+enum class AddFreeProp : int { None = 0, GoldRevive = 1, SimpleBooster = 2, UnlockLevel = 3 };
+
+inline constexpr const char* kBuyPropDialogPath = "Prefabs/UI/GeneralPopBox/BuyPropDialog";
+inline constexpr const char* kPropNotEnoughDialogPath = "Prefabs/UI/PropNotEnoughDialog";
+inline constexpr const char* kRateUsBoxPath = "Prefabs/UI/GeneralPopBox/RateUsBox";
+inline constexpr const char* kEndPigBankDialogPath = "Prefabs/UI/GoldPig/EndPigBankDialog";
+inline constexpr const char* kVictoryDialogPath = "Prefabs/UI/Victory/VictoryDialog";
+inline constexpr const char* kFailureDialogPath = "Prefabs/UI/Fail/FailureDialog";
+
+// A revive turns products into star products; the revive display (whose
+// controller names this event as its own) shows its effect when IsShow.
+class GameReviveEvent : public Orvel::EventSystem::EventBase<bool> {
+public:
+    bool IsShow() const { return Field1(); }
+};
+
+// The winning-streak activity.
+class IVictoriesActivityMgr {
+public:
+    virtual ~IVictoriesActivityMgr() = default;
+    virtual void SetData(bool /*isWin*/) {}
+};
+
+// The star activity (the league).
+class IStarActivityManager {
+public:
+    virtual ~IStarActivityManager() = default;
+    // Counted only while the activity is open and joined.
+    virtual void AddPoint(int /*starCount*/) {}
+};
+
+class IBattlePassManager {
+public:
+    virtual ~IBattlePassManager() = default;
+    virtual void AddKey() {}
+};
+
+// The star rankings.
+class IRankManager {
+public:
+    virtual ~IRankManager() = default;
+    // Posts the star totals; the caller does not wait.
+    virtual void UploadStarRank() {}
+};
+
+// The home background.
+class IBackgroundController {
+public:
+    virtual ~IBackgroundController() = default;
+    virtual void UpdateBackground() {}
+};
+
+// The buy-prop dialog, opened when a prop is wanted and the bag is empty.
+class IBuyPropDialog {
+public:
+    virtual ~IBuyPropDialog() = default;
+    virtual void Show(PropID id, REWARD_PLACE place, bool pause, bool hideBanner) = 0;
+    // Run by the dialog after the player got the prop by a rewarded ad.
+    std::function<void()> RewardedAdCallback;
+    // Run when the dialog is closed by its close button.
+    std::function<void()> CloseCallback;
+};
+
+// The direct-purchase offer made when the last of a prop was used.
+class IPropNotEnoughDialog {
+public:
+    virtual ~IPropNotEnoughDialog() = default;
+    virtual void Show(PropID id, bool pause, bool hideBanner) = 0;
+};
+
+// The rate-us box; CloseCall runs when it closes, after it closed itself.
+class IRateUsBox {
+public:
+    virtual ~IRateUsBox() = default;
+    std::function<void()> CloseCall;
+};
+
+}  // namespace Orvel::Tessarine::GamePlay
