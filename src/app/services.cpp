@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/core/service.h"
+#include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
+#include "src/economy/global.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/data_neighbours.h"
@@ -38,6 +40,7 @@ void InstallServices() {
     engine::Service<IScreenFacts>::Install(std::make_shared<LayerScreenFacts>());
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
+    ConfigManager::RegisterReloadRequestClear([] { Global::NeedReloadConfig() = false; });
 }
 
 }  // namespace App

@@ -1,5 +1,7 @@
 #include "src/economy/global.h"
 
+#include "engine/core/service.h"
+
 #include "src/ui/common_boxes.h"
 #include "src/ui/language.h"
 #include "src/ui/scene_mgr.h"
@@ -27,4 +29,9 @@ void Global::ShowMsgTip(const std::string& msg) {
     MsgTip* tip = SceneMgr::AddNode<MsgTip>("Prefabs/UI/MsgTip", 5);
     if (!tip) return;
     tip->Show(Localised(msg));
+}
+
+bool& Global::NeedReloadConfig() {
+    static engine::ResetSlot<bool> flag;
+    return *flag;
 }

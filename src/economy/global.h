@@ -25,4 +25,11 @@ public:
                                             const std::string& title);
     // The toast "Prefabs/UI/MsgTip" on the tips layer (2.5 s, then a fade).
     static void ShowMsgTip(const std::string& msg);
+
+    // Set when the attribution stores a first campaign: the next level start
+    // reloads the configuration for the new segment. Cleared by every
+    // configuration load. False at process start.
+    static bool& NeedReloadConfig();
+    // Nothing sets it.
+    static bool CanUseChinese() { return false; }
 };
