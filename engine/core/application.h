@@ -24,6 +24,16 @@ public:
     static bool isPaused();
     static bool isFocused();
 
+    // Process-wide switches a phone honours; the desktop host keeps them
+    // for the game to read (a window paces frames by the display).
+    static void SetTargetFrameRate(int fps);
+    static int targetFrameRate();
+    static void SetMultiTouchEnabled(bool on);
+    static bool multiTouchEnabled();
+    // True: the screen never dims or sleeps while the game runs.
+    static void SetNeverSleep(bool on);
+    static bool neverSleep();
+
     // Asks the host to end the run after the current frame.
     static void Quit();
     static bool quitRequested();

@@ -715,6 +715,27 @@ void Application::SetPersistentDataPath(std::string path) { DataPath() = std::mo
 const std::string& Application::packagePath() { return PackagePath(); }
 void Application::SetPackagePath(std::string path) { PackagePath() = std::move(path); }
 
+namespace {
+struct Switches {
+    int fps = -1;
+    bool multiTouch = false;
+    bool neverSleep = false;
+};
+Switches& TheSwitches() {
+    static Switches s;
+    static bool registered = (RegisterReset([] { s = Switches{}; }), true);
+    (void)registered;
+    return s;
+}
+}  // namespace
+
+void Application::SetTargetFrameRate(int fps) { TheSwitches().fps = fps; }
+int Application::targetFrameRate() { return TheSwitches().fps; }
+void Application::SetMultiTouchEnabled(bool on) { TheSwitches().multiTouch = on; }
+bool Application::multiTouchEnabled() { return TheSwitches().multiTouch; }
+void Application::SetNeverSleep(bool on) { TheSwitches().neverSleep = on; }
+bool Application::neverSleep() { return TheSwitches().neverSleep; }
+
 void Application::SendPause(bool paused) {
     detail::S().paused = paused;
     detail::Kernel::Broadcast(0, paused);

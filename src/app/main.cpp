@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
     engine::window::Install();
     App::InstallServices();
-    return engine::host::Main(argc, argv, "MainScene");
+    return engine::host::Main(argc, argv, "Logo");
 }

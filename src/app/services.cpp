@@ -3,14 +3,18 @@
 #include <memory>
 
 #include "engine/core/service.h"
+#include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
+#include "src/economy/global.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/data_neighbours.h"
 #include "src/data/db.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/analytics_screens.h"
+#include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_analytics.h"
+#include "src/gameplay/level_start.h"
 #include "src/service/document_sender.h"
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
@@ -33,6 +37,12 @@ public:
     int GetProp(PropID id) const override { return DB::Bag ? DB::Bag->GetProp(id) : 0; }
 };
 
+// The start-up's "build the next level" through the game manager.
+class GameManagerLevelStart final : public Orvel::Tessarine::GamePlay::ILevelStart {
+public:
+    void CreateLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->CreateLevel(); }
+};
+
 }  // namespace
 
 void InstallServices() {
@@ -45,6 +55,7 @@ void InstallServices() {
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
     engine::Service<IPropCounts>::Install(std::make_shared<BagPropCounts>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(std::make_shared<GameManagerLevelStart>());
 }
 
 }  // namespace App

@@ -186,3 +186,20 @@ engine::HttpHandle UnsentDocumentSender::Post(const std::string& url, std::vecto
 }
 
 }  // namespace DataCenter
+
+namespace DataCenter {
+
+void DataManager::DeleteStoredQueues() {
+    engine::PrefStore& prefs = engine::PrefStore::Shared();
+    for (auto it = _dict_cls.begin(); it != _dict_cls.end(); ++it) {
+        IAssembleDB& record = *it.value();
+        record.DequeueDisable();
+        record._queue_dispatch.clear();
+        record._data_cache = Json::object();
+        record._CurDispatch.reset();
+        const std::string user = record._sUserId.empty() ? sUid : record._sUserId;
+        if (!user.empty()) prefs.DeleteKey(IAssembleDB::QueueKey(user, record.sDBName));
+    }
+}
+
+}  // namespace DataCenter

@@ -72,6 +72,10 @@ public:
     void DequeueEanble();
     void DequeueDisable();
     void UploadDataAllToRemote();
+    // Account deletion: every record's upload stops, its unsent batches and
+    // cache are dropped and the logged-in user's stored queues deleted, so
+    // deleted data is never uploaded again.
+    void DeleteStoredQueues();
 
 private:
     std::vector<engine::HttpHeader> Headers() const;

@@ -33,4 +33,6 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Through the installed ad gates (IAdGates).
     static void ResetInGameInterstitialCD();
+    // Nothing sets it.
+    static bool CanUseChinese() { return false; }
 };

@@ -16,6 +16,8 @@
 // name only in the log): no report carries a secret.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,15 @@ public:
     // Compact JSON text of the dictionary, or "null" when it cannot be
     // written (logged).
     static std::string ConvertDictionaryToJsonObject(const AnalyticsDictionary& dictionary);
+
+    // The tracking-consent bridge (platform_sdks.cpp): the native side sends
+    // the status as the message "OnATTTrack" to the object "VeskUtils".
+    struct Delegates {
+        std::function<void(const std::string&)> OnATTTrackDelegate;
+    };
+    static constexpr const char* kObjectName = "VeskUtils";
+    static void Initialize();
+    static Delegates& Delegate();
 };
 
 // A dictionary as the native layer takes it. Every dictionary argument
@@ -56,7 +67,10 @@ public:
     static void UserSetOnce(const AndroidJsonObject& properties);
     static void UserAdd(const AndroidJsonObject& properties);
     static void SetSuperProperties(const AndroidJsonObject& properties);
+    static void Initialize();
 };
+
+class AppsflyerConversionDelegate;
 
 class AppsflyerSDK {
 public:
@@ -64,6 +78,11 @@ public:
     AppsflyerSDK() = delete;
 
     static void SendEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
+    // The object receiving the message "onConversionDataSuccess".
+    static constexpr const char* kObjectName = "AppsflyerObject";
+    // Creates the bridge object, sets the customer user id to the device id
+    // and initialises the attribution service with the delegate.
+    static void Initialize(std::shared_ptr<AppsflyerConversionDelegate> conversionDelegate);
 };
 
 class FirebaseSDK {
@@ -73,6 +92,7 @@ public:
 
     static void LogEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
     static void SetUserProperty(std::string_view name, std::string_view property);
+    static void Initialize();
 };
 
 class FacebookSDK {
@@ -82,4 +102,5 @@ public:
 
     static void LogAppEvent(std::string_view eventName);
     static void LogAppEvent(std::string_view eventName, const AndroidJsonObject& properties);
+    static void Initialize();
 };

@@ -1,0 +1,53 @@
+#include "engine/bridge/platform_bridge.h"
+
+#include "engine/core/kernel.h"
+#include "engine/device/device.h"
+
+namespace engine {
+
+namespace {
+
+std::unique_ptr<PlatformBridge>& Slot() {
+    static auto* slot = new std::unique_ptr<PlatformBridge>();  // lives to process end
+    static bool registered = (RegisterReset([] { slot->reset(); }), true);
+    (void)registered;
+    return *slot;
+}
+
+}  // namespace
+
+PlatformBridge& PlatformBridge::Current() {
+    auto& slot = Slot();
+    if (!slot) slot = std::make_unique<DesktopPlatformBridge>();
+    return *slot;
+}
+
+void PlatformBridge::SetCurrent(std::unique_ptr<PlatformBridge> bridge) { Slot() = std::move(bridge); }
+
+void DesktopPlatformBridge::Call(std::string_view, std::string_view, std::vector<std::string>) {}
+
+std::string DesktopPlatformBridge::CallText(std::string_view cls, std::string_view method, std::vector<std::string>) {
+    if (cls == "PlatformHelper" && method == "getCountryCode") return Device::Current().Region();
+    return {};
+}
+
+void FakePlatformBridge::Record(std::string_view cls, std::string_view method, const std::vector<std::string>& args) {
+    std::string line = std::string(cls) + "." + std::string(method) + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ", ";
+        line += args[i];
+    }
+    lines_.push_back(line + ")");
+}
+
+void FakePlatformBridge::Call(std::string_view cls, std::string_view method, std::vector<std::string> args) {
+    Record(cls, method, args);
+}
+
+std::string FakePlatformBridge::CallText(std::string_view cls, std::string_view method, std::vector<std::string> args) {
+    Record(cls, method, args);
+    auto it = answers_.find({std::string(cls), std::string(method)});
+    return it == answers_.end() ? std::string() : it->second;
+}
+
+}  // namespace engine

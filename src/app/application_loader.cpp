@@ -1,0 +1,272 @@
+#include "src/app/application_loader.h"
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/service.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "src/app/asset_bundle_update_processor.h"
+#include "src/app/loading_manager.h"
+#include "src/assets/asset_bundle_manager.h"
+#include "src/config/config_manager.h"
+#include "src/config/data_cfg.h"
+#include "src/config/user_label.h"
+#include "src/config/user_label_getters.h"
+#include "src/core/logger.h"
+#include "src/core/time_manager.h"
+#include "src/data/db.h"
+#include "src/economy/global.h"
+#include "src/economy/startup_neighbours.h"
+#include "src/liveops/battle_pass/battle_pass_controller.h"
+#include "src/liveops/star_activity/star_activity_manager.h"
+#include "src/service/data_center_login_mgr.h"
+#include "src/service/log_event.h"
+#include "src/service/log_event_login.h"
+#include "src/service/platform_sdks.h"
+#include "src/ui/audio_mgr.h"
+#include "src/ui/scene_mgr.h"
+#include "src/ui/word_filter.h"
+
+namespace Orvel::Loading {
+
+namespace {
+
+constexpr float kLoginTimeOut = 2.0f;
+constexpr float kStoreTimeOut = 2.0f;
+
+std::string& StopText() {
+    static engine::ResetSlot<std::string> text;
+    return *text;
+}
+
+// Set by a callback that may come after its step has ended.
+struct Flag {
+    bool set = false;
+};
+
+}  // namespace
+
+bool& ApplicationLoader::_sdkInitialized() {
+    static engine::ResetSlot<bool> flag;
+    return *flag;
+}
+
+void ApplicationLoader::Stop(const std::string& message) {
+    if (!StopText().empty()) return;
+    StopText() = message;
+    engine::LogError("Start-up stopped: " + message);
+}
+
+bool ApplicationLoader::Stopped() { return !StopText().empty(); }
+const std::string& ApplicationLoader::StopMessage() { return StopText(); }
+
+void ApplicationLoader::StartLoading(std::function<void()> callback) {
+    LoadingManager::Instance()->CreateLoadingProcess(GetLoaders(), std::move(callback));
+}
+
+std::vector<engine::StepRoutine> ApplicationLoader::GetLoaders() {
+    std::vector<engine::StepRoutine> steps;
+    steps.reserve(12);
+    steps.push_back(InitDataCenter());
+    steps.push_back(InitSDKs());
+    steps.push_back(AssetBundleUpdateProcessor::Create()->LoadVersionInfo());
+    steps.push_back(InitLayers());
+    steps.push_back(LoadPreloadAssetBundles());
+    steps.push_back(LoginDataCenter());
+    steps.push_back(InitManagers());
+    steps.push_back(InitUserlabel());
+    steps.push_back(LoadConfig(LoadingManager::Instance()));
+    steps.push_back(InitIAP());
+    steps.push_back(SendInfo());
+    steps.push_back(PostProcessData());
+    return steps;
+}
+
+engine::StepRoutine ApplicationLoader::InitDataCenter() {
+    if (Stopped()) co_return;
+    if (AssetBundles::AssetBundleManager::Instance()->VersionNumber() <= 0) {
+        Stop("the version file publish/vc is missing or damaged");
+        co_return;
+    }
+    DB::Init();
+    Orvel::Time::TimeManager::Instance()->GetServerTime();
+    DataCenter::DataManager::I().SetUrl(LoginCfg::OwnDataUrl());
+    DataCenterLoginMgr::I().Init();
+    while (!DataCenterLoginMgr::I().bInitEnd) co_yield 0.0f;
+    co_yield 1.0f;
+}
+
+void ApplicationLoader::OnATTTrack(const std::string& status) {
+    LogEvent::I().Track("").Add("AttActive", status).UserSet();
+}
+
+void ApplicationLoader::OnConversionDataSuccess(const std::string& conversionData) {
+    if (conversionData.empty()) return;
+    const auto json = nlohmann::json::parse(conversionData, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return;
+    std::string source = "Organic";
+    if (auto it = json.find("media_source"); it != json.end() && it->is_string()) source = it->get<std::string>();
+    using Orvel::UserLabel::UserLabelGetters;
+    UserLabelGetters::SetOrganic(source == "Organic");
+    auto props = LogEvent::I().Track("");
+    props.Add("Label_organic_new", source);
+    if (auto it = json.find("campaign"); it != json.end()) {
+        const std::string campaign = it->is_string() ? it->get<std::string>() : it->dump();
+        if (UserLabelGetters::Campaign().empty()) Global::SetNeedReloadConfig(true);
+        UserLabelGetters::SetCampaign(campaign);
+        props.Add("Label_campaign", UserLabelGetters::Campaign());
+    }
+    props.UserSet();
+    if (auto it = json.find("is_first_launch"); it != json.end() && it->is_boolean() && it->get<bool>()) {
+        engine::LogInfo("init : " + source);
+        LogEvent::I().Track("").Add("Source", source).UserSet();
+    }
+}
+
+engine::StepRoutine ApplicationLoader::InitSDKs() {
+    if (Stopped() || _sdkInitialized()) co_return;
+    _sdkInitialized() = true;
+    VeskUtils::Initialize();
+    VeskUtils::Delegate().OnATTTrackDelegate = &ApplicationLoader::OnATTTrack;
+    co_yield 0.2f;
+    NativePlatform::Helper::Init();
+    ThinkingAnalyticsSDK::Initialize();
+    co_yield 0.4f;
+    {
+        auto conversion = std::make_shared<AppsflyerConversionDelegate>();
+        conversion->OnConversionDataSuccess = &ApplicationLoader::OnConversionDataSuccess;
+        AppsflyerSDK::Initialize(conversion);
+    }
+    co_yield 0.6f;
+    AdvertisingProxy::Initialize("Admob");
+    engine::Service<IAdManager>::Get().Initialize();
+    co_yield 0.8f;
+    FirebaseSDK::Initialize();
+    FacebookSDK::Initialize();
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::InitLayers() {
+    if (Stopped()) co_return;
+    using namespace Orvel::UI::Layer;
+    LayerManager::Instance()->CreateLayer(3, std::make_unique<StackLayerController>());
+    co_yield 0.5f;
+    LayerManager::Instance()->CreateLayer(5, std::make_unique<DefaultLayerController>());
+    OwnServerLogin::openMask() = [](bool on) {
+        if (on)
+            SceneMgr::OpenWaiting(-1, 1);
+        else
+            SceneMgr::CloseWaiting();
+    };
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::LoadPreloadAssetBundles() {
+    if (Stopped()) co_return;
+    if (!AssetBundles::AssetBundleManager::Instance()->LoadAssetBundle("shaders", true)) {
+        Stop("the bundle \"shaders\" is missing or damaged");
+        co_return;
+    }
+    co_yield 0.3f;
+    if (!Orvel::WordBlocker::TextFilterCenter::LoadWordsBlock()) {
+        Stop("the word list WordsBlock is missing");
+        co_return;
+    }
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::LoginDataCenter() {
+    if (Stopped()) co_return;
+    if (DataCenter::DataManager::I().bLogined) {
+        co_yield 1.0f;
+        co_return;
+    }
+    auto success = std::make_shared<Flag>();
+    DataCenterLoginMgr::I().onLoginAndGerDataSuccess = [weak = std::weak_ptr<Flag>(success)] {
+        if (auto f = weak.lock()) f->set = true;
+    };
+    engine::Service<IOwnServerLogin>::Get().Login(
+        LoginPlatform::Guest, [](LoginPlatform platform, int code, const LoginResult& result) {
+            DataCenterLoginMgr::I().LoginFinish(platform, code, result);
+        });
+    float timer = 0;
+    while (true) {
+        if (timer >= kLoginTimeOut || success->set) break;
+        timer += engine::Time::deltaTime();
+        co_yield timer / kLoginTimeOut;
+    }
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::InitManagers() {
+    if (Stopped()) co_return;
+    if (AudioMgr* audio = AudioMgr::I()) audio->Init();
+    co_yield 0.3f;
+    LogEvent::I().Init();
+    co_yield 0.6f;
+    LogEventLogin::Init();
+    co_yield 1.0f;
+}
+
+void ApplicationLoader::UpdateUserSetLabelInfo() { Orvel::UserLabel::SendLabelUserProperties(); }
+
+engine::StepRoutine ApplicationLoader::InitUserlabel() {
+    if (Stopped()) co_return;
+    using namespace Orvel::UserLabel;
+    UserLabelManager::Instance().Clear();
+    UserLabelConfigLoader::LoadConfig();
+    UserLabelGetters::Fetch();
+    UserLabelManager::Instance().RefreshMatchedRule();
+    UpdateUserSetLabelInfo();
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::LoadConfig(engine::Component* runner) {
+    if (Stopped()) co_return;
+    engine::Ref<engine::Component> host(runner);
+    if (!host) {
+        Stop("no runner for the configuration load");
+        co_return;
+    }
+    host->StartRoutine(ConfigManager::Instance().LoadConfigs());
+    while (!ConfigManager::Instance().Loaded()) co_yield 0.0f;
+    if (!ConfigManager::Instance().GetConfig<CommonConst>()) {
+        Stop("the configuration config/const/CommonConst is missing or damaged");
+        co_return;
+    }
+    DataCfg::Init();
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::InitIAP() {
+    if (Stopped()) co_return;
+    auto done = std::make_shared<Flag>();
+    engine::Service<IStoresMgr>::Get().Init([weak = std::weak_ptr<Flag>(done)](bool) {
+        if (auto f = weak.lock()) f->set = true;
+    });
+    float timer = 0;
+    while (true) {
+        if (done->set || timer >= kStoreTimeOut) break;
+        timer += engine::Time::deltaTime();
+        co_yield timer / kStoreTimeOut;
+    }
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::SendInfo() {
+    if (Stopped()) co_return;
+    AdvertisingProxy::SendSegment("");
+    co_yield 1.0f;
+}
+
+engine::StepRoutine ApplicationLoader::PostProcessData() {
+    if (Stopped()) co_return;
+    engine::Service<IStarActivityManager>::Get().UpdateRankConfig();
+    engine::Service<IAdRewardBoxManager>::Get().UpdateInfo();
+    engine::Service<IBattlePassController>::Get().RefreshData();
+    co_yield 1.0f;
+}
+
+}  // namespace Orvel::Loading

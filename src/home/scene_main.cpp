@@ -1,0 +1,77 @@
+#include "src/home/scene_main.h"
+
+#include <string>
+
+#include "engine/core/service.h"
+#include "engine/core/template.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "src/data/db.h"
+#include "src/gameplay/level_start.h"
+
+using engine::GameObject;
+using engine::RectTransform;
+
+engine::Ref<SceneMain>& SceneMain::ins() {
+    static engine::ResetSlot<engine::Ref<SceneMain>> slot;
+    return *slot;
+}
+
+void SceneMain::Awake() {
+    ins() = engine::Ref<SceneMain>(this);
+    engine::Ref<SceneMain> self(this);
+    if (btnPlay) btnPlay->onClick.Add([self](MButton* b) {
+        if (SceneMain* s = self.get()) s->ClickPlay(b);
+    });
+}
+
+void SceneMain::OnEnable() { Refresh(); }
+
+void SceneMain::Refresh() {
+    const int level = (DB::User ? DB::User->MaxPassedLevel() : 0) + 1;
+    if (textLevel) textLevel->text = "Level " + std::to_string(level);
+}
+
+void SceneMain::ClickPlay(MButton* /*button*/) {
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().CreateLevel();
+}
+
+namespace {
+
+GameObject* Node(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos) {
+    GameObject* go = GameObject::Create(name, parent);
+    RectTransform& rt = go->UseTransform<RectTransform>();
+    rt.SetSizeDelta(size);
+    rt.SetAnchoredPosition(pos);
+    return go;
+}
+
+void BuildMainScene(GameObject& root) {
+    RectTransform& rt = root.UseTransform<RectTransform>();
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({1, 1});
+    rt.SetOffsetMin({0, 0});
+    rt.SetOffsetMax({0, 0});
+    root.AddComponent<engine::Image>()->color = {0.55f, 0.78f, 0.93f, 1.0f};
+    GameObject* level = Node("TextLevel", &root, {800, 120}, {0, 300});
+    auto* label = level->AddComponent<engine::Text>();
+    label->fontSize = 72;
+    label->alignment = engine::TextAnchor::MiddleCenter;
+    GameObject* play = Node("BtnPlay", &root, {480, 160}, {0, -500});
+    auto* image = play->AddComponent<engine::Image>();
+    image->sprite = "ui_btn_green";
+    image->color = {0.35f, 0.76f, 0.29f, 1.0f};
+    auto* button = play->AddComponent<MButton>();
+    GameObject* caption = Node("Text", play, {480, 160}, {0, 0});
+    auto* text = caption->AddComponent<engine::Text>();
+    text->text = "Play";
+    text->fontSize = 60;
+    text->alignment = engine::TextAnchor::MiddleCenter;
+    auto* screen = root.AddComponent<SceneMain>();
+    screen->textLevel = label;
+    screen->btnPlay = button;
+}
+
+const engine::TemplateRegistration mainScene("Prefabs/Scenes/MainScene", BuildMainScene);
+
+}  // namespace

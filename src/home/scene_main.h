@@ -1,0 +1,26 @@
+// SceneMain: the home screen's content on layer 0 ("Prefabs/Scenes/MainScene",
+// opened by SceneMgr::LoadMainScene). For now it shows the level the player
+// is on ("Level N", passed levels + 1) and a play button that starts it.
+//
+//   SceneMgr::LoadMainScene([] { ... });   // a plain layer content: the callback runs at once
+//   SceneMain::ins                         // the open instance, null when none
+#pragma once
+
+#include "engine/ui/text.h"
+#include "src/ui/layer_manager.h"
+#include "src/ui/mbutton.h"
+
+class SceneMain : public Orvel::UI::Layer::LayerContent {
+public:
+    static engine::Ref<SceneMain>& ins();
+
+    engine::Ref<engine::Text> textLevel;
+    engine::Ref<MButton> btnPlay;
+
+    void Refresh();
+    void ClickPlay(MButton* button);
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+};

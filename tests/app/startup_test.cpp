@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/bridge/analytics_bridge.h"
+#include "engine/bridge/platform_bridge.h"
+#include "engine/bundle/pack.h"
+#include "engine/core/application.h"
+#include "engine/core/scene.h"
+#include "engine/device/device.h"
+#include "engine/net/fake_http.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/settings/settings.h"
+#include "src/app/application_loader.h"
+#include "src/app/init_manager.h"
+#include "src/app/loading_manager.h"
+#include "src/app/services.h"
+#include "src/data/db.h"
+#include "src/economy/player_manager.h"
+#include "src/economy/startup_neighbours.h"
+#include "src/gameplay/level_start.h"
+#include "src/home/scene_main.h"
+#include "src/service/data_center_login_mgr.h"
+#include "src/ui/layer_manager.h"
+#include "tests/support/files.h"
+#include "tests/support/world.h"
+
+namespace fs = std::filesystem;
+using Orvel::Loading::ApplicationLoader;
+using Orvel::Loading::LoadingProgressUpdated;
+using Orvel::UI::Layer::LayerManager;
+
+namespace {
+
+constexpr double kDt = 0.25;
+
+// A store whose initialisation fails: it never calls back.
+class FailingStore final : public IStoresMgr {
+public:
+    void Init(std::function<void(bool)>) override { ++calls; }
+    int calls = 0;
+};
+
+// A guest login the test answers when it likes.
+class HeldLogin final : public IOwnServerLogin {
+public:
+    void Login(LoginPlatform type, Callback cb) override {
+        platform = type;
+        pending = std::move(cb);
+    }
+    void Answer(int code, const std::string& token, const std::string& user) {
+        if (auto cb = std::exchange(pending, {})) cb(platform, code, LoginResult{token, user, ""});
+    }
+    LoginPlatform platform = LoginPlatform::Abort;
+    Callback pending;
+};
+
+class CountingLevelStart final : public Orvel::Tessarine::GamePlay::ILevelStart {
+public:
+    void CreateLevel() override { ++calls; }
+    int calls = 0;
+};
+
+struct Content {
+    bool shaders = true;
+    bool words = true;
+    bool common = true;
+    bool versionFile = true;
+};
+
+class Startup {
+public:
+    explicit Startup(Content content = {}) {
+        Pack(content);
+        engine::settings::SetDocument({{"gameServiceBaseUrl", "http://127.0.0.1:9"}});
+        App::InstallServices();
+        auto device = std::make_unique<engine::FakeDevice>();
+        device->reachability = engine::NetworkReachability::NotReachable;
+        engine::Device::SetCurrent(std::move(device));
+        http = &engine::FakeHttp::Install();
+        auto bridge = std::make_unique<engine::FakePlatformBridge>();
+        platform = bridge.get();
+        engine::PlatformBridge::SetCurrent(std::move(bridge));
+        store = std::make_shared<FailingStore>();
+        engine::Service<IStoresMgr>::Install(store);
+        login = std::make_shared<HeldLogin>();
+        engine::Service<IOwnServerLogin>::Install(login);
+        levels = std::make_shared<CountingLevelStart>();
+        engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(levels);
+        subscriber.Subscribe<LoadingProgressUpdated>([this](LoadingProgressUpdated* e) {
+            texts.push_back(SceneLoading::ProgressText(e->Progress()));
+            frames.push_back(frame);
+        });
+    }
+
+    void Launch() {
+        engine::LoadScene("MainScene");
+        Step();
+    }
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            ++frame;
+            world.Step(1, kDt);
+        }
+    }
+    // Frames until home is open, at most cap.
+    bool RunToHome(int cap = 200) {
+        for (int i = 0; i < cap; ++i) {
+            if (SceneMain::ins() && !Loading()) return true;
+            Step();
+        }
+        return false;
+    }
+    SceneLoading* Loading() const {
+        auto* c = LayerManager::Instance()->GetLayerController(4);
+        return c ? dynamic_cast<SceneLoading*>(c->CurrentContent()) : nullptr;
+    }
+    // The frame (1-based, counted from the launch) of the first progress text.
+    int FrameOf(const std::string& text) const {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] == text) return frames[i];
+        return -1;
+    }
+
+    shelftest::World world;
+    engine::FakeHttp* http = nullptr;
+    engine::FakePlatformBridge* platform = nullptr;
+    std::shared_ptr<FailingStore> store;
+    std::shared_ptr<HeldLogin> login;
+    std::shared_ptr<CountingLevelStart> levels;
+    Orvel::EventSystem::EventSubscriber subscriber;
+    std::vector<std::string> texts;
+    std::vector<int> frames;
+    int frame = 0;
+
+private:
+    void Pack(const Content& c) {
+        const fs::path dir = fs::path(world.dataDir()) / "fixture";
+        using shelftest::WriteText;
+        if (c.shaders) WriteText(dir / "content/shaders/Main.txt", "shader");
+        WriteText(dir / "content/ui/Title.txt", "title");
+        if (c.common)
+            WriteText(dir / "content/config/const/CommonConst.txt",
+                      "#key,value,note\nEnergyAndPropInfo,10:3|14:2,novice\n");
+        WriteText(dir / "content/config/const/AdsConst.txt", "#key,value,note\nHintAdNum,3,\nBackAdNum,2,\n");
+        if (c.words) WriteText(dir / "resources/WordsBlock.txt", "badword\r\nworse\n");
+        fs::create_directories(dir / "resources");
+        engine::bundle::PackOptions o;
+        o.source = dir / "content";
+        o.output = dir / "package";
+        o.resources = dir / "resources";
+        ASSERT_TRUE(engine::bundle::Pack(o).ok);
+        if (!c.versionFile) fs::remove(dir / "package/publish/vc.json");
+        engine::Application::SetPackagePath((dir / "package").string());
+    }
+};
+
+TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
+    Startup s;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+
+    // The progress texts climb to 100.00% and never beyond.
+    ASSERT_FALSE(s.texts.empty());
+    EXPECT_EQ(s.texts.back(), "100.00%");
+    for (const std::string& t : s.texts) EXPECT_LE(std::stod(t), 100.0) << t;
+    EXPECT_EQ(SceneLoading::ProgressText(0.123456f), "12.35%");
+
+    // Without network the patch step ends at its first advance: the frame
+    // after the previous step ended.
+    EXPECT_EQ(s.FrameOf("25.00%") - s.FrameOf("16.67%"), 2);
+    // The login reports 0.25 s / 2.0 s first and 2.0 s / 2.0 s (its half of
+    // the bar full) 7 frames later: 8 advances of 0.25 s.
+    const int loginStart = s.FrameOf(SceneLoading::ProgressText((5 + 0.125f) / 12));
+    const int loginEnd = s.FrameOf("50.00%");
+    ASSERT_GT(loginStart, 0);
+    EXPECT_EQ(loginEnd - loginStart, 7);
+    // The failing store costs the full 2.0 s too.
+    EXPECT_EQ(s.store->calls, 1);
+    const int storeStart = s.FrameOf(SceneLoading::ProgressText((9 + 0.125f) / 12));
+    ASSERT_GT(storeStart, 0);
+    EXPECT_EQ(s.FrameOf(SceneLoading::ProgressText(10.0f / 12)) - storeStart, 7);
+
+    // Home on layer 0, the loading screen gone from layer 4, a new player sent to level 1.
+    EXPECT_EQ(LayerManager::Instance()->GetLayerController(0)->CurrentContent(), SceneMain::ins().get());
+    EXPECT_EQ(LayerManager::Instance()->GetLayerController(4)->ContentCount(), 0);
+    EXPECT_EQ(s.levels->calls, 1);
+    EXPECT_EQ(shelftest::World::TextOf(s.world.FindPart(SceneMain::ins()->gameObject(), "TextLevel")), "Level 1");
+    EXPECT_EQ(s.world.analytics().OfEvent("Start_Begin_Game").size(), 1u);
+    // The novice gift and the SDK stand-ins.
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3);
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Back), 2);
+    const std::vector<std::string> sdks{"VeskUtils.initialize()", "PlatformHelper.init()",
+                                        "ThinkingAnalyticsSDK.initialize()",
+                                        "AppsflyerSDK.setCustomerUserId(fake-device-id)", "AppsflyerSDK.initialize()",
+                                        "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
+                                        "FacebookSDK.initialize()"};
+    EXPECT_EQ(s.platform->Lines(), sdks);
+}
+
+TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
+    Startup s;
+    engine::PrefStore::Shared().SetInt("User.maxPassedLevel", 4);
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    EXPECT_EQ(s.levels->calls, 0);
+    SceneMain* home = SceneMain::ins().get();
+    EXPECT_EQ(shelftest::World::TextOf(s.world.FindPart(home->gameObject(), "TextLevel")), "Level 5");
+    ASSERT_TRUE(home->btnPlay);
+    EXPECT_TRUE(home->btnPlay->ClickSelf());
+    EXPECT_EQ(s.levels->calls, 1);
+}
+
+TEST(Startup, LateLoginIsMergedAfterTheStepEnded) {
+    Startup s;
+    s.http->On(engine::HttpMethod::Get, "*",
+               engine::FakeHttp::Reply(200, R"({"code":1,"msg":"","data":{"User":{"maxPassedLevel":7}}})"));
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    ASSERT_TRUE(s.login->pending) << "the guest login was asked for";
+    EXPECT_EQ(s.login->platform, LoginPlatform::Guest);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
+
+    s.login->Answer(1, "tok", "u1");
+    s.Step(4);
+    EXPECT_TRUE(DataCenter::DataManager::I().bLogined);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
+    EXPECT_EQ(DB::Account->Token(), "tok");
+}
+
+TEST(Startup, ReloadSkipsOncePerProcessStepsAndGrantsTheGiftOnce) {
+    Startup s;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3);
+    const size_t sdkCalls = s.platform->Lines().size();
+    s.login->Answer(1, "tok", "u1");
+    s.Step(4);
+
+    // A reload without a reset: the records stay as they are stored.
+    PlayerManager::Instance().ReloadGame();
+    s.Step();
+    EXPECT_FALSE(SceneMain::ins());
+    s.Step(4);  // the 1 s alert opens the loading screen again
+    ASSERT_TRUE(s.Loading());
+    ASSERT_TRUE(s.RunToHome());
+    EXPECT_EQ(s.platform->Lines().size(), sdkCalls) << "InitSDKs runs once per process";
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3) << "the novice gift is granted once";
+    EXPECT_EQ(s.store->calls, 2);
+}
+
+TEST(Startup, MissingOrDamagedContentStopsWithAMessage) {
+    struct Case {
+        const char* name;
+        Content content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no version file", {.versionFile = false}, "publish/vc"},
+        {"no shaders", {.shaders = false}, "\"shaders\""},
+        {"no word list", {.words = false}, "WordsBlock"},
+        {"no CommonConst", {.common = false}, "CommonConst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Startup s(c.content);
+        s.Launch();
+        s.Step(200);
+        EXPECT_FALSE(SceneMain::ins());
+        SceneLoading* loading = s.Loading();
+        ASSERT_TRUE(loading);
+        ASSERT_TRUE(loading->textProgress);
+        EXPECT_NE(loading->textProgress->text.find("The game cannot start"), std::string::npos);
+        EXPECT_NE(loading->textProgress->text.find(c.reason), std::string::npos) << loading->textProgress->text;
+        EXPECT_TRUE(s.world.Logged(std::string("Start-up stopped: ")));
+        EXPECT_EQ(Orvel::Loading::LoadingManager::Instance()->Progress(), 1.0f) << "the runner ended";
+    }
+}
+
+}  // namespace
