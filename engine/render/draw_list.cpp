@@ -341,60 +341,23 @@ struct UiWalk {
     }
 };
 
-struct Layer {
-    Canvas* canvas;
-    std::vector<size_t> path;
-};
-
-std::vector<size_t> HierarchyPath(const GameObject* go) {
-    std::vector<size_t> path;
-    const GameObject* g = go;
-    for (; g->parent(); g = g->parent()) path.push_back(static_cast<size_t>(g->siblingIndex()));
-    path.push_back(static_cast<size_t>(g->siblingIndex()));
-    size_t scene = 0;
-    while (scene + 1 < OpenSceneCount() && &OpenScene(scene) != g->scene()) ++scene;
-    path.push_back(scene);
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
 void BuildUi(DrawList& list) {
-    std::vector<Layer> layers;
-    for (auto& ref : detail::EnabledCanvases()) {
-        Canvas* c = ref.get();
-        if (!c || !c->isActiveAndEnabled()) continue;
-        bool nested = false, hidden = false;
-        for (GameObject* p = c->gameObject()->parent(); p && !hidden; p = p->parent()) {
-            for (Canvas* above : p->GetComponents<Canvas>()) {
-                nested = true;
-                hidden = hidden || !above->enabled();
-            }
-        }
-        if (hidden || (nested && !c->overrideSorting)) continue;
-        layers.push_back({c, {}});
-    }
-    if (layers.size() > 1) {
-        for (Layer& l : layers) l.path = HierarchyPath(l.canvas->gameObject());
-        std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
-            if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
-            return a.path < b.path;
-        });
-    }
+    std::vector<Canvas*> layers = CanvasesInDrawOrder();
     static std::vector<Element> elements;  // reused between frames (main thread only)
     static std::vector<uint32_t> scratch;
     static std::vector<std::vector<uint32_t>> grid(kGrid * kGrid);
     static std::vector<uint32_t> order;
-    for (const Layer& layer : layers) {
+    for (Canvas* canvas : layers) {
         elements.clear();
         scratch.clear();
         for (auto& cell : grid) cell.clear();
-        GameObject* go = layer.canvas->gameObject();
+        GameObject* go = canvas->gameObject();
         glm::mat4 parentWorld(1.0f);
         Rect parentRect;
         float alpha = 1.0f;
         if (GameObject* parent = go->parent()) {
-            UiInternals::SyncChain(layer.canvas->rectTransform());
-            parentRect = layer.canvas->rectTransform().parentRect();
+            UiInternals::SyncChain(canvas->rectTransform());
+            parentRect = canvas->rectTransform().parentRect();
             parentWorld = parent->transform().localToWorldMatrix();
             // Groups above a nested layer still fade it.
             for (GameObject* g = parent; g; g = g->parent()) {

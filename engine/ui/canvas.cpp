@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/scene.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_frame.h"
@@ -109,6 +110,46 @@ void CanvasGroup::Awake() { gameObject()->UseTransform<RectTransform>(); }
 
 bool CanvasGroup::AllowsInteraction(const GameObject* go) { return GroupsAllow(go, &CanvasGroup::interactable); }
 bool CanvasGroup::AllowsRaycasts(const GameObject* go) { return GroupsAllow(go, &CanvasGroup::blocksRaycasts); }
+
+std::vector<Canvas*> CanvasesInDrawOrder() {
+    struct Layer {
+        Canvas* canvas;
+        std::vector<size_t> path;  // scene, then sibling indices from the root
+    };
+    std::vector<Layer> layers;
+    for (auto& ref : Enabled()) {
+        Canvas* c = ref.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        bool nested = false, hidden = false;
+        for (GameObject* p = c->gameObject()->parent(); p && !hidden; p = p->parent()) {
+            for (Canvas* above : p->GetComponents<Canvas>()) {
+                nested = true;
+                hidden = hidden || !above->enabled();
+            }
+        }
+        if (hidden || (nested && !c->overrideSorting)) continue;
+        layers.push_back({c, {}});
+    }
+    if (layers.size() > 1) {
+        for (Layer& l : layers) {
+            const GameObject* g = l.canvas->gameObject();
+            for (; g->parent(); g = g->parent()) l.path.push_back(static_cast<size_t>(g->siblingIndex()));
+            l.path.push_back(static_cast<size_t>(g->siblingIndex()));
+            size_t scene = 0;
+            while (scene + 1 < OpenSceneCount() && &OpenScene(scene) != g->scene()) ++scene;
+            l.path.push_back(scene);
+            std::reverse(l.path.begin(), l.path.end());
+        }
+        std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
+            if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+            return a.path < b.path;
+        });
+    }
+    std::vector<Canvas*> out;
+    out.reserve(layers.size());
+    for (const Layer& l : layers) out.push_back(l.canvas);
+    return out;
+}
 
 namespace detail {
 const std::vector<Ref<Canvas>>& EnabledCanvases() { return Enabled(); }

@@ -20,6 +20,8 @@
 // not inherit from the groups above it.
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
@@ -86,5 +88,11 @@ public:
 protected:
     void Awake() override;
 };
+
+// The canvases that draw on their own (root canvases, and nested ones with
+// overrideSorting), active and enabled, in draw order: by sorting order,
+// then by hierarchy (scene, then sibling indices). Hit tests walk it from
+// the back.
+std::vector<Canvas*> CanvasesInDrawOrder();
 
 }  // namespace engine

@@ -110,23 +110,6 @@ GameObject* Walk(GameObject* go, const Ray& parentRay, const Rect& parentRect, b
     return nullptr;
 }
 
-struct Layer {
-    Canvas* canvas;
-    std::vector<size_t> path;  // scene, then sibling indices from the root
-};
-
-std::vector<size_t> HierarchyPath(const GameObject* go) {
-    std::vector<size_t> path;
-    const GameObject* g = go;
-    for (; g->parent(); g = g->parent()) path.push_back(static_cast<size_t>(g->siblingIndex()));
-    path.push_back(static_cast<size_t>(g->siblingIndex()));
-    size_t scene = 0;
-    while (scene + 1 < OpenSceneCount() && &OpenScene(scene) != g->scene()) ++scene;
-    path.push_back(scene);
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
 float ScaleAt(GameObject* go) {
     for (GameObject* g = go; g; g = g->parent())
         if (auto* c = g->GetComponent<Canvas>()) return c->scaleFactor();
@@ -179,35 +162,16 @@ const PointerEventData* EventSystem::pointer(int id) const {
 }
 
 GameObject* EventSystem::Raycast(const glm::vec2& screen) const {
-    std::vector<Layer> layers;
-    for (auto& ref : detail::EnabledCanvases()) {
-        Canvas* c = ref.get();
-        if (!c || !c->isActiveAndEnabled()) continue;
-        bool nested = false, hidden = false;
-        for (GameObject* p = c->gameObject()->parent(); p && !hidden; p = p->parent()) {
-            for (Canvas* above : p->GetComponents<Canvas>()) {
-                nested = true;
-                hidden = hidden || !above->enabled();
-            }
-        }
-        if (hidden || (nested && !c->overrideSorting)) continue;
-        layers.push_back({c, {}});
-    }
-    if (layers.size() > 1) {
-        for (Layer& l : layers) l.path = HierarchyPath(l.canvas->gameObject());
-        std::sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
-            if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder > b.canvas->sortingOrder;
-            return a.path > b.path;  // later in the hierarchy is drawn later, so on top
-        });
-    }
-    for (const Layer& layer : layers) {
-        GameObject* go = layer.canvas->gameObject();
+    std::vector<Canvas*> layers = CanvasesInDrawOrder();
+    std::reverse(layers.begin(), layers.end());  // topmost first
+    for (Canvas* canvas : layers) {
+        GameObject* go = canvas->gameObject();
         Ray ray{{screen, 0.0f}, {0.0f, 0.0f, 1.0f}};
         Rect parentRect;
         bool blocks = true;
         if (GameObject* parent = go->parent()) {
-            UiInternals::SyncChain(layer.canvas->rectTransform());
-            parentRect = layer.canvas->rectTransform().parentRect();
+            UiInternals::SyncChain(canvas->rectTransform());
+            parentRect = canvas->rectTransform().parentRect();
             glm::mat4 inv = parent->transform().worldToLocalMatrix();
             ray.o = glm::vec3(inv * glm::vec4(ray.o, 1.0f));
             ray.d = glm::vec3(inv * glm::vec4(ray.d, 0.0f));
