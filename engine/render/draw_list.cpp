@@ -342,7 +342,8 @@ struct UiWalk {
 };
 
 void BuildUi(DrawList& list) {
-    std::vector<Canvas*> layers = CanvasesInDrawOrder();
+    static std::vector<Canvas*> layers;  // reused between frames (main thread only)
+    CanvasesInDrawOrder(layers);
     static std::vector<Element> elements;  // reused between frames (main thread only)
     static std::vector<uint32_t> scratch;
     static std::vector<std::vector<uint32_t>> grid(kGrid * kGrid);

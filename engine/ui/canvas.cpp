@@ -111,12 +111,13 @@ void CanvasGroup::Awake() { gameObject()->UseTransform<RectTransform>(); }
 bool CanvasGroup::AllowsInteraction(const GameObject* go) { return GroupsAllow(go, &CanvasGroup::interactable); }
 bool CanvasGroup::AllowsRaycasts(const GameObject* go) { return GroupsAllow(go, &CanvasGroup::blocksRaycasts); }
 
-std::vector<Canvas*> CanvasesInDrawOrder() {
+void CanvasesInDrawOrder(std::vector<Canvas*>& out) {
     struct Layer {
         Canvas* canvas;
         std::vector<size_t> path;  // scene, then sibling indices from the root
     };
-    std::vector<Layer> layers;
+    static std::vector<Layer> layers;  // reused between frames (main thread only)
+    layers.clear();
     for (auto& ref : Enabled()) {
         Canvas* c = ref.get();
         if (!c || !c->isActiveAndEnabled()) continue;
@@ -132,6 +133,7 @@ std::vector<Canvas*> CanvasesInDrawOrder() {
     }
     if (layers.size() > 1) {
         for (Layer& l : layers) {
+            l.path.clear();
             const GameObject* g = l.canvas->gameObject();
             for (; g->parent(); g = g->parent()) l.path.push_back(static_cast<size_t>(g->siblingIndex()));
             l.path.push_back(static_cast<size_t>(g->siblingIndex()));
@@ -145,10 +147,8 @@ std::vector<Canvas*> CanvasesInDrawOrder() {
             return a.path < b.path;
         });
     }
-    std::vector<Canvas*> out;
-    out.reserve(layers.size());
+    out.clear();
     for (const Layer& l : layers) out.push_back(l.canvas);
-    return out;
 }
 
 namespace detail {

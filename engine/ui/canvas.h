@@ -92,7 +92,7 @@ protected:
 // The canvases that draw on their own (root canvases, and nested ones with
 // overrideSorting), active and enabled, in draw order: by sorting order,
 // then by hierarchy (scene, then sibling indices). Hit tests walk it from
-// the back.
-std::vector<Canvas*> CanvasesInDrawOrder();
+// the back. Fills out (cleared first), so a caller can reuse its buffer.
+void CanvasesInDrawOrder(std::vector<Canvas*>& out);
 
 }  // namespace engine

@@ -162,7 +162,8 @@ const PointerEventData* EventSystem::pointer(int id) const {
 }
 
 GameObject* EventSystem::Raycast(const glm::vec2& screen) const {
-    std::vector<Canvas*> layers = CanvasesInDrawOrder();
+    std::vector<Canvas*> layers;
+    CanvasesInDrawOrder(layers);
     std::reverse(layers.begin(), layers.end());  // topmost first
     for (Canvas* canvas : layers) {
         GameObject* go = canvas->gameObject();
