@@ -64,14 +64,15 @@ std::string DefaultPackageDir() {
 
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
-           "                 [--screenshot FILE]\n"
+           "                 [--screenshot FILE] [--autoplay]\n"
            "  --headless     run without a window (the default when there is no display)\n"
            "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
            "  --frames N     stop after N frames\n"
            "  --dt SECONDS   frame delta (default 1/60)\n"
            "  --seconds S    stop once S seconds of unscaled time have run\n"
            "  --settings F   settings file (JSON object)\n"
-           "  --screenshot F write the window's last frame to F as PNG when the run ends\n";
+           "  --screenshot F write the window's last frame to F as PNG when the run ends\n"
+           "  --autoplay     the game's bot plays the levels\n";
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error, bool& help) {
@@ -94,6 +95,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) {
@@ -144,7 +147,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
 const nlohmann::json& Settings() { return settings::Document(); }
 void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(settings)); }
 
-int Run(const Options& o, const std::string& firstScene) {
+int Run(const Options& o, const std::string& firstScene, const StartHook& onStart) {
     namespace fs = std::filesystem;
     SetMainThread();
     std::signal(SIGPIPE, SIG_IGN);
@@ -187,6 +190,7 @@ int Run(const Options& o, const std::string& firstScene) {
         ResetEngine();
         return 2;
     }
+    if (onStart) onStart(o);
     if (!firstScene.empty() && SceneRegistered(firstScene)) {
         LoadScene(firstScene);
     } else {
@@ -232,7 +236,7 @@ int Run(const Options& o, const std::string& firstScene) {
     return code;
 }
 
-int Main(int argc, char** argv, const std::string& firstScene) {
+int Main(int argc, char** argv, const std::string& firstScene, const StartHook& onStart) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Options o;
     std::string error;
@@ -245,7 +249,7 @@ int Main(int argc, char** argv, const std::string& firstScene) {
         std::cout << Usage();
         return 0;
     }
-    return Run(o, firstScene);
+    return Run(o, firstScene, onStart);
 }
 
 }  // namespace engine::host

@@ -4,7 +4,7 @@
 // the run's limit, a quit request or a signal.
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
-//             [--seconds S] [--settings FILE] [--screenshot FILE]
+//             [--seconds S] [--settings FILE] [--screenshot FILE] [--autoplay]
 //
 // With a window opener installed (engine/window's Install) and a display,
 // the run opens a window unless --headless is given: frames are paced by
@@ -12,6 +12,8 @@
 // window's close button ends the run through the normal quit hooks, and
 // --screenshot writes the last frame as PNG when the run ends. Without a
 // registered first scene the window shows the opener's demo scene.
+// Options the engine does not act on itself (--autoplay) reach the program
+// through the start hook, which runs before the first scene loads.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,8 @@ struct Options {
     std::optional<double> seconds;
     std::string settingsFile;
     std::string screenshot;
+    // The program lets its bot play.
+    bool autoplay = false;
 };
 
 // A window the frame loop runs in.
@@ -66,8 +70,9 @@ void SetSettings(nlohmann::json settings);
 std::string DefaultPackageDir();
 
 // Runs the game; returns the process exit code. firstScene is loaded on the
-// first frame when it is registered.
-int Run(const Options& options, const std::string& firstScene);
-int Main(int argc, char** argv, const std::string& firstScene);
+// first frame when it is registered; onStart runs just before that.
+using StartHook = std::function<void(const Options& options)>;
+int Run(const Options& options, const std::string& firstScene, const StartHook& onStart = {});
+int Main(int argc, char** argv, const std::string& firstScene, const StartHook& onStart = {});
 
 }  // namespace engine::host

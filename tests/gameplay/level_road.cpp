@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/data/db.h"
+#include "src/gameplay/autoplay_bot.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/gameplay/views/product_view.h"
@@ -175,18 +176,10 @@ std::vector<Product*> LevelRoad::FrontProducts() const {
 }
 
 bool LevelRoad::TapProduct(Product* p) {
-    GameView* view = gm()->GameView();
-    if (!p || !view || !view->LevelView()) return false;
-    for (const std::shared_ptr<ShelfView>& shelf : view->LevelView()->ShelfViews()) {
-        if (shelf->Shelf() != p->Shelf() || !shelf->SceneObject()) continue;
-        glm::vec3 local = shelf->GetProductLocalPosition(p->Index(), p->Size(), true);
-        local.y += 0.1f;
-        const glm::vec3 world3 = shelf->SceneObject()->transform().TransformPoint(local);
-        const glm::vec3 screen = engine::Camera::main()->WorldToScreenPoint(world3);
-        world.Tap(screen.x, screen.y);
-        return true;
-    }
-    return false;
+    glm::vec2 at;
+    if (!p || !AutoplayBot::ScreenPointOf(*p, at)) return false;
+    world.Tap(at.x, at.y);
+    return true;
 }
 
 }  // namespace gptest
