@@ -2,6 +2,7 @@
 // passes, the ending and clearing of a level, next, replay, exit and home,
 // and the loading of the level's views.
 #include "engine/core/game_object.h"
+#include "engine/scene3d/camera.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 #include "src/config/config_manager.h"
@@ -26,6 +27,26 @@ engine::Transform* MakeRoot(engine::GameObject* parent, const char* name) {
     return &engine::GameObject::Create(name, parent)->transform();
 }
 
+// The level's eye: in front of the shelves (their products face -z),
+// framing a column of six shelves of eight slots above the collector on a
+// portrait screen, with room at the top and bottom for the HUD. One fixed
+// frame for every level, as in a scene where the camera stands beside the
+// level roots: shelf sets are authored to fit it, and rooms, which change
+// between levels, only dress the background.
+constexpr glm::vec3 kCameraPosition{0.0f, 1.4f, -8.7f};
+constexpr float kCameraPitch = 0.0f;  // degrees down
+constexpr float kCameraFieldOfView = 60.0f;
+
+engine::Camera* MakeCamera(engine::GameObject* parent) {
+    engine::GameObject* eye = engine::GameObject::Create("Main Camera", parent);
+    eye->transform().SetLocalPosition(kCameraPosition);
+    eye->transform().SetLocalEulerAngles({kCameraPitch, 0.0f, 0.0f});
+    auto* camera = eye->AddComponent<engine::Camera>();
+    camera->isMain = true;
+    camera->fieldOfView = kCameraFieldOfView;
+    return camera;
+}
+
 }  // namespace
 
 void GameManager::Init() {
@@ -36,8 +57,15 @@ void GameManager::Init() {
     _roomRoot = MakeRoot(gameObject(), "RoomRoot");
     _shelfRoot = MakeRoot(gameObject(), "ShelfRoot");
     _collectorRoot = MakeRoot(gameObject(), "CollectorRoot");
+    _levelCamera = MakeCamera(gameObject());
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnGameEndResult(e); });
+    _subscriber.Subscribe<Collector::ProductCollectedEvent>(
+        [this](Collector::ProductCollectedEvent*) { UpdatePropsCouldBeUse(); });
+    _subscriber.Subscribe<Collector::ProductsDestroyedEvent>(
+        [this](Collector::ProductsDestroyedEvent*) { UpdatePropsCouldBeUse(); });
+    _subscriber.Subscribe<ShelfBase::ShelfPushedProductsFrontEvent>(
+        [this](ShelfBase::ShelfPushedProductsFrontEvent*) { UpdatePropsCouldBeUse(); });
     _subscriber.Subscribe<Game::LevelStagePass>([this](Game::LevelStagePass* e) { OnLevelStagePass(e); });
 }
 
@@ -195,6 +223,8 @@ engine::Routine GameManager::LoadLevelAsync() {
     const std::shared_ptr<GamePlay::GameView> view = _gameView;
     engine::Routine load = view->Load((*_stageInfos)[0].Shelves, _collectorRoot);
     co_await std::move(load);
+    ResetPropCD();
+    UpdatePropsCouldBeUse();
     Global::ResetInGameInterstitialCD();
     if (Orvel::UI::Layer::LayerContent* hud = _gamePlayLayer.get()) hud->gameObject()->SetActive(true);
     _pausing = false;
