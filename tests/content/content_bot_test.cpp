@@ -13,7 +13,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
-#include "engine/scene3d/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -62,12 +61,8 @@ protected:
         ASSERT_TRUE(DB::Init());
         for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
 
-        // A camera that sees the widest shelf set and the tray.
-        engine::Camera* cam = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        cam->isMain = true;
-        cam->fieldOfView = 60;
-        cam->transform().SetPosition({0, 1.2f, -14});
-        // The level's touch area, as the HUD lays it over the screen.
+        // The level's touch area, as the HUD lays it over the screen; the
+        // game manager brings the camera.
         engine::GameObject* canvas = engine::GameObject::Create("TouchCanvas");
         canvas->UseTransform<engine::RectTransform>();
         canvas->AddComponent<engine::Canvas>();
