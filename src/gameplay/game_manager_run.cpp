@@ -33,8 +33,8 @@ engine::Transform* MakeRoot(engine::GameObject* parent, const char* name) {
 // frame for every level, as in a scene where the camera stands beside the
 // level roots: shelf sets are authored to fit it, and rooms, which change
 // between levels, only dress the background.
-constexpr glm::vec3 kCameraPosition{0.0f, 1.4f, -8.7f};
-constexpr float kCameraPitch = 0.0f;  // degrees down
+constexpr glm::vec3 kCameraPosition{0.0f, 4.0f, -9.0f};
+constexpr float kCameraPitch = 13.0f;  // degrees down: back rows show over the front ones
 constexpr float kCameraFieldOfView = 60.0f;
 
 engine::Camera* MakeCamera(engine::GameObject* parent) {
