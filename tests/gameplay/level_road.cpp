@@ -58,7 +58,7 @@ const char* kBox = R"({"components": [
     {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product", "colour": [0.8, 0.3, 0.3, 1]}]}]})";
 
 // The HUD stand-in: a full-screen touch area on layer 1.
-const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, [](engine::GameObject& root) {
+void BuildHudStandIn(engine::GameObject& root) {
     auto& rt = root.UseTransform<engine::RectTransform>();
     rt.SetAnchorMin({0, 0});
     rt.SetAnchorMax({1, 1});
@@ -71,11 +71,19 @@ const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, [](engine
     image->color = {0, 0, 0, 0};
     image->raycastTarget = true;
     area->AddComponent<TouchInputReader>();
-});
+}
 
 }  // namespace
 
 LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
+    // Once every registration has run: the game's own HUD, when it is
+    // linked, is the one the level loads.
+    static const bool hudStandIn = [] {
+        if (!engine::Template::Find(GameManager::GamePlayLayerPath))
+            static const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, BuildHudStandIn);
+        return true;
+    }();
+    (void)hudStandIn;
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);
