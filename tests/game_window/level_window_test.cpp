@@ -20,6 +20,7 @@
 #include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
+#include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/views/product_view.h"
@@ -250,6 +251,21 @@ TEST_F(ContentLevel, AThreeStageLevelIsDrawnWholeWithItsCollector) {
     ASSERT_EQ(GameManager::Instance()->StageInfosCount(), 3);
     engine::window::Pixels shot = window->Capture();
     Save(*window, "content_level24_stage1.png");
+    ExpectShelvesInFrame(shot);
+
+    // Cleared by hints: the next stage's shelves slide into the same frame.
+    GameManager* gm = GameManager::Instance();
+    DB::Bag->SetProp("Hint", 20);
+    for (int i = 0; i < 12 && gm->Game()->CurrentStage() == 0; ++i) {
+        ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
+        Frames(*window, 24);
+    }
+    ASSERT_EQ(gm->Game()->CurrentStage(), 1);
+    for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
+    ASSERT_TRUE(gm->Playing());
+    Frames(*window, 16);
+    shot = window->Capture();
+    Save(*window, "content_level24_stage2.png");
     ExpectShelvesInFrame(shot);
 }
 
