@@ -165,6 +165,7 @@ class ContentLevel : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+        LevelRoad::UseHudStandIn();
         for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
         ASSERT_TRUE(DB::Init());
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);

@@ -75,7 +75,7 @@ void BuildHudStandIn(engine::GameObject& root) {
 
 }  // namespace
 
-LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
+void LevelRoad::UseHudStandIn() {
     // Once every registration has run: the game's own HUD, when it is
     // linked, is the one the level loads.
     static const bool hudStandIn = [] {
@@ -84,6 +84,10 @@ LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
         return true;
     }();
     (void)hudStandIn;
+}
+
+LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
+    UseHudStandIn();
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);

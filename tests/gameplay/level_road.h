@@ -42,6 +42,9 @@ public:
     // Loads the tables through the configuration manager.
     bool Load();
 
+    // The HUD with a full-screen touch area, unless the game links its own.
+    static void UseHudStandIn();
+
     GameManager* gm() const { return GameManager::Instance(); }
     void Frames(int n = 1) { world.Step(n, kFrame); }
     // Steps until the door-open event (at most 10 s of frames).
