@@ -108,8 +108,17 @@ TEST_F(BuiltLevel, TheStartResetsUseCountersAndCoolDownsGrantsTheUnlockHintAndAn
     EXPECT_FALSE(road.gm()->UseProp(PropID::Back, false)) << "nothing in the tray";
 }
 
-// Timed out, revived for gold with time added, then won with a free hint.
+// The winning streak's record of results.
+struct Streak : IVictoriesActivityMgr {
+    std::vector<bool> results;
+    void SetData(bool isWin) override { results.push_back(isWin); }
+};
+
+// Timed out, revived for gold with time added, then won with a free hint;
+// the win and a later replay reach the winning streak's one record.
 TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
+    auto streak = std::make_shared<Streak>();
+    engine::Service<IVictoriesActivityMgr>::Install(streak);
     Enter();
     Game* game = road.gm()->Game();
     game->SetTimer(0.25f);
@@ -139,6 +148,9 @@ TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
     EXPECT_EQ(DB::User->MaxPassedLevel(), 1);
     EXPECT_EQ(Tracked(road, "Level_Victory"), 1);
     EXPECT_EQ(game->GetFreePropCount(PropID::Hint), 0);
+    EXPECT_EQ(streak->results, (std::vector<bool>{true}));
+    road.gm()->ReplayGame(false);
+    EXPECT_EQ(streak->results, (std::vector<bool>{true, false}));
 }
 
 // Level_Start only starts the duration timers of the three end events; an

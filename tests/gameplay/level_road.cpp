@@ -47,7 +47,7 @@ std::string Platform() {
     for (int i = 0; i < 7; ++i)
         points += std::string(i ? "," : "") + "{\"name\": \"P" + std::to_string(i) +
                   "\", \"transform\": {\"position\": [" + std::to_string(-1.5 + 0.5 * i) +
-                  ", 0, 0]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
+                  ", 0.2, 0.8]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
     return R"({"transform": {"position": [0, -1.5, -1]}, "components": [
         {"type": "MeshFilter", "shape": "Box", "size": [3.8, 0.12, 0.7]},
         {"type": "MeshRenderer", "materials": [{"name": "Tray", "shader": "Standard", "colour": [0.95, 0.95, 0.97, 1]}]}],
@@ -59,7 +59,7 @@ const char* kBox = R"({"components": [
     {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product", "colour": [0.8, 0.3, 0.3, 1]}]}]})";
 
 // The HUD stand-in: a full-screen touch area on layer 1.
-const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, [](engine::GameObject& root) {
+void BuildHudStandIn(engine::GameObject& root) {
     auto& rt = root.UseTransform<engine::RectTransform>();
     rt.SetAnchorMin({0, 0});
     rt.SetAnchorMax({1, 1});
@@ -72,11 +72,23 @@ const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, [](engine
     image->color = {0, 0, 0, 0};
     image->raycastTarget = true;
     area->AddComponent<TouchInputReader>();
-});
+}
 
 }  // namespace
 
+void LevelRoad::UseHudStandIn() {
+    // Once every registration has run: the game's own HUD, when it is
+    // linked, is the one the level loads.
+    static const bool hudStandIn = [] {
+        if (!engine::Template::Find(GameManager::GamePlayLayerPath))
+            static const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, BuildHudStandIn);
+        return true;
+    }();
+    (void)hudStandIn;
+}
+
 LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
+    UseHudStandIn();
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);
@@ -92,7 +104,7 @@ LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
     for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
     EXPECT_TRUE(DB::Init());
     Orvel::Logger::LogManager::RegisterAppender(log);
-    engine::Service<ILevelEndHandler>::Install(levelEnd);
+    subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { levelEnd->results.push_back(e->Won()); });
 
     subs.Subscribe<GameLoadedEvent>([this](GameLoadedEvent*) {
         TraceAnalytics();

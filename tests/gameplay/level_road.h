@@ -24,9 +24,9 @@
 
 namespace gptest {
 
-struct LevelEndRecorder : ILevelEndHandler {
+// The level ends seen, won or not, in order.
+struct LevelEndRecorder {
     std::vector<bool> results;
-    void OnGameEnd(bool won) override { results.push_back(won); }
 };
 
 class LevelRoad {
@@ -41,6 +41,9 @@ public:
     std::map<std::string, std::string> tables;
     // Loads the tables through the configuration manager.
     bool Load();
+
+    // The HUD with a full-screen touch area, unless the game links its own.
+    static void UseHudStandIn();
 
     GameManager* gm() const { return GameManager::Instance(); }
     void Frames(int n = 1) { world.Step(n, kFrame); }
