@@ -3,6 +3,7 @@
 #include "engine/core/service.h"
 #include "src/config/config_manager.h"
 #include "src/economy/ad_gates.h"
+#include "src/economy/ads_facade.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/language.h"
 #include "src/ui/scene_mgr.h"
@@ -44,3 +45,23 @@ bool Global::NeedReloadConfig() { return *ReloadRequest(); }
 void Global::SetNeedReloadConfig(bool value) { *ReloadRequest() = value; }
 
 void Global::ResetInGameInterstitialCD() { engine::Service<IAdGates>::Get().ResetInGameInterstitialCD(); }
+
+void Global::ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place) {
+    IAdsFacade& ads = engine::Service<IAdsFacade>::Get();
+    if (!ads.RewardedVideoReady()) {
+        CreateMsgBoxDialog("Language135", nullptr, false, "");
+        if (callback) callback("fail");
+        return;
+    }
+    ads.ShowRewardedVideo(std::move(callback), place);
+}
+
+void Global::ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdsFacade>::Get().ShowLvInterstitial(std::move(callback));
+}
+
+void Global::ShowNextInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdsFacade>::Get().ShowNextInterstitial(std::move(callback));
+}
+
+void Global::HideBanner() { engine::Service<IAdsFacade>::Get().HideBanner(); }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "src/economy/economy_services.h"
+
 class MsgBoxDialog;
 
 class Global {
@@ -33,6 +35,12 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Through the installed ad gates (IAdGates).
     static void ResetInGameInterstitialCD();
+    // Through the installed ads (IAdsFacade); the callback gets "succ" when
+    // the ad paid out.
+    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    static void HideBanner();
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
 };
