@@ -453,7 +453,7 @@ void BuildFailureDialog(GameObject& root) {
     Keyed(adLabel, "Language906");
     adLabel->gameObject()->transform().SetLocalPosition({-60, 4, 0});
     Picture(Node("AdIcon", fail->adBtn->gameObject(), {90, 70}, {220, 4}), "icon_video", kWhite, false);
-    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {90, 90}, {320, 70});
+    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {90, 90}, {300, 50});
     Picture(counter, "ui_badge", kRed, false);
     fail->adNumTex = TextNode("AdNumText", counter, {80, 80}, {0, 0}, "0", 44, kWhite);
     FadedIn(fail->adBtn->gameObject());

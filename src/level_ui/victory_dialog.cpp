@@ -473,7 +473,7 @@ void BuildVictoryDialog(GameObject& root) {
     MButton* passTitle = victory->_battlePassLevelTitle->AddComponent<MButton>();
     victory->_battlePassLevelTitle->SetActive(false);
 
-    GameObject* stars = Anchored("StarRoot", content, {500, 130}, {0, -95}, {0.5f, 1.0f});
+    GameObject* stars = Anchored("StarRoot", content, {500, 130}, {0, -105}, {0.5f, 1.0f});
     Picture(Node("StarIcon", stars, {120, 120}, {-90, 0}), "icon_star", kGold, false);
     victory->starTex = TextNode("StarText", stars, {260, 120}, {80, 0}, "0", 80, kTitle);
 
