@@ -2,8 +2,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/template.h"
-#include "engine/scene3d/material.h"
-#include "engine/scene3d/mesh.h"
 #include "engine/text/format.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
@@ -62,17 +60,6 @@ void BuildRevivePropItem(engine::GameObject& root) {
 
 const engine::TemplateRegistration revivePropItem(RevivePropItem::TemplatePath, BuildRevivePropItem);
 
-// The single star the burst flies to a star product: a small gold piece.
-void BuildStarItem(engine::GameObject& root) {
-    auto* mesh = root.AddComponent<engine::MeshFilter>();
-    mesh->shape = "Box";
-    mesh->size = {0.25f, 0.25f, 0.05f};
-    auto material = std::make_shared<engine::Material>("Standard");
-    material->SetColor({1.0f, 0.82f, 0.2f, 1.0f});
-    root.AddComponent<engine::MeshRenderer>()->SetSharedMaterials({material});
-}
-
-const engine::TemplateRegistration starItem("Prefabs/Effect/StarItem", BuildStarItem);
 
 }  // namespace
 
