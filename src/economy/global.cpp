@@ -2,6 +2,7 @@
 
 #include "engine/core/service.h"
 #include "src/config/config_manager.h"
+#include "src/data/db.h"
 #include "src/economy/ad_gates.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/language.h"
@@ -44,3 +45,22 @@ bool Global::NeedReloadConfig() { return *ReloadRequest(); }
 void Global::SetNeedReloadConfig(bool value) { *ReloadRequest() = value; }
 
 void Global::ResetInGameInterstitialCD() { engine::Service<IAdGates>::Get().ResetInGameInterstitialCD(); }
+
+void Global::ShowBanner() {
+    if (!DB::User || DB::User->MaxPassedLevel() <= 0 || DB::User->AdFree()) return;
+    engine::Service<IAdGates>::Get().ShowBanner();
+}
+
+void Global::HideBanner() { engine::Service<IAdGates>::Get().HideBanner(); }
+
+void Global::ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdGates>::Get().ShowInGameInterstitial(std::move(callback));
+}
+
+void Global::ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdGates>::Get().ShowLvInterstitial(std::move(callback));
+}
+
+void Global::ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdGates>::Get().ShowPauseInterstitial(std::move(callback));
+}

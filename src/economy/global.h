@@ -33,6 +33,13 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Through the installed ad gates (IAdGates).
     static void ResetInGameInterstitialCD();
+    // Only for a player who has passed a level and has not bought no-ads.
+    static void ShowBanner();
+    static void HideBanner();
+    // The interstitial gates; each calls back with "fail" when no ad shows.
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
 };

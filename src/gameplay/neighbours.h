@@ -46,6 +46,9 @@ public:
     virtual bool CanCreateGoldProduct(int /*remainingGroups*/, bool /*isInit*/, int /*stageIndex*/) { return false; }
     // Registers a product made golden.
     virtual void AddGoldProduct(Product* /*product*/) {}
+    // Gold blocks placed in the running level, and collected in this attempt.
+    virtual int allGoldBlockCount() const { return 0; }
+    virtual int collectCount() const { return 0; }
     // Told by the level builder before any stash is made: the stage rows,
     // whether golden products are open for the level, and one flag per
     // stage (the i-th belongs to stage i).
