@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "src/economy/economy_services.h"
+
 class MsgBoxDialog;
 
 class Global {
@@ -33,13 +35,17 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Through the installed ad gates (IAdGates).
     static void ResetInGameInterstitialCD();
+    // Through the installed ads (IAdsFacade); the callback gets "succ" when
+    // the ad paid out.
+    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    // The interstitial gates; each calls back with "fail" when no ad shows.
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
     // Only for a player who has passed a level and has not bought no-ads.
     static void ShowBanner();
     static void HideBanner();
-    // The interstitial gates; each calls back with "fail" when no ad shows.
-    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
-    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
-    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
 };

@@ -37,6 +37,9 @@ class Product;
 class IGoldProductManager {
 public:
     virtual ~IGoldProductManager() = default;
+    // Gold blocks collected in this level attempt, and placed in the running level.
+    virtual int CollectCount() const { return 0; }
+    virtual int AllGoldBlockCount() const { return 0; }
     // Whether the gold-block activity is open now.
     virtual bool IsGoldBlockOpen() const { return false; }
     // Asked before a golden product goes onto a shelf; true counts it as placed.
@@ -46,9 +49,6 @@ public:
     virtual bool CanCreateGoldProduct(int /*remainingGroups*/, bool /*isInit*/, int /*stageIndex*/) { return false; }
     // Registers a product made golden.
     virtual void AddGoldProduct(Product* /*product*/) {}
-    // Gold blocks placed in the running level, and collected in this attempt.
-    virtual int allGoldBlockCount() const { return 0; }
-    virtual int collectCount() const { return 0; }
     // Told by the level builder before any stash is made: the stage rows,
     // whether golden products are open for the level, and one flag per
     // stage (the i-th belongs to stage i).

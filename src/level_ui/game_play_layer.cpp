@@ -16,7 +16,6 @@
 #include "src/economy/economy_services.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
-#include "src/economy/store_services.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/views/product_view.h"
@@ -72,8 +71,8 @@ engine::GameObject* FindChild(engine::GameObject* parent, const std::string& nam
 bool NoAdsOffered(std::shared_ptr<const GiftConst>& giftConst) {
     giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     if (!giftConst) return false;
-    const IStoresMgr& stores = engine::Service<IStoresMgr>::Get();
-    return stores.GetStoreInfo(giftConst->AdStoreIndex) && !stores.AdFree() &&
+    const IStoreCatalogue& stores = engine::Service<IStoreCatalogue>::Get();
+    return stores.Find(giftConst->AdStoreIndex) && !stores.AdFree() &&
            giftConst->UnlockNoAdsLv < PlayerManager::Instance().MaxPassedLevel() + 1;
 }
 
@@ -395,10 +394,10 @@ void GamePlayLayer::OnProductMergedShowStar(const glm::vec3& worldPosition) {
 
 void GamePlayLayer::UpdateGoldBlockCount() {
     const IGoldProductManager& gold = engine::Service<IGoldProductManager>::Get();
-    const int all = gold.allGoldBlockCount();
+    const int all = gold.AllGoldBlockCount();
     if (engine::GameObject* block = _goldBlock.get()) block->SetActive(all > 0);
     if (engine::Text* count = _goldBlockCount.get())
-        count->text = std::to_string(gold.collectCount()) + "/" + std::to_string(all);
+        count->text = std::to_string(gold.CollectCount()) + "/" + std::to_string(all);
 }
 
 void GamePlayLayer::OnGoldProductCollected(const glm::vec3& worldPosition) {
@@ -480,17 +479,9 @@ void GamePlayLayer::OnBuySuccess(std::any) { ShowAdsBtn(); }
 void GamePlayLayer::OnAdsBtnClick(MButton*) {
     std::shared_ptr<const GiftConst> giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     if (!giftConst) return;
-    const int storeIndex = giftConst->AdStoreIndex;
-    if (!engine::Service<IStoresMgr>::Get().GetStoreInfo(storeIndex)) return;
-    int giftId = 0;
-    if (auto gifts = ConfigManager::Instance().GetConfig<GiftConfig>()) {
-        for (const auto& [id, row] : gifts->Rows()) {
-            if (row->StoreId != storeIndex) continue;
-            giftId = id;
-            break;
-        }
-    }
-    engine::Service<IGiftPop>::Get().pop(false, giftId, storeIndex, false);
+    std::shared_ptr<const StoreInfo> info = engine::Service<IStoreCatalogue>::Get().Find(giftConst->AdStoreIndex);
+    if (!info) return;
+    engine::Service<IGiftPop>::Get().pop(false, info->GiftRow ? info->GiftRow->Id : 0, *info, false);
 }
 
 void GamePlayLayer::OnStopClick(MButton*) { Stop(); }

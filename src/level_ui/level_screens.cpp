@@ -11,7 +11,6 @@
 #include "src/data/db.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/player_manager.h"
-#include "src/economy/store_services.h"
 #include "src/ui/language.h"
 #include "src/ui/tween_mgr.h"
 
@@ -75,10 +74,10 @@ void RootUIControl::_showUI() {
     if (engine::GameObject* pause = pauseBtn.get()) pause->SetActive(CurrentLevel() > 1);
     engine::GameObject* noAds = noAdsBtn.get();
     if (!noAds) return;
-    const IStoresMgr& stores = engine::Service<IStoresMgr>::Get();
+    const IStoreCatalogue& stores = engine::Service<IStoreCatalogue>::Get();
     auto giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     const int storeIndex = NoAdsStoreIndex();
-    noAds->SetActive(giftConst && storeIndex != 0 && stores.GetStoreInfo(storeIndex) && !stores.AdFree() &&
+    noAds->SetActive(giftConst && storeIndex != 0 && stores.Find(storeIndex) && !stores.AdFree() &&
                      giftConst->UnlockNoAdsLv < PlayerManager::Instance().MaxPassedLevel() + 1);
 }
 

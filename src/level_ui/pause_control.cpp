@@ -15,7 +15,7 @@ using Orvel::Tessarine::GamePlay::GameManager;
 
 namespace {
 
-int CollectedGoldBlocks() { return engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Get().collectCount(); }
+int CollectedGoldBlocks() { return engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Get().CollectCount(); }
 
 IEnergyManager& Energy() { return engine::Service<IEnergyManager>::Get(); }
 

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/bundle/node_tree.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/time/time.h"
@@ -12,6 +13,7 @@
 #include "src/core/game_object_pool.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/views/product_view.h"
+#include "src/ui/layer_manager.h"
 
 using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Tessarine::GamePlay::Product;
@@ -25,10 +27,22 @@ constexpr float kGoldBlockDuration = 0.5f;
 // Time in, progress out, straight: what a layer without its own curve uses.
 engine::AnimationCurve Linear() { return engine::AnimationCurve({{0, 0, 1, 1}, {1, 1, 1, 1}}); }
 
+// The HUD's pause rule: a content on layer 3 or 6.
+bool ScreensPause() {
+    auto* layers = Orvel::UI::Layer::LayerManager::Existing();
+    return layers && (layers->IsLayerVisible(3) || layers->IsLayerVisible(6));
+}
+
 std::shared_ptr<const LevelViewConst> ViewConst() {
     auto c = ConfigManager::Instance().GetConfig<LevelViewConst>();
     return c ? c : std::make_shared<const LevelViewConst>();
 }
+
+// The burst and its stars are authored as node trees (the effect bundles).
+const engine::ComponentRegistration kStarItemReader("StarItem",
+                                                    [](engine::ComponentReader& r) { r.node().AddComponent<StarItem>(); });
+const engine::ComponentRegistration kStarSpawnReader(
+    "StarSpawnItem", [](engine::ComponentReader& r) { r.node().AddComponent<StarSpawnItem>(); });
 
 }  // namespace
 
@@ -147,16 +161,16 @@ void StarSpawnItem::Update() {
     transform().SetRotation(_globalProductRotation);
 }
 
-void StarSpawnItem::SpawnStars(std::vector<Product*> products) {
+void StarSpawnItem::SpawnStars(const std::vector<Product*>& products) {
     _close = false;
-    StartRoutine(SpawnRoutine(std::move(products)));
+    StartRoutine(SpawnRoutine(products));
 }
 
 engine::Routine StarSpawnItem::SpawnRoutine(std::vector<Product*> products) {
     for (Product* product : products) {
         std::shared_ptr<ProductView> view = ProductView::GetProductView(product);
         GameObjectPool* pool = GameObjectPool::Instance();
-        engine::GameObject* star = pool ? pool->Get(StarItem::StarItemName) : nullptr;
+        engine::GameObject* star = pool ? pool->Get(ReviveController::StarItemName) : nullptr;
         if (star) {
             star->transform().SetPosition(transform().position());
             if (StarItem* item = star->GetComponent<StarItem>()) item->DoAnimation(view);
@@ -167,12 +181,10 @@ engine::Routine StarSpawnItem::SpawnRoutine(std::vector<Product*> products) {
         co_await engine::WaitForSeconds{_viewConst->StarItemSpawnTime};
     }
     co_await engine::WaitForSeconds{_viewConst->StarSpawnItemWaitTime};
-    if (frontProducts) {
-        for (Product* product : frontProducts()) {
-            if (!ProductView::HasProductView(product)) continue;
-            engine::GameObject* go = ProductView::GetProductView(product)->SceneObject();
-            if (go && !go->activeSelf()) go->SetActive(true);
-        }
+    for (Product* product : ReviveController::Instance().FrontProducts()) {
+        if (!ProductView::HasProductView(product)) continue;
+        engine::GameObject* go = ProductView::GetProductView(product)->SceneObject();
+        if (go && !go->activeSelf()) go->SetActive(true);
     }
     CloseAnimation();
 }
@@ -189,9 +201,11 @@ void StarSpawnItem::CloseAnimation() {
             StarSpawnItem* item = self.get();
             if (!item) return;
             item->gameObject()->SetActive(false);
-            if (GameManager* gm = GameManager::Existing()) gm->ChangePauseState(false);
+            // Back to what the open screens ask for: a dialog opened during
+            // the burst keeps the level paused.
+            if (GameManager* gm = GameManager::Existing()) gm->ChangePauseState(ScreensPause());
             item->transform().SetLocalScale(glm::vec3(1));
-            if (item->animationFinish) item->animationFinish();
+            ReviveController::Instance().AnimationFinish();
         })
         .SetTarget(engine::Ref<engine::Object>(this));
 }
@@ -222,7 +236,7 @@ void StarItem::DoAnimation(std::shared_ptr<ProductView> view) {
 }
 
 void StarItem::Hide() {
-    if (GameObjectPool* pool = GameObjectPool::Instance()) pool->Recycle(StarItemName, gameObject());
+    if (GameObjectPool* pool = GameObjectPool::Instance()) pool->Recycle(ReviveController::StarItemName, gameObject());
 }
 
 void StarItem::ShowView() {

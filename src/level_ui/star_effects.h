@@ -30,6 +30,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/config/config_consts.h"
+#include "src/level_ui/revive_controller.h"
 
 namespace Orvel::Tessarine::GamePlay {
 class Product;
@@ -103,7 +104,7 @@ public:
 };
 
 // The 3D burst of a revive that places star products.
-class StarSpawnItem : public engine::Component {
+class StarSpawnItem : public StarSpawnBase {
 public:
     static constexpr const char* BundlePath = "res/effect/prefabs/starspawn";
     static constexpr const char* AssetName = "StarSpawn";
@@ -113,12 +114,7 @@ public:
     engine::Sequence _sequence;
     bool _close = true;
 
-    // What the revive controller gives the burst: the front products to
-    // reveal at the end, and what to run once it has closed.
-    std::function<std::vector<Orvel::Tessarine::GamePlay::Product*>()> frontProducts;
-    std::function<void()> animationFinish;
-
-    void SpawnStars(std::vector<Orvel::Tessarine::GamePlay::Product*> products);
+    void SpawnStars(const std::vector<Orvel::Tessarine::GamePlay::Product*>& products) override;
     void CloseAnimation();
 
 protected:
@@ -132,9 +128,6 @@ private:
 // One flying 3D star of the burst.
 class StarItem : public engine::Component {
 public:
-    static constexpr const char* StarItemName = "StarItem";
-    static constexpr const char* BundlePath = "res/effect/prefabs/staritem";
-
     engine::Sequence _sequence;
     std::shared_ptr<Orvel::Tessarine::GamePlay::ProductView> _view;
     std::shared_ptr<const LevelViewConst> _viewConst;

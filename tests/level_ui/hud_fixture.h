@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/economy/ad_gates.h"
+#include "src/economy/ads_facade.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/energy_manager.h"
 #include "src/level_ui/game_play_layer.h"
@@ -28,23 +28,23 @@ struct Calls {
     std::string Take();
 };
 
-struct AdGates : IAdGates {
+struct AdGates : IAdsFacade {
     std::shared_ptr<Calls> calls;
     bool banner = false;
     // The banner's state only: several screens hide or show it in a row.
     void ShowBanner() override { banner = true; }
     void HideBanner() override { banner = false; }
-    void ShowInGameInterstitial(ResultCallback cb) override {
+    void ShowInGameInterstitial(Result cb) override {
         calls->Add("ingame-ad");
-        Fail(cb);
+        Answer(cb, "fail");
     }
-    void ShowLvInterstitial(ResultCallback cb) override {
+    void ShowLvInterstitial(Result cb) override {
         calls->Add("lv-ad");
-        Fail(cb);
+        Answer(cb, "fail");
     }
-    void ShowPauseInterstitial(ResultCallback cb) override {
+    void ShowPauseInterstitial(Result cb) override {
         calls->Add("pause-ad");
-        Fail(cb);
+        Answer(cb, "fail");
     }
 };
 

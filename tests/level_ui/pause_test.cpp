@@ -12,8 +12,8 @@ namespace {
 
 struct GoldBlocks : Orvel::Tessarine::GamePlay::IGoldProductManager {
     int collected = 0;
-    int collectCount() const override { return collected; }
-    int allGoldBlockCount() const override { return 6; }
+    int CollectCount() const override { return collected; }
+    int AllGoldBlockCount() const override { return 6; }
 };
 
 struct EnergyBoxStandIn : EnergyBox {};

@@ -117,15 +117,12 @@ struct BurstTest : ::testing::Test {
         GameManager::Instance();
         engine::GameObject* go = engine::GameObject::Create("StarSpawn");
         burst = go->AddComponent<StarSpawnItem>();
-        burst->frontProducts = [this] {
-            ++frontAsks;
-            return std::vector<Orvel::Tessarine::GamePlay::Product*>{};
-        };
-        burst->animationFinish = [this] { ++finished; };
+        subs.Subscribe<Orvel::Tessarine::GamePlay::GameReviveEvent>(
+            [this](Orvel::Tessarine::GamePlay::GameReviveEvent* e) { finished += e->IsShow() ? 0 : 1; });
     }
     shelftest::World world;
     StarSpawnItem* burst = nullptr;
-    int frontAsks = 0;
+    Orvel::EventSystem::EventSubscriber subs;
     int finished = 0;
 };
 
@@ -138,13 +135,22 @@ TEST_F(BurstTest, AnEmptyListWaitsRevealsClosesAndUnpauses) {
     const glm::quat spun = burst->transform().rotation();
     EXPECT_GT(std::abs(glm::angle(spun)), 0.0f);
     world.Step(static_cast<int>(wait * 64) + 8, 1.0 / 64);
-    EXPECT_EQ(frontAsks, 1);
     EXPECT_TRUE(burst->_close);
     world.Step(40, 1.0 / 64);  // the closing sequence
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(burst->gameObject()->activeSelf());
     EXPECT_FALSE(GameManager::Instance()->Pausing());
     EXPECT_EQ(burst->transform().localScale(), glm::vec3(1));
+}
+
+TEST_F(BurstTest, ItsEndKeepsTheLevelPausedUnderAnOpenDialog) {
+    shelftest::Screens screens(world);
+    GameManager::Instance()->ChangePauseState(true);
+    burst->SpawnStars({});
+    ASSERT_NE(screens.Open("Prefabs/UI/PauseDialog", 3), nullptr);
+    world.Step(120, 1.0 / 64);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(GameManager::Instance()->Pausing());
 }
 
 }  // namespace
