@@ -87,36 +87,6 @@ public:
     virtual std::shared_ptr<const ::Gift> GetGiftInfo() const { return nullptr; }
 };
 
-// One entry of the store catalogue: its Stores row, the price text the
-// store shows (empty until the platform prices are loaded) and its pack.
-struct StoreInfo {
-    std::shared_ptr<const ::Stores> Store;
-    std::string Price;
-    std::shared_ptr<const ::Gift> GiftRow;
-};
-
-// The store catalogue and its purchase flow. Without the store there is no
-// entry and no purchase starts.
-class IStoreCatalogue {
-public:
-    virtual ~IStoreCatalogue() = default;
-    virtual std::shared_ptr<const StoreInfo> Find(int /*storeId*/) const { return nullptr; }
-    // True when a platform purchase was started; the flow then grants the
-    // goods and emits "BuySuccessCallBack".
-    virtual bool Buy(const StoreInfo& /*info*/) { return false; }
-    // The player bought no-ads.
-    virtual bool AdFree() const { return false; }
-    // The store dialog; without the store nothing opens.
-    virtual void PopStoreDialog(GiftTriggerType /*trigger*/, bool /*pause*/, bool /*hideBanner*/) {}
-};
-
-// The gift pop-up of a store row; without the gift manager nothing opens.
-class IGiftPop {
-public:
-    virtual ~IGiftPop() = default;
-    // isAutoPop: offered by the game, not asked for by the player.
-    virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/) {}
-};
 
 class IPigBankManager {
 public:

@@ -35,17 +35,23 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Through the installed ad gates (IAdGates).
     static void ResetInGameInterstitialCD();
-    // Through the installed ads (IAdsFacade); the callback gets "succ" when
-    // the ad paid out.
-    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
-    // The interstitial gates; each calls back with "fail" when no ad shows.
-    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
-    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
-    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
-    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
-    // Only for a player who has passed a level and has not bought no-ads.
-    static void ShowBanner();
-    static void HideBanner();
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
+
+    // Through the installed ad service (IAdService, shop_services.h).
+    static void HideBanner();
+    // Only for a player who has passed a level and has not bought no-ads.
+    static void ShowBanner();
+    // With no video ready: callback("fail") at once and the message box
+    // "Language135". Otherwise the video plays and callback gets its result
+    // ("succ" when it paid out).
+    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    // The end-of-level and the next-level interstitial gates; the callback
+    // always runs, with "fail" when no interstitial was shown.
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    // In the level after a triple (the callback may be empty), and the
+    // pause dialog's go-on.
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
 };

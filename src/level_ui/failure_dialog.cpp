@@ -13,7 +13,7 @@
 #include "src/core/time_utils.h"
 #include "src/core/util_helper.h"
 #include "src/data/db.h"
-#include "src/economy/ads_facade.h"
+#include "src/economy/shop_services.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
@@ -33,7 +33,7 @@
 using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Time::TimeUtils;
 
-void FreeGold::Init() { gameObject()->SetActive(engine::Service<IAdsFacade>::Get().LeftFreeGoldAds() > 0); }
+void FreeGold::Init() { gameObject()->SetActive(engine::Service<IAdService>::Get().LeftFreeGoldAds() > 0); }
 
 namespace GameScene {
 
@@ -229,7 +229,7 @@ void FailureControl::ClickGoldRevive(MButton* button) {
     UpdateButtonInteractable(false);
     if (!DB::Bag || DB::Bag->GetProp(PropID::Money) < _reviveNeedGold) {
         UpdateButtonInteractable(true);
-        engine::Service<IStoreCatalogue>::Get().PopStoreDialog(GiftTriggerType::Gold, false, false);
+        engine::Service<IStoresDialogs>::Get().PopStoreDialog(GiftTriggerType::Gold, false, false);
         return;
     }
     Leave();
@@ -411,16 +411,16 @@ void BuildFailureDialog(GameObject& root) {
     static_cast<engine::RectTransform&>(face->transform()).SetOffsetMax({-10, -10});
     Picture(face, "ui_panel", kPanel, false);
 
-    Keyed(TextNode("Title", panel, {760, 110}, {0, 570}, "Level Failed", 72, kTitle), "Language901");
+    Keyed(TextNode("Title", panel, {760, 110}, {0, 570}, "Level Failed", 72, kTitle), "Language1201");
 
     GameObject* slide = Node("ReasonArea", panel, {880, 170}, {0, 420});
     slide->AddComponent<engine::RectMask2D>();
     GameObject* reason = Node("ReasonRoot", slide, {860, 150}, {0, 0});
     fail->_outTimeRoot = reason;
     fail->_outTime = TextNode("OutTime", reason, {820, 120}, {0, 0}, "Out of time!", 60, kRed);
-    Keyed(fail->_outTime.get(), "Language902");
+    Keyed(fail->_outTime.get(), "Language1202");
     fail->_collectFull = TextNode("CollectFull", reason, {820, 120}, {0, 0}, "The tray is full!", 60, kRed);
-    Keyed(fail->_collectFull.get(), "Language903");
+    Keyed(fail->_collectFull.get(), "Language1203");
 
     GameObject* blocks = Node("GoldBlockRoot", slide, {860, 150}, {1100, 0});
     fail->_goldBlockRoot = blocks;
@@ -441,7 +441,7 @@ void BuildFailureDialog(GameObject& root) {
 
     engine::Text* goldLabel = nullptr;
     fail->_goldRevive = Button(panel, "GoldReviveBtn", {660, 170}, {0, 90}, kGreen, "Revive", &goldLabel);
-    Keyed(goldLabel, "Language906");
+    Keyed(goldLabel, "Language1206");
     goldLabel->gameObject()->transform().SetLocalPosition({-110, 4, 0});
     static_cast<engine::RectTransform&>(goldLabel->gameObject()->transform()).SetSizeDelta({360, 120});
     Picture(Node("GoldIcon", fail->_goldRevive->gameObject(), {80, 80}, {150, 4}), "icon_gold", kGold, false);
@@ -450,10 +450,10 @@ void BuildFailureDialog(GameObject& root) {
 
     engine::Text* adLabel = nullptr;
     fail->adBtn = Button(panel, "AdReviveBtn", {660, 170}, {0, -110}, kBlue, "Revive", &adLabel);
-    Keyed(adLabel, "Language906");
+    Keyed(adLabel, "Language1206");
     adLabel->gameObject()->transform().SetLocalPosition({-60, 4, 0});
     Picture(Node("AdIcon", fail->adBtn->gameObject(), {90, 70}, {220, 4}), "icon_video", kWhite, false);
-    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {90, 90}, {320, 70});
+    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {90, 90}, {300, 50});
     Picture(counter, "ui_badge", kRed, false);
     fail->adNumTex = TextNode("AdNumText", counter, {80, 80}, {0, 0}, "0", 44, kWhite);
     FadedIn(fail->adBtn->gameObject());
@@ -465,16 +465,16 @@ void BuildFailureDialog(GameObject& root) {
     countdown->SetActive(false);
 
     fail->victoriesActivityTipObj = Node("VictoriesTip", panel, {820, 80}, {0, -310});
-    Keyed(Label(fail->victoriesActivityTipObj.get(), "Your winning streak ends if you give up.", 38, kRed), "Language904");
+    Keyed(Label(fail->victoriesActivityTipObj.get(), "Your winning streak ends if you give up.", 38, kRed), "Language1204");
     fail->victoriesActivityTipObj->SetActive(false);
 
     engine::Text* homeLabel = nullptr;
     MButton* home = Button(panel, "HomeBtn", {440, 140}, {0, -420}, kOrange, "Home", &homeLabel);
-    Keyed(homeLabel, "Language905");
+    Keyed(homeLabel, "Language1205");
 
     GameObject* freeGold = Node("FreeGold", panel, {820, 150}, {0, -570});
     Picture(freeGold, "ui_panel", kWhite, false);
-    Keyed(TextNode("Text", freeGold, {560, 100}, {-100, 0}, "Free gold", 44, kBody), "Language909");
+    Keyed(TextNode("Text", freeGold, {560, 100}, {-100, 0}, "Free gold", 44, kBody), "Language1209");
     Picture(Node("Icon", freeGold, {90, 90}, {290, 0}), "icon_video", kBlue, false);
     fail->free = freeGold->AddComponent<FreeGold>();
     freeGold->SetActive(false);

@@ -8,7 +8,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/time/time.h"
-#include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_manager.h"
@@ -16,9 +15,11 @@
 #include "src/economy/economy_services.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
+#include "src/economy/shop_services.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/views/product_view.h"
+#include "src/level_ui/gameplay_tutorial.h"
 #include "src/level_ui/pause_control.h"
 #include "src/level_ui/star_effects.h"
 #include "src/ui/audio_mgr.h"
@@ -71,8 +72,7 @@ engine::GameObject* FindChild(engine::GameObject* parent, const std::string& nam
 bool NoAdsOffered(std::shared_ptr<const GiftConst>& giftConst) {
     giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     if (!giftConst) return false;
-    const IStoreCatalogue& stores = engine::Service<IStoreCatalogue>::Get();
-    return stores.Find(giftConst->AdStoreIndex) && !stores.AdFree() &&
+    return StoreRef::Find(giftConst->AdStoreIndex) && !(DB::User && DB::User->AdFree()) &&
            giftConst->UnlockNoAdsLv < PlayerManager::Instance().MaxPassedLevel() + 1;
 }
 
@@ -479,7 +479,7 @@ void GamePlayLayer::OnBuySuccess(std::any) { ShowAdsBtn(); }
 void GamePlayLayer::OnAdsBtnClick(MButton*) {
     std::shared_ptr<const GiftConst> giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     if (!giftConst) return;
-    std::shared_ptr<const StoreInfo> info = engine::Service<IStoreCatalogue>::Get().Find(giftConst->AdStoreIndex);
+    std::optional<StoreInfo> info = StoreRef::Find(giftConst->AdStoreIndex);
     if (!info) return;
     engine::Service<IGiftPop>::Get().pop(false, info->GiftRow ? info->GiftRow->Id : 0, *info, false);
 }
@@ -501,14 +501,9 @@ void GamePlayLayer::UpdateLevelInfo() {
     UpdateTime();
     GameManager* gm = GameManager::Existing();
     Game* game = gm ? gm->Game() : nullptr;
-    if (DB::User && !DB::User->IsGuideMoveShelf() && game && game->Level() && game->Level()->AnyMovingShelf()) {
-        DB::User->IsGuideMoveShelf(true);
-        auto* bundles = Orvel::AssetBundles::AssetBundleManager::Instance();
-        std::optional<engine::bundle::Asset> tip =
-            bundles ? bundles->LoadAsset<engine::bundle::AssetType::Template>(MoveShelfTipBundle, MoveShelfTipAsset)
-                    : std::nullopt;
-        if (tip && tip->tmpl) engine::Instantiate(tip->tmpl, gameObject());
-    }
+    if (CurrentLevel() == 1)
+        if (auto* reader = _inputReader.get()) GamePlayTutorial::AddTo(reader);
+    MoveShelfGuideTip::TryShow(gameObject(), game && game->Level() && game->Level()->AnyMovingShelf());
     const bool playing = gm && gm->Playing();
     if (MButton* hint = _hintProp.get()) hint->SetInteractable(playing);
     if (MButton* back = _revertProp.get()) back->SetInteractable(playing);

@@ -45,8 +45,6 @@ class GamePlayLayer : public Orvel::UI::Layer::LayerContent {
 public:
     static constexpr const char* StopDialogPath = "Prefabs/UI/PauseDialog";
     static constexpr const char* StageGuidePath = "Prefabs/UI/StageInGuideDialog";
-    static constexpr const char* MoveShelfTipBundle = "res/prefabs/moveshelfguidetip";
-    static constexpr const char* MoveShelfTipAsset = "MoveShelfGuideTip";
 
     engine::Ref<engine::Text> _timerText;
     engine::Ref<engine::Image> _comboProgressBar;

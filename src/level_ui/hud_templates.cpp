@@ -16,6 +16,7 @@
 #include "src/level_ui/hud_parts.h"
 #include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
+#include "src/level_ui/props_item.h"
 #include "src/level_ui/star_effects.h"
 #include "src/ui/tween_mgr.h"
 
@@ -163,16 +164,10 @@ void BuildGamePlayLayer(GameObject& root) {
     hud->_goldBlock = gold;
 
     // The prop buttons along the bottom.
-    engine::Text* hintLabel = nullptr;
-    MButton* hint = Button(&root, "HintProp", {190, 190}, {-150, 140}, kBlue, "Hint", &hintLabel, kBottom);
-    hintLabel->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0, -50});
-    Picture(Node("Icon", hint->gameObject(), {100, 100}, {0, 20}), "ui_prop_hint", kWhite);
-    hud->_hintProp = hint;
-    engine::Text* backLabel = nullptr;
-    MButton* back = Button(&root, "RevertProp", {190, 190}, {150, 140}, kBlue, "Back", &backLabel, kBottom);
-    backLabel->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0, -50});
-    Picture(Node("Icon", back->gameObject(), {100, 100}, {0, 20}), "ui_prop_back", kWhite);
-    hud->_revertProp = back;
+    GameObject* props = Node("PropBar", &root, {600, 200}, {0, 150}, kBottom);
+    hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-150, 0})->gameObject()->GetComponent<MButton>();
+    hud->_revertProp =
+        UIPropsItem::Build(props, PropID::Back, "RevertProp", {150, 0})->gameObject()->GetComponent<MButton>();
 
     // Flying stars and gold blocks over everything; they take no taps.
     GameObject* starLayer = GameObject::Create("StarCollectLayer", &root);

@@ -11,6 +11,7 @@
 #include "src/data/db.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/player_manager.h"
+#include "src/economy/shop_services.h"
 #include "src/ui/language.h"
 #include "src/ui/tween_mgr.h"
 
@@ -74,10 +75,9 @@ void RootUIControl::_showUI() {
     if (engine::GameObject* pause = pauseBtn.get()) pause->SetActive(CurrentLevel() > 1);
     engine::GameObject* noAds = noAdsBtn.get();
     if (!noAds) return;
-    const IStoreCatalogue& stores = engine::Service<IStoreCatalogue>::Get();
     auto giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     const int storeIndex = NoAdsStoreIndex();
-    noAds->SetActive(giftConst && storeIndex != 0 && stores.Find(storeIndex) && !stores.AdFree() &&
+    noAds->SetActive(giftConst && storeIndex != 0 && StoreRef::Find(storeIndex) && !(DB::User && DB::User->AdFree()) &&
                      giftConst->UnlockNoAdsLv < PlayerManager::Instance().MaxPassedLevel() + 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -15,6 +16,7 @@
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/economy/economy_services.h"
+#include "src/economy/shop_services.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/game_manager.h"
@@ -120,9 +122,9 @@ void VictoriesActivityBanner::ClickGo() {
 
 void AdFreeBanner::ShowAdsBanner() {
     auto gift = ConfigManager::Instance().GetConfig<GiftConst>();
-    IStoreCatalogue& store = engine::Service<IStoreCatalogue>::Get();
-    std::shared_ptr<const StoreInfo> info = gift ? store.Find(gift->AdStoreIndex) : nullptr;
-    const bool show = info && !store.AdFree() && gift && MaxPassedLevel() + 1 > gift->UnlockNoAdsLv;
+    std::optional<StoreInfo> info = gift ? StoreRef::Find(gift->AdStoreIndex) : std::nullopt;
+    const bool adFree = DB::User && DB::User->AdFree();
+    const bool show = info && !adFree && MaxPassedLevel() + 1 > gift->UnlockNoAdsLv;
     gameObject()->SetActive(show);
     if (!show) return;
     int gold = 0;
@@ -465,15 +467,15 @@ void BuildVictoryDialog(GameObject& root) {
 
     GameObject* ribbon = Node("Title", panel, {780, 150}, {0, 370});
     Picture(ribbon, "ui_ribbon", kOrange, false);
-    Keyed(TextNode("Text", ribbon, {700, 120}, {0, 6}, "Level Complete!", 72, kWhite), "Language908");
+    Keyed(TextNode("Text", ribbon, {700, 120}, {0, 6}, "Level Complete!", 72, kWhite), "Language1208");
     victory->_battlePassLevelTitle = Node("BattlePassLevelTitle", panel, {600, 90}, {0, 500});
     Picture(victory->_battlePassLevelTitle.get(), "ui_btn", kBlue, true);
     Keyed(TextNode("Text", victory->_battlePassLevelTitle.get(), {560, 80}, {0, 0}, "Pass level up!", 44, kWhite),
-          "Language912");
+          "Language1212");
     MButton* passTitle = victory->_battlePassLevelTitle->AddComponent<MButton>();
     victory->_battlePassLevelTitle->SetActive(false);
 
-    GameObject* stars = Anchored("StarRoot", content, {500, 130}, {0, -95}, {0.5f, 1.0f});
+    GameObject* stars = Anchored("StarRoot", content, {500, 130}, {0, -105}, {0.5f, 1.0f});
     Picture(Node("StarIcon", stars, {120, 120}, {-90, 0}), "icon_star", kGold, false);
     victory->starTex = TextNode("StarText", stars, {260, 120}, {80, 0}, "0", 80, kTitle);
 
@@ -512,7 +514,7 @@ void BuildVictoryDialog(GameObject& root) {
     MButton* ad = Button(content, "AdBtn", {560, 150}, {60, -110}, kGreen, "Claim", &adLabel);
     static_cast<engine::RectTransform&>(ad->transform()).SetAnchorMin({0.5f, 0.0f});
     static_cast<engine::RectTransform&>(ad->transform()).SetAnchorMax({0.5f, 0.0f});
-    Keyed(adLabel, "Language910");
+    Keyed(adLabel, "Language1210");
     adLabel->gameObject()->transform().SetLocalPosition({-90, 4, 0});
     static_cast<engine::RectTransform&>(adLabel->gameObject()->transform()).SetSizeDelta({300, 110});
     Picture(Node("AdIcon", ad->gameObject(), {70, 56}, {110, 4}), "icon_video", kWhite, false);
@@ -524,12 +526,12 @@ void BuildVictoryDialog(GameObject& root) {
     MButton* next = Button(content, "HasBgNextBtn", {560, 150}, {60, -110}, kGreen, "Next", &nextLabel);
     static_cast<engine::RectTransform&>(next->transform()).SetAnchorMin({0.5f, 0.0f});
     static_cast<engine::RectTransform&>(next->transform()).SetAnchorMax({0.5f, 0.0f});
-    Keyed(nextLabel, "Language907");
+    Keyed(nextLabel, "Language1207");
     victory->hasBgNextBtn = next->gameObject();
 
     GameObject* plainNext = Anchored("NoBgNextBtn", content, {300, 90}, {60, -235}, {0.5f, 0.0f});
     Picture(plainNext, "", {0, 0, 0, 0}, true);
-    Keyed(TextNode("Text", plainNext, {280, 80}, {0, 0}, "Next", 48, kWhite), "Language907");
+    Keyed(TextNode("Text", plainNext, {280, 80}, {0, 0}, "Next", 48, kWhite), "Language1207");
     MButton* noBgNext = plainNext->AddComponent<MButton>();
     victory->noBgNextBtn = plainNext;
     plainNext->SetActive(false);
@@ -544,20 +546,20 @@ void BuildVictoryDialog(GameObject& root) {
     GameObject* passBanner = Anchored("BattlePassBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
     Picture(passBanner, "ui_banner", kBlue, false);
     Keyed(TextNode("Text", passBanner, {820, 120}, {0, 0}, "Shelf Pass: collect keys to win rewards!", 42, kWhite),
-          "Language913");
+          "Language1213");
     victory->_battlePassActivityBanner = passBanner->AddComponent<BattlePassActivaceBanner>();
     passBanner->SetActive(false);
 
     GameObject* streakBanner = Anchored("VictoriesBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
     Picture(streakBanner, "ui_banner", kRed, false);
-    Keyed(TextNode("Text", streakBanner, {560, 120}, {-130, 0}, "Keep your winning streak!", 42, kWhite), "Language914");
+    Keyed(TextNode("Text", streakBanner, {560, 120}, {-130, 0}, "Keep your winning streak!", 42, kWhite), "Language1214");
     MButton* go = Button(streakBanner, "GoBtn", {220, 110}, {310, 0}, kGreen, "Go");
     victory->pVictoriesActivity = streakBanner->AddComponent<VictoriesActivityBanner>();
     streakBanner->SetActive(false);
 
     GameObject* noAds = Anchored("AdFreeBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
     Picture(noAds, "ui_banner", kGold, false);
-    Keyed(TextNode("Text", noAds, {420, 120}, {-210, 0}, "No more ads!", 44, kTitle), "Language915");
+    Keyed(TextNode("Text", noAds, {420, 120}, {-210, 0}, "No more ads!", 44, kTitle), "Language1215");
     auto* adFree = noAds->AddComponent<AdFreeBanner>();
     adFree->goldText = TextNode("Gold", noAds, {160, 100}, {100, 0}, "0", 44, kTitle);
     adFree->priceText = TextNode("Price", noAds, {200, 100}, {310, 0}, "", 44, kTitle);

@@ -16,7 +16,7 @@ std::string Calls::Take() {
 HudFixture::HudFixture() {
     ads->calls = calls;
     energy->calls = calls;
-    engine::Service<IAdsFacade>::Install(ads);
+    engine::Service<IAdService>::Install(ads);
     engine::Service<IEnergyManager>::Install(energy);
     road.screens.layers()->CreateLayer(6);
     // Level n is LevelFixed n: 1-3 one stage, 4 three stages of two

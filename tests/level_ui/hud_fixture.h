@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/economy/ads_facade.h"
+#include "src/economy/shop_services.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/energy_manager.h"
 #include "src/level_ui/game_play_layer.h"
@@ -28,23 +28,23 @@ struct Calls {
     std::string Take();
 };
 
-struct AdGates : IAdsFacade {
+struct AdGates : IAdService {
     std::shared_ptr<Calls> calls;
     bool banner = false;
     // The banner's state only: several screens hide or show it in a row.
     void ShowBanner() override { banner = true; }
     void HideBanner() override { banner = false; }
-    void ShowInGameInterstitial(Result cb) override {
+    void ShowInGameInterstitial(std::function<void(const std::string&)> cb) override {
         calls->Add("ingame-ad");
-        Answer(cb, "fail");
+        if (cb) cb("fail");
     }
-    void ShowLvInterstitial(Result cb) override {
+    void ShowLvInterstitial(std::function<void(const std::string&)> cb) override {
         calls->Add("lv-ad");
-        Answer(cb, "fail");
+        if (cb) cb("fail");
     }
-    void ShowPauseInterstitial(Result cb) override {
+    void ShowPauseInterstitial(std::function<void(const std::string&)> cb) override {
         calls->Add("pause-ad");
-        Answer(cb, "fail");
+        if (cb) cb("fail");
     }
 };
 

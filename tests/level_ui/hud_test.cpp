@@ -7,6 +7,8 @@
 #include "engine/ui/graphic.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
+#include "src/level_ui/gameplay_tutorial.h"
+#include "src/level_ui/props_item.h"
 #include "src/level_ui/star_effects.h"
 #include "tests/level_ui/hud_fixture.h"
 
@@ -223,7 +225,22 @@ TEST(Hud, NoPauseButtonInTheFirstTwoLevels) {
         ASSERT_TRUE(f.Enter(level));
         EXPECT_EQ(f.Active("StopButton"), level > 2) << level;
         EXPECT_EQ(f.Text("LevelText"), "Lv." + std::to_string(level));
+        // The first level teaches on the touch area.
+        engine::GameObject* touch = f.Part("TouchArea");
+        EXPECT_EQ(touch->GetComponent<GamePlayTutorial>() != nullptr, level == 1) << level;
     }
+}
+
+TEST(Hud, TheTemplateCarriesTheHintAndBackButtons) {
+    HudFixture f;
+    ASSERT_TRUE(f.Enter(3));
+    auto* hint = f.Part("HintProp")->GetComponent<UIPropsItem>();
+    auto* back = f.Part("RevertProp")->GetComponent<UIPropsItem>();
+    ASSERT_TRUE(hint && back);
+    EXPECT_EQ(static_cast<int>(hint->_propID), 10);
+    EXPECT_EQ(static_cast<int>(back->_propID), 14);
+    EXPECT_EQ(f.hud()->_hintProp->gameObject(), hint->gameObject());
+    EXPECT_TRUE(f.hud()->_hintProp->interactable());
 }
 
 TEST(Hud, TheStopButtonDoesNothingWhileTheLevelIsNotPlaying) {

@@ -17,9 +17,9 @@ void Record(const std::string& call) {
     if (g_fixture) g_fixture->Record(call);
 }
 
-struct Ads : IAdsFacade {
-    bool RewardedVideoReady() const override { return true; }
-    void ShowRewardedVideo(Result callback, REWARD_PLACE place) override {
+struct Ads : IAdService {
+    bool IsRewardedVideoReady(REWARD_PLACE) const override { return true; }
+    void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place) override {
         Record("ad.rewarded(" + std::to_string(static_cast<int>(place)) + ")");
         if (!g_fixture) return;
         std::string answer = g_fixture->rewardedResult;
@@ -32,11 +32,11 @@ struct Ads : IAdsFacade {
             run();
         }
     }
-    void ShowLvInterstitial(Result callback) override {
+    void ShowLvInterstitial(std::function<void(const std::string&)> callback) override {
         Record("ad.lv");
         if (callback) callback("fail");
     }
-    void ShowNextInterstitial(Result callback) override {
+    void ShowNextInterstitial(std::function<void(const std::string&)> callback) override {
         Record("ad.next");
         if (callback) callback("fail");
     }
@@ -46,7 +46,7 @@ struct Energy : IEnergyManager {
     bool HasEnergy() const override { return g_fixture && g_fixture->energy; }
     void ConsumeEnergy() override { Record("energy-1"); }
 };
-struct Store : IStoreCatalogue {
+struct Store : IStoresDialogs {
     void PopStoreDialog(GiftTriggerType trigger, bool pause, bool hideBanner) override {
         Record("store(" + std::to_string(static_cast<int>(trigger)) + "," + (pause ? "pause" : "-") + "," +
                (hideBanner ? "nobanner" : "-") + ")");
@@ -72,9 +72,9 @@ struct Ranks : IRankManager {
 ResultsFixture::ResultsFixture() {
     g_fixture = this;
     DB::Init();
-    engine::Service<IAdsFacade>::Install(std::make_shared<Ads>());
+    engine::Service<IAdService>::Install(std::make_shared<Ads>());
     engine::Service<IEnergyManager>::Install(std::make_shared<Energy>());
-    engine::Service<IStoreCatalogue>::Install(std::make_shared<Store>());
+    engine::Service<IStoresDialogs>::Install(std::make_shared<Store>());
     engine::Service<IVictoriesActivityMgr>::Install(std::make_shared<Streak>());
     engine::Service<IStarActivityManager>::Install(std::make_shared<League>());
     engine::Service<IBattlePassManager>::Install(std::make_shared<Pass>());

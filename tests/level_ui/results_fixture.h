@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/economy/ads_facade.h"
+#include "src/economy/shop_services.h"
 #include "src/gameplay/game_manager.h"
 #include "tests/gameplay/board.h"
 #include "tests/support/screens.h"
