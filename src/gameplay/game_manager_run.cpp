@@ -60,6 +60,7 @@ void GameManager::Init() {
     _levelCamera = MakeCamera(gameObject());
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnLevelGameEnd(e); });
+    // The prop buttons follow the tray: back needs a product to give back.
     _subscriber.Subscribe<Collector::ProductCollectedEvent>(
         [this](Collector::ProductCollectedEvent*) { UpdatePropsCouldBeUse(); });
     _subscriber.Subscribe<Collector::ProductsDestroyedEvent>(

@@ -76,19 +76,11 @@ void BuildHudStandIn(engine::GameObject& root) {
 
 }  // namespace
 
-void LevelRoad::UseHudStandIn() {
-    // Once every registration has run: the game's own HUD, when it is
-    // linked, is the one the level loads.
-    static const bool hudStandIn = [] {
-        if (!engine::Template::Find(GameManager::GamePlayLayerPath))
-            static const engine::TemplateRegistration hud(GameManager::GamePlayLayerPath, BuildHudStandIn);
-        return true;
-    }();
-    (void)hudStandIn;
-}
+// Registered over the game's own HUD, so these roads see the board alone.
+void LevelRoad::UseHudStandIn() { engine::TemplateRegistration(GameManager::GamePlayLayerPath, BuildHudStandIn); }
 
-LevelRoad::LevelRoad(int width, int height) : screens(world, width, height) {
-    UseHudStandIn();
+LevelRoad::LevelRoad(bool hudStandIn, int width, int height) : screens(world, width, height) {
+    if (hudStandIn) UseHudStandIn();
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);

@@ -1,8 +1,8 @@
 // A level's road on the test bench: the UI layers, the player records,
 // packed room, shelf, collector and product models, the level tables
-// loaded through the configuration manager and a touch area on layer 1;
-// the game manager builds and runs the level and sees it through its own
-// camera.
+// loaded through the configuration manager and a touch area on layer 1 (or
+// the game's HUD); the game manager builds and runs the level and sees it
+// through its own camera.
 //
 //   LevelRoad road;
 //   road.Load();                               // the tables below, changes applied
@@ -33,8 +33,9 @@ class LevelRoad {
 public:
     static constexpr double kFrame = 1.0 / 64.0;
 
-    // The screen is portrait, 1080 x 1920 unless told (a window's size).
-    explicit LevelRoad(int width = 1080, int height = 1920);
+    // hudStandIn false: the game's own HUD on layer 1. The screen is
+    // portrait, 1080 x 1920 unless told (a window's size).
+    explicit LevelRoad(bool hudStandIn = true, int width = 1080, int height = 1920);
     ~LevelRoad();
 
     // The level tables; a value "-" leaves that file out.
@@ -42,7 +43,7 @@ public:
     // Loads the tables through the configuration manager.
     bool Load();
 
-    // The HUD with a full-screen touch area, unless the game links its own.
+    // Registers the HUD stand-in: a full-screen touch area.
     static void UseHudStandIn();
 
     GameManager* gm() const { return GameManager::Instance(); }

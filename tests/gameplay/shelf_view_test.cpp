@@ -260,7 +260,7 @@ TEST(LevelView, AStageChangeDestroysTheShelfViewsOfTheStageBeforeWithTheirHandle
     s.level->Destroy();
     s.Frames();
     EXPECT_EQ(ViewScene::Handlers<ShelfBase::ProductAddedToShelfEvent>(), addedBefore);
-    EXPECT_EQ(ViewScene::Handlers<Collector::ProductCollectedEvent>(), collectedBefore);  // the board's and the manager's
+    EXPECT_EQ(ViewScene::Handlers<Collector::ProductCollectedEvent>(), collectedBefore);  // the board's and the game manager's
     EXPECT_EQ(s.BundleRefs(kProductBundle), bundleBefore);
     EXPECT_EQ(s.b.Row('B')->Model->refCounter(), 0);
 }
