@@ -49,6 +49,10 @@ TEST_F(TutorialBoardTest, HandFollowsTheLowestIdUntilNoneIsInFront) {
     ASSERT_NE(t->Hand(), nullptr);
     EXPECT_TRUE(t->Hand()->gameObject()->activeSelf());
 
+    // Without a view of the target the hand stays where it is.
+    const glm::vec3 handAt = t->Hand()->localPosition();
+    f.Frames(2);
+    EXPECT_EQ(t->Hand()->localPosition(), handAt);
     f.board.Tap(0, 0);  // another id: nothing moves on
     f.Frames();
     EXPECT_EQ(t->TargetProduct(), f.board.P("C1"));

@@ -165,12 +165,7 @@ TEST_F(PropButtonsTest, NoFreezeTimeMeansNoCoolDown) {
 class PropCellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::GameObject* root = engine::GameObject::Create("Cell");
-        item = root->AddComponent<PropItem>();
-        item->_icon = engine::GameObject::Create("Icon", root)->AddComponent<engine::Image>();
-        item->_count = engine::GameObject::Create("Count", root)->AddComponent<engine::Text>();
-        item->_add = engine::GameObject::Create("Add", root)->AddComponent<engine::Image>();
-        item->_hook = engine::GameObject::Create("Hook", root);
+        item = PropItem::Build(engine::GameObject::Create("List"), "Cell", {0, 0});
         item->_count->text = "as in template";
     }
     bool AddShown() const { return item->_add->gameObject()->activeSelf(); }
