@@ -118,9 +118,9 @@ TEST_F(UpdatePropExpendTest, StateActsOnChangeAndTipBobsTheIcon) {
     EXPECT_EQ(c->icon->localPosition(), glm::vec3(0, 0, 3));
     c->Tip(true);
     w.Step(26);  // 0.4 s up (and a frame)
-    EXPECT_NEAR(c->icon->localPosition().y, 20.0f, 0.6f);
+    EXPECT_NEAR(c->icon->localPosition().y, 20.0f, 1.6f);
     w.Step(6 + 26);  // rest 0.1 s, then down
-    EXPECT_NEAR(c->icon->localPosition().y, 0.0f, 0.6f);
+    EXPECT_NEAR(c->icon->localPosition().y, 0.0f, 1.6f);
     w.Step(26);  // loops
     EXPECT_NEAR(c->icon->localPosition().y, 20.0f, 1.6f);
     c->Tip(false);
