@@ -11,8 +11,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "engine/core/service.h"
+#include "src/config/config_tables.h"
 
 // Kinds of gift trigger.
 enum class GiftTriggerType : int {
@@ -32,6 +35,7 @@ enum class REWARD_PLACE : int {
     AdBack = 3,
     AdLevelBoxDouble = 8,
     AdModelBoxDouble = 9,
+    AdStarDouble = 12,
 };
 
 // Source tags of bag changes, passed by name.
@@ -69,7 +73,12 @@ public:
         if (callback) callback();
         return false;
     }
+    // The consecutive-failure gear of today; 0: no offer.
+    virtual int ConsecutiveFailGear() const { return 0; }
+    // The pack of the current gear; null without one.
+    virtual std::shared_ptr<const ::Gift> GetGiftInfo() const { return nullptr; }
 };
+
 
 class IPigBankManager {
 public:

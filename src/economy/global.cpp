@@ -63,3 +63,11 @@ void Global::ShowRewardedVideo(std::function<void(const std::string&)> callback,
     }
     ads.ShowRewardedVideo(std::move(callback), place);
 }
+
+void Global::ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowLvInterstitial(std::move(callback));
+}
+
+void Global::ShowNextInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowNextInterstitial(std::move(callback));
+}

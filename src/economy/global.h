@@ -46,4 +46,8 @@ public:
     // "Language135". Otherwise the video plays and callback gets its result
     // ("succ" when it paid out).
     static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    // The end-of-level and the next-level interstitial gates; the callback
+    // always runs, with "fail" when no interstitial was shown.
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
 };

@@ -23,6 +23,14 @@ std::optional<StoreInfo> Find(int storeId) {
                 }
             }
         }
+        if (auto gifts = ConfigManager::Instance().GetConfig<GiftConfig>()) {
+            for (const auto& [gid, gift] : gifts->Rows()) {
+                if (gift->StoreId == id) {
+                    info.GiftRow = gift;
+                    break;
+                }
+            }
+        }
         return info;
     }
     return std::nullopt;

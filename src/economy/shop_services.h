@@ -33,6 +33,15 @@ public:
     virtual void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE /*place*/) {
         if (callback) callback("fail");
     }
+    // No interstitial is ever due without the ad manager.
+    virtual void ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    virtual void ShowNextInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    // Free-gold ads still to watch today.
+    virtual int LeftFreeGoldAds() const { return 0; }
 };
 
 class IStoresDialogs {
@@ -49,6 +58,7 @@ struct StoreInfo {
     float UsDollor = 0;
     std::string Price;
     std::shared_ptr<const DirectPurchase> DirectPurchaseRow;
+    std::shared_ptr<const Gift> GiftRow;
 };
 
 class IIAPManager {
