@@ -97,6 +97,17 @@ TEST_F(PropButtonsTest, FreeUseLeavesTheBagAndRaisesTheEvent) {
     EXPECT_TRUE(Click(hint));
     EXPECT_EQ(Used(), "Hint");
     EXPECT_EQ(Look(hint), "IC1");
+    // A grant notice that leaves no free use shows the count, never the add
+    // badge beside it; a gold revive's notice changes nothing.
+    f.gm().AddFreeProp(PropID::Hint, 0, AddFreeProp::SimpleBooster);
+    EXPECT_EQ(Look(hint), "IC1");
+    f.game().ChangeFreePropCount(PropID::Hint, 2);
+    EXPECT_EQ(Look(hint), "IF2");
+    hint->_free->gameObject()->SetActive(false);
+    DispatcherMgr::Emit("AddFreeProp", AddFreeProp::GoldRevive);
+    EXPECT_EQ(Look(hint), "I");
+    DispatcherMgr::Emit("AddFreeProp", AddFreeProp::SimpleBooster);
+    EXPECT_EQ(Look(hint), "IF2");
 }
 
 TEST_F(PropButtonsTest, EmptyBagReachesTheGameManagerButRaisesNothing) {
