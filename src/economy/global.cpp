@@ -71,3 +71,11 @@ void Global::ShowLvInterstitial(std::function<void(const std::string&)> callback
 void Global::ShowNextInterstitial(std::function<void(const std::string&)> callback) {
     engine::Service<IAdService>::Get().ShowNextInterstitial(std::move(callback));
 }
+
+void Global::ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowInGameInterstitial(std::move(callback));
+}
+
+void Global::ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowPauseInterstitial(std::move(callback));
+}

@@ -50,4 +50,8 @@ public:
     // always runs, with "fail" when no interstitial was shown.
     static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
     static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    // In the level after a triple (the callback may be empty), and the
+    // pause dialog's go-on.
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
 };

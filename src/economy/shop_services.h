@@ -40,6 +40,14 @@ public:
     virtual void ShowNextInterstitial(std::function<void(const std::string&)> callback) {
         if (callback) callback("fail");
     }
+    // In the level after a triple, and when the pause dialog is closed to
+    // play on.
+    virtual void ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    virtual void ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
     // Free-gold ads still to watch today.
     virtual int LeftFreeGoldAds() const { return 0; }
 };
@@ -67,6 +75,14 @@ public:
     // True when a platform purchase was started; its success is announced
     // by "BuySuccessCallBack" with the StoreInfo.
     virtual bool Buy(const StoreInfo& /*item*/) { return false; }
+};
+
+// The gift pop-up of a store row; without the gift manager nothing opens.
+class IGiftPop {
+public:
+    virtual ~IGiftPop() = default;
+    // isAutoPop: offered by the game, not asked for by the player.
+    virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/) {}
 };
 
 namespace StoreRef {
