@@ -26,6 +26,8 @@
 // canvases above it change, and leaves when it is disabled or destroyed.
 // The hit test skips a graphic no registry holds, so a graphic that never
 // takes hits can leave its registry and cost nothing there.
+// Subclasses that override OnEnable, OnDisable or OnTransformParentChanged
+// call the base first.
 //
 // Hit tests look at an image's shape, not its pixels: the alpha hit-test
 // threshold works on what the sprite covers: with a threshold above 0 the image takes hits
