@@ -320,7 +320,8 @@ void Kernel::ParentChanged(GameObject* go) {
             if (g->children_[i]->activeInHierarchy_) stack.push_back(g->children_[i].get());
     }
     for (auto& r : live)
-        if (Component* c = r.get(); c && c->live_) Guard(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
+        if (Component* c = r.get(); c && c->live_)
+            Guard(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
 }
 
 void Kernel::BeginSuspend() { ++S().suspend; }
