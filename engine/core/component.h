@@ -63,6 +63,9 @@ protected:
     virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // Its object, or one above it, got a new parent (after the active
+    // state has followed); only while it is enabled on an active object.
+    virtual void OnTransformParentChanged() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}

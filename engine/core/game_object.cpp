@@ -80,7 +80,9 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         for (int i = 0; i < 3; ++i) ps[i] = ps[i] == 0.0f ? 1.0f : ps[i];
         t.SetLocalScale(ws / ps);
     }
+    Ref<GameObject> alive(this);
     detail::Kernel::RefreshActive(this);
+    if (alive) detail::Kernel::ParentChanged(this);
 }
 
 int GameObject::siblingIndex() const {

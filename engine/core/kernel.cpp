@@ -306,6 +306,24 @@ void Kernel::RefreshActive(GameObject* go) {
     }
 }
 
+void Kernel::ParentChanged(GameObject* go) {
+    if (!go->activeInHierarchy_) return;
+    // Collected first: a hook may move or destroy what the walk would visit.
+    std::vector<Ref<Component>> live;
+    std::vector<GameObject*> stack{go};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        for (size_t i = 1; i < g->components_.size(); ++i)
+            if (g->components_[i]->live_) live.emplace_back(g->components_[i].get());
+        for (size_t i = g->children_.size(); i-- > 0;)
+            if (g->children_[i]->activeInHierarchy_) stack.push_back(g->children_[i].get());
+    }
+    for (auto& r : live)
+        if (Component* c = r.get(); c && c->live_)
+            Guard(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
+}
+
 void Kernel::BeginSuspend() { ++S().suspend; }
 
 void Kernel::EndSuspend() {

@@ -49,6 +49,8 @@ public:
     static void Deactivate(Component* c);
     static void ActivateTree(GameObject* go);
     static void RefreshActive(GameObject* go);
+    // OnTransformParentChanged to the live components of go's subtree.
+    static void ParentChanged(GameObject* go);
     static void SetEnabled(Component* c, bool enabled);
     static void BeginSuspend();
     static void EndSuspend();

@@ -6,8 +6,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/kernel_detail.h"
 #include "engine/core/scene.h"
 #include "engine/screen/screen.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_frame.h"
 
@@ -60,16 +62,43 @@ RectTransform& Canvas::rectTransform() const { return gameObject()->UseTransform
 
 void Canvas::Awake() { rectTransform(); }
 
+Canvas::~Canvas() {
+    for (Graphic* g : graphics_) g->registered_ = nullptr;
+}
+
 void Canvas::OnEnable() {
     Enabled().emplace_back(this);
     ui::EnsureFramePollers();
     if (isRootCanvas()) Drive(*this);
+    NotifyGraphicsBelow();
 }
 
 void Canvas::OnDisable() {
     auto& list = Enabled();
     Ref<Canvas> self(this);
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    NotifyGraphicsBelow();
+}
+
+void Canvas::NotifyGraphicsBelow() {
+    // Collected first: a hook may change the tree the walk is in.
+    std::vector<Ref<Graphic>> live;
+    std::vector<GameObject*> stack{gameObject()};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        bool covered = false;
+        if (g != gameObject())
+            for (Canvas* c : g->GetComponents<Canvas>()) covered = covered || (c->enabled() && !c->IsDestroying());
+        if (covered) continue;  // its graphics keep that canvas
+        for (Graphic* graphic : g->GetComponents<Graphic>())
+            if (graphic->isActiveAndEnabled()) live.emplace_back(graphic);
+        for (size_t i = g->childCount(); i-- > 0;) stack.push_back(g->child(i));
+    }
+    for (auto& r : live)
+        if (Graphic* g = r.get(); g && g->isActiveAndEnabled())
+            detail::Kernel::Guard(g, "OnCanvasHierarchyChanged", [g] { g->OnCanvasHierarchyChanged(); });
 }
 
 bool Canvas::isRootCanvas() const { return CanvasAbove(gameObject()) == nullptr; }

@@ -29,10 +29,13 @@
 namespace engine {
 
 class GameObject;
+class Graphic;
 class RectTransform;
 
 class Canvas : public Component {
 public:
+    ~Canvas() override;
+
     // Vertex channels beyond position, colour and uv0 that shaders of this
     // canvas read (AdditionalShaderChannels bits); the window passes all.
     enum AdditionalShaderChannels : unsigned { None = 0, TexCoord1 = 1, TexCoord2 = 2, TexCoord3 = 4, Normal = 8, Tangent = 16 };
@@ -58,6 +61,14 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    friend class GraphicRegistry;
+    // Tells the live graphics it covers (not those below a nested enabled
+    // canvas) that their canvas may have changed.
+    void NotifyGraphicsBelow();
+
+    std::vector<Graphic*> graphics_;  // its hit-test registry
 };
 
 class CanvasScaler : public Component {

@@ -104,7 +104,7 @@ GameObject* Walk(GameObject* go, const Ray& parentRay, const Rect& parentRect, b
         if (GameObject* hit = Walk(go->child(i), ray, r, blocks, false)) return hit;
     if (!parts || !blocks || parts->graphic < 0) return nullptr;
     const auto* g = static_cast<const Graphic*>(go->component(static_cast<size_t>(parts->graphic)));
-    if (!g->enabled() || !g->raycastTarget) return nullptr;
+    if (!g->enabled() || !g->raycastTarget || !g->registeredCanvas()) return nullptr;
     glm::vec2 p;
     if (OnPlane(ray, p) && r.Contains(p) && g->IsRaycastLocationValid(p, r)) return go;
     return nullptr;

@@ -11,7 +11,8 @@
 // nested ones that override sorting), highest sortingOrder first, ties by
 // hierarchy order (later on top); inside a canvas, later siblings and
 // children are on top of earlier ones and of their parent. The topmost
-// Graphic with raycastTarget on, enabled on an active object, not under a
+// Graphic with raycastTarget on, enabled on an active object, held by its
+// canvas's graphic registry (engine/ui/graphic.h), not under a
 // CanvasGroup that lets hits through, whose rect (and image threshold, see
 // engine/ui/graphic.h) contains the point, is the hit. Below an enabled
 // RectMask2D only points inside the mask's rect can hit.

@@ -124,6 +124,42 @@ RectTransform& Graphic::rectTransform() const { return gameObject()->UseTransfor
 
 void Graphic::Awake() { rectTransform(); }
 
+Graphic::~Graphic() { GraphicRegistry::UnregisterGraphicForCanvas(registered_, this); }
+
+void Graphic::OnEnable() { Reregister(); }
+void Graphic::OnDisable() { GraphicRegistry::UnregisterGraphicForCanvas(registered_, this); }
+void Graphic::OnTransformParentChanged() { Reregister(); }
+void Graphic::OnCanvasHierarchyChanged() { Reregister(); }
+
+void Graphic::Reregister() {
+    for (GameObject* g = gameObject(); g; g = g->parent())
+        for (Canvas* c : g->GetComponents<Canvas>())
+            if (c->enabled() && !c->IsDestroying()) {
+                GraphicRegistry::RegisterGraphicForCanvas(c, this);
+                return;
+            }
+    GraphicRegistry::UnregisterGraphicForCanvas(registered_, this);
+}
+
+void GraphicRegistry::RegisterGraphicForCanvas(Canvas* canvas, Graphic* graphic) {
+    if (!canvas || !graphic || graphic->registered_ == canvas) return;
+    UnregisterGraphicForCanvas(graphic->registered_, graphic);
+    canvas->graphics_.push_back(graphic);
+    graphic->registered_ = canvas;
+}
+
+void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* canvas, Graphic* graphic) {
+    if (!canvas || !graphic || graphic->registered_ != canvas) return;
+    auto& list = canvas->graphics_;
+    list.erase(std::find(list.begin(), list.end(), graphic));
+    graphic->registered_ = nullptr;
+}
+
+const std::vector<Graphic*>& GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {
+    static const std::vector<Graphic*> none;
+    return canvas ? canvas->graphics_ : none;
+}
+
 Canvas* Graphic::canvas() const {
     for (GameObject* g = gameObject(); g; g = g->parent())
         for (Canvas* c : g->GetComponents<Canvas>())

@@ -20,6 +20,15 @@
 //   img->type = engine::Image::Type::Filled;
 //   img->SetFillAmount(0.25f);
 //
+// Each canvas keeps a registry of the graphics that take part in its
+// pointer hit test (GraphicRegistry below): a graphic joins its canvas's
+// when it is enabled on an active object, follows when its parent or the
+// canvases above it change, and leaves when it is disabled or destroyed.
+// The hit test skips a graphic no registry holds, so a graphic that never
+// takes hits can leave its registry and cost nothing there.
+// Subclasses that override OnEnable, OnDisable or OnTransformParentChanged
+// call the base first.
+//
 // Hit tests look at an image's shape, not its pixels: the alpha hit-test
 // threshold works on what the sprite covers: with a threshold above 0 the image takes hits
 // only where it draws (inside its rect and, when filled, inside the filled
@@ -29,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -44,6 +54,8 @@ class RectTransform;
 
 class Graphic : public Component {
 public:
+    ~Graphic() override;
+
     glm::vec4 color{1.0f};
     bool raycastTarget = true;
 
@@ -69,8 +81,17 @@ public:
     // Counts the rebuilds, for tests and caches.
     uint64_t meshVersion() const { return meshVersion_; }
 
+    // The canvas whose registry holds it, or null.
+    Canvas* registeredCanvas() const { return registered_; }
+
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnTransformParentChanged() override;
+    // A canvas on its object or above it was enabled or disabled. The base
+    // moves it into the registry of the canvas it now belongs to.
+    virtual void OnCanvasHierarchyChanged();
     // Builds the mesh in the rect's space; the base draws its rect in its
     // colour, corners lower-left, upper-left, upper-right, lower-right.
     virtual void OnPopulateMesh(VertexHelper& vh);
@@ -79,12 +100,31 @@ protected:
     virtual bool MeshInputsChanged();
 
 private:
+    friend class Canvas;
+    friend class GraphicRegistry;
+    // Into the registry of its nearest enabled canvas that is not being
+    // destroyed; out of every registry when there is none.
+    void Reregister();
+
+    Canvas* registered_ = nullptr;  // both sides unlink in their destructors
     std::shared_ptr<Material> material_;
     VertexHelper mesh_;
     bool dirty_ = true;
     uint64_t meshVersion_ = 0;
     Rect builtRect_;
     glm::vec4 builtColor_{-1.0f};
+};
+
+// Per canvas, the graphics its pointer hit test takes. A graphic is in at
+// most one registry: registering moves it. Main thread only.
+class GraphicRegistry {
+public:
+    GraphicRegistry() = delete;
+    static void RegisterGraphicForCanvas(Canvas* canvas, Graphic* graphic);
+    // Nothing when that canvas does not hold it.
+    static void UnregisterGraphicForCanvas(Canvas* canvas, Graphic* graphic);
+    // In registration order.
+    static const std::vector<Graphic*>& GetGraphicsForCanvas(const Canvas* canvas);
 };
 
 class Image : public Graphic {

@@ -77,17 +77,23 @@ out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
 )";
 
+// Whether a compile or a link went well; if not, its log goes to error.
+template <class GetStatus, class GetLog>
+bool Succeeded(unsigned id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what, std::string& error) {
+    GLint ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return true;
+    char log[1024] = {};
+    getLog(id, sizeof log, nullptr, log);
+    error = std::string(what) + log;
+    return false;
+}
+
 bool Compile(unsigned type, const char* src, unsigned& out, std::string& error) {
     out = glCreateShader(type);
     glShaderSource(out, 1, &src, nullptr);
     glCompileShader(out);
-    GLint ok = 0;
-    glGetShaderiv(out, GL_COMPILE_STATUS, &ok);
-    if (ok) return true;
-    char log[1024] = {};
-    glGetShaderInfoLog(out, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
-    return false;
+    return Succeeded(out, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader: ", error);
 }
 
 unsigned Link(const char* vs, const char* fs, std::string& error) {
@@ -99,14 +105,35 @@ unsigned Link(const char* vs, const char* fs, std::string& error) {
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (ok) return p;
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("program: ") + log;
+    if (Succeeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program: ", error)) return p;
     glDeleteProgram(p);
     return 0;
+}
+
+unsigned NewVertexArray() {
+    unsigned a = 0;
+    glGenVertexArrays(1, &a);
+    glBindVertexArray(a);
+    return a;
+}
+
+unsigned NewBuffer(GLenum target) {
+    unsigned b = 0;
+    glGenBuffers(1, &b);
+    glBindBuffer(target, b);
+    return b;
+}
+
+template <class T>
+void Upload(GLenum target, const std::vector<T>& data, GLenum usage) {
+    glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(), usage);
+}
+
+// A vertex input read from the bound array buffer, offset bytes into each
+// stride.
+void Attribute(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, type, normalized, stride, reinterpret_cast<void*>(offset));
 }
 
 unsigned MakeTexture(int w, int h, const void* rgba) {
@@ -164,42 +191,27 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
     std::vector<float> verts;
     std::vector<uint16_t> idx;
     BoxMesh(verts, idx);
-    glGenVertexArrays(1, &boxVao_);
-    glBindVertexArray(boxVao_);
-    glGenBuffers(1, &boxVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, boxVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    glGenBuffers(1, &boxIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, boxIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &instanceVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    boxVao_ = NewVertexArray();
+    boxVbo_ = NewBuffer(GL_ARRAY_BUFFER);
+    Upload(GL_ARRAY_BUFFER, verts, GL_STATIC_DRAW);
+    Attribute(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), 0);
+    Attribute(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), 3 * sizeof(float));
+    boxIbo_ = NewBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, idx, GL_STATIC_DRAW);
+    instanceVbo_ = NewBuffer(GL_ARRAY_BUFFER);
     const GLsizei stride = 20 * sizeof(float);
     for (int i = 0; i < 5; ++i) {
-        glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
-        glVertexAttribPointer(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(static_cast<size_t>(i) * 4 * sizeof(float)));
+        Attribute(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride, static_cast<size_t>(i) * 4 * sizeof(float));
         glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
     }
 
-    glGenVertexArrays(1, &uiVao_);
-    glBindVertexArray(uiVao_);
-    glGenBuffers(1, &uiVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glGenBuffers(1, &uiIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    uiVao_ = NewVertexArray();
+    uiVbo_ = NewBuffer(GL_ARRAY_BUFFER);
+    uiIbo_ = NewBuffer(GL_ELEMENT_ARRAY_BUFFER);
     const GLsizei us = sizeof(UIVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UIVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, reinterpret_cast<void*>(offsetof(UIVertex, color)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UIVertex, uv0)));
+    Attribute(0, 3, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, position));
+    Attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, offsetof(UIVertex, color));
+    Attribute(2, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv0));
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -330,8 +342,7 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
                 std::memcpy(out + 16, &inst.color[0], 4 * sizeof(float));
                 out += 20;
             }
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
-                         instanceData_.data(), GL_STREAM_DRAW);
+            Upload(GL_ARRAY_BUFFER, instanceData_, GL_STREAM_DRAW);
             glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
                                     static_cast<GLsizei>(d.instances.size()));
         }
@@ -352,11 +363,9 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.uiVertices.size() * sizeof(UIVertex)),
-                 list.uiVertices.data(), GL_STREAM_DRAW);
+    Upload(GL_ARRAY_BUFFER, list.uiVertices, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.uiIndices.size() * sizeof(uint32_t)),
-                 list.uiIndices.data(), GL_STREAM_DRAW);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, list.uiIndices, GL_STREAM_DRAW);
     const float sx = width / screen[0], sy = height / screen[1];
     for (const auto& d : list.ui) {
         if (d.clipped) {

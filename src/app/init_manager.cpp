@@ -26,10 +26,13 @@
 #include "src/gameplay/level_start.h"
 #include "src/service/log_event.h"
 #include "src/ui/scene_mgr.h"
+#include "src/ui/ui_template.h"
 
 using engine::GameObject;
 using engine::RectTransform;
 using Orvel::Loading::ApplicationLoader;
+using UITemplate::Node;
+using UITemplate::Stretch;
 
 // ---- logo ----
 
@@ -134,23 +137,6 @@ void SceneLoading::_jumpScene() {
 // ---- templates and scenes ----
 
 namespace {
-
-RectTransform& Stretch(GameObject& go) {
-    RectTransform& rt = go.UseTransform<RectTransform>();
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({1, 1});
-    rt.SetOffsetMin({0, 0});
-    rt.SetOffsetMax({0, 0});
-    return rt;
-}
-
-GameObject* Node(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos) {
-    GameObject* go = GameObject::Create(name, parent);
-    RectTransform& rt = go->UseTransform<RectTransform>();
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(pos);
-    return go;
-}
 
 void BuildLoadingScene(GameObject& root) {
     Stretch(root);

@@ -8,9 +8,10 @@
 #include "engine/ui/rect_transform.h"
 #include "src/data/db.h"
 #include "src/gameplay/level_start.h"
+#include "src/ui/ui_template.h"
 
 using engine::GameObject;
-using engine::RectTransform;
+using UITemplate::Node;
 
 engine::Ref<SceneMain>& SceneMain::ins() {
     static engine::ResetSlot<engine::Ref<SceneMain>> slot;
@@ -39,20 +40,8 @@ void SceneMain::ClickPlay(MButton* /*button*/) {
 
 namespace {
 
-GameObject* Node(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos) {
-    GameObject* go = GameObject::Create(name, parent);
-    RectTransform& rt = go->UseTransform<RectTransform>();
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(pos);
-    return go;
-}
-
 void BuildMainScene(GameObject& root) {
-    RectTransform& rt = root.UseTransform<RectTransform>();
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({1, 1});
-    rt.SetOffsetMin({0, 0});
-    rt.SetOffsetMax({0, 0});
+    UITemplate::Stretch(root);
     root.AddComponent<engine::Image>()->color = {0.55f, 0.78f, 0.93f, 1.0f};
     GameObject* level = Node("TextLevel", &root, {800, 120}, {0, 300});
     auto* label = level->AddComponent<engine::Text>();

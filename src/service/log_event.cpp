@@ -206,6 +206,8 @@ LogEvent::Builder& LogEvent::Builder::AddGiftStall() {
     return Add("GiftStall", DB::GiftStalls ? DB::GiftStalls->CurrentGrade() : 0);
 }
 
+LogEvent::Builder& LogEvent::Builder::LevelIds(bool flag) { return CommonAttr(flag).OriginalLevelId().LevelSceneId(); }
+
 LogEvent::Builder& LogEvent::Builder::OriginalLevelId() { return Add("OriginalLevel_ID", Level().LevelDataId()); }
 
 LogEvent::Builder& LogEvent::Builder::LevelSceneId() { return Add("LevelScene", Level().LevelSceneId()); }

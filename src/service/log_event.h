@@ -94,6 +94,9 @@ public:
         Builder& AddGiftStall();
 
         // Groups and values of the level events (the running level).
+        // CommonAttr(flag), OriginalLevelId, LevelSceneId: how the level
+        // events after the start name their level.
+        Builder& LevelIds(bool flag);
         Builder& OriginalLevelId();
         Builder& LevelSceneId();
         Builder& LevelStage();

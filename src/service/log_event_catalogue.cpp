@@ -36,6 +36,25 @@ float UnitValue(const AdImpressionData& d) { return d.Value / 1000000.0f; }
 
 bool LayerVisible(int layer) { return engine::Service<IScreenFacts>::Get().IsLayerVisible(layer); }
 
+// The ends of a victories run, and the treasure chain's click and buy,
+// send the same values under their own names.
+void SendVictories(LogEvent& log, const char* name, int victoryNum, int victoryMaxNum) {
+    log.Track(name)
+        .Add("VictoryNum", victoryNum)
+        .Add("VictoryMaxNum", victoryMaxNum)
+        .ResourceVersion()
+        .CommonAttr(false)
+        .Send(false);
+}
+
+void SendTreasureCommodity(LogEvent& log, const char* name) {
+    log.Track(name)
+        .Add("TreasureLinkNum", TreasureLinkNum())
+        .Add("ActivityTime", TreasureActivityTime())
+        .CommonAttr(false)
+        .Send(false);
+}
+
 }  // namespace
 
 // ---- levels ----
@@ -70,9 +89,7 @@ void LogEvent::Level_generate(int modelNum, bool isRepeat) {
         .LevelGameType()
         .LevelStage()
         .DifficultyLevelAndId()
-        .CommonAttr(false)
-        .OriginalLevelId()
-        .LevelSceneId()
+        .LevelIds(false)
         .Send(false);
 }
 
@@ -89,9 +106,7 @@ void LogEvent::Level_Victory(bool isAll) {
         .Add("VictoryType", isAll ? "All" : "Middle")
         .AddGameType()
         .DifficultyLevelAndId()
-        .CommonAttr(isAll)
-        .OriginalLevelId()
-        .LevelSceneId()
+        .LevelIds(isAll)
         .ResourceVersion()
         .Send(false);
     if (isAll) Track("").Add("MaxLevel", rec::MaxPassedLevel()).UserSet();
@@ -114,9 +129,7 @@ void LogEvent::Level_Fail(int RemainTile, bool isTimeOut) {
         .AddGameType()
         .DifficultyLevelAndId()
         .DifficultyDetails()
-        .CommonAttr(false)
-        .OriginalLevelId()
-        .LevelSceneId()
+        .LevelIds(false)
         .ResourceVersion()
         .Send(false);
 }
@@ -133,9 +146,7 @@ void LogEvent::Level_Quit() {
         .LevelStage()
         .AddGameType()
         .DifficultyLevelAndId()
-        .CommonAttr(false)
-        .OriginalLevelId()
-        .LevelSceneId()
+        .LevelIds(false)
         .ResourceVersion()
         .Send(false);
 }
@@ -153,9 +164,7 @@ void LogEvent::Level_Revive(const std::string& type, int count) {
         .LevelStage()
         .DifficultyLevelAndId()
         .DifficultyDetails()
-        .CommonAttr(false)
-        .OriginalLevelId()
-        .LevelSceneId()
+        .LevelIds(false)
         .ResourceVersion()
         .Send(false);
     int total = 1;
@@ -351,21 +360,11 @@ void LogEvent::Master_Pass_Reward(const std::string& ClaimNum, bool isFree) {
 }
 
 void LogEvent::Activity_Victories_Victory(int VictoryNum, int VictoryMaxNum) {
-    Track("Activity_Victories_Victory")
-        .Add("VictoryNum", VictoryNum)
-        .Add("VictoryMaxNum", VictoryMaxNum)
-        .ResourceVersion()
-        .CommonAttr(false)
-        .Send(false);
+    SendVictories(*this, "Activity_Victories_Victory", VictoryNum, VictoryMaxNum);
 }
 
 void LogEvent::Activity_Victories_Fail(int VictoryNum, int VictoryMaxNum) {
-    Track("Activity_Victories_Fail")
-        .Add("VictoryNum", VictoryNum)
-        .Add("VictoryMaxNum", VictoryMaxNum)
-        .ResourceVersion()
-        .CommonAttr(false)
-        .Send(false);
+    SendVictories(*this, "Activity_Victories_Fail", VictoryNum, VictoryMaxNum);
 }
 
 void LogEvent::Facebook_Share_Click(const std::string& postionType) {
@@ -407,21 +406,9 @@ void LogEvent::Endless_Treasure_Open() {
     Track("Endless_Treasure_Open").Add("ActivityTime", TreasureActivityTime()).CommonAttr(false).Send(true);
 }
 
-void LogEvent::Endless_Treasure_Commodity_Click() {
-    Track("Endless_Treasure_Commodity_Click")
-        .Add("TreasureLinkNum", TreasureLinkNum())
-        .Add("ActivityTime", TreasureActivityTime())
-        .CommonAttr(false)
-        .Send(false);
-}
+void LogEvent::Endless_Treasure_Commodity_Click() { SendTreasureCommodity(*this, "Endless_Treasure_Commodity_Click"); }
 
-void LogEvent::Endless_Treasure_Commodity_Buy() {
-    Track("Endless_Treasure_Commodity_Buy")
-        .Add("TreasureLinkNum", TreasureLinkNum())
-        .Add("ActivityTime", TreasureActivityTime())
-        .CommonAttr(false)
-        .Send(false);
-}
+void LogEvent::Endless_Treasure_Commodity_Buy() { SendTreasureCommodity(*this, "Endless_Treasure_Commodity_Buy"); }
 
 void LogEvent::Endless_Treasure_Reward(bool isFree) {
     Track("Endless_Treasure_Reward")

@@ -16,9 +16,11 @@
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"
 #include "src/ui/tween_mgr.h"
+#include "src/ui/ui_template.h"
 
 using engine::GameObject;
-using engine::RectTransform;
+using UITemplate::Node;
+using UITemplate::Stretch;
 
 namespace {
 
@@ -32,23 +34,6 @@ const glm::vec4 kRed{0.93f, 0.39f, 0.31f, 1.0f};
 const glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 kToast{0.0f, 0.0f, 0.0f, 0.78f};
 const glm::vec4 kLabelOutline{0.0f, 0.0f, 0.0f, 0.35f};
-
-RectTransform& Stretch(GameObject& go) {
-    RectTransform& rt = go.UseTransform<RectTransform>();
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({1, 1});
-    rt.SetOffsetMin({0, 0});
-    rt.SetOffsetMax({0, 0});
-    return rt;
-}
-
-GameObject* Node(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos) {
-    GameObject* go = GameObject::Create(name, parent);
-    RectTransform& rt = go->UseTransform<RectTransform>();
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(pos);
-    return go;
-}
 
 engine::Image* Picture(GameObject* go, const std::string& sprite, glm::vec4 color, bool raycast) {
     auto* image = go->AddComponent<engine::Image>();

@@ -33,6 +33,36 @@ void AreaFitMono::Awake() {
     }
 }
 
+void UnregisterGraphicRaycast::Awake() {
+    _allGraphics.clear();
+    for (engine::Graphic* g : gameObject()->GetComponentsInChildren<engine::Graphic>()) _allGraphics.emplace_back(g);
+}
+
+void UnregisterGraphicRaycast::onShow() {
+    for (auto& ref : _allGraphics)
+        if (engine::Graphic* g = ref.get(); g && !g->raycastTarget)
+            engine::GraphicRegistry::UnregisterGraphicForCanvas(g->canvas(), g);
+}
+
+void MImage::OnEnable() {
+    engine::Image::OnEnable();
+    UnregisterIfNoHits();
+}
+
+void MImage::OnTransformParentChanged() {
+    engine::Image::OnTransformParentChanged();
+    UnregisterIfNoHits();
+}
+
+void MImage::OnCanvasHierarchyChanged() {
+    engine::Image::OnCanvasHierarchyChanged();
+    UnregisterIfNoHits();
+}
+
+void MImage::UnregisterIfNoHits() {
+    if (!raycastTarget) engine::GraphicRegistry::UnregisterGraphicForCanvas(canvas(), this);
+}
+
 void AutoRotate::Update() {
     glm::vec3 degrees = rotateAxis * rotateSpeed * static_cast<float>(engine::Time::deltaTime());
     engine::Transform& tf = transform();

@@ -1,12 +1,14 @@
 // Small helpers screen and effect templates carry: fitting a panel below
-// the notch, spinning, cover-scaling, an invisible hit area, particle
-// effects played with a computed duration, and text-style data.
+// the notch, spinning, cover-scaling, an invisible hit area, taking graphics
+// that never take hits out of the hit test, particle effects played with a
+// computed duration, and text-style data.
 //
 //   float seconds = ParticleSystemExtend::GetParticleDuration(effect, true, false, false);
 //   hitEffect->GetComponent<ParticleSystemStop>()->Play(worldPos);   // hides itself after
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -53,6 +55,30 @@ protected:
 class UIRaycastTarget : public engine::Graphic {
 protected:
     void OnPopulateMesh(engine::VertexHelper& vh) override { vh.Clear(); }
+};
+
+// Takes the graphics it found when created that do not take pointer hits
+// out of their canvas's hit-test registry when shown.
+class UnregisterGraphicRaycast : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::Graphic>> _allGraphics;
+
+    void onShow();
+
+protected:
+    void Awake() override;
+};
+
+// An image that keeps itself out of its canvas's hit-test registry while it
+// does not take pointer hits; checked again whenever it would join one.
+class MImage : public engine::Image {
+protected:
+    void OnEnable() override;
+    void OnTransformParentChanged() override;
+    void OnCanvasHierarchyChanged() override;
+
+private:
+    void UnregisterIfNoHits();
 };
 
 class ParticleSystemExtend {

@@ -142,6 +142,41 @@ TEST(LevelEvents, VictoryOfAMiddleStageAndOfTheLevel) {
     EXPECT_EQ(a.User(), (Json{{"MaxLevel", 9}}));
 }
 
+// Whole events, as sent, for those whose property blocks are shared with
+// others: a shared block must not reorder or drop a key.
+TEST(LevelEvents, EndOfLevelEventsAsSent) {
+    LevelWorld a;
+    a.level->stage = 1;
+    LogEvent::I().Level_Start(false);
+    LogEvent::I().Level_generate(36, false);
+    LogEvent::I().Level_Fail(5, true);
+    LogEvent::I().Level_Quit();
+    LogEvent::I().Level_Revive("Ad", 2);
+    const std::pair<const char*, const char*> events[] = {
+        {"Level_generate", R"({"LevelType":"New","MainSceneSkinName":"","GoldBlockNum":0,"ModelNum":36,"WinStreak":0,)"
+          R"("GameType":"Default","LevelGameType":"Normal","LevelStage":2,"DifficultyLevel":0,)"
+          R"("DifficultyId":0,"LevelDifficultyType":"Normal","UserDifficultyLevel":0,"Level_ID":9,)"
+          R"("IsNew":true,"OriginalLevel_ID":1009,"LevelScene":4})"},
+        {"Level_Fail", R"({"Type":"Time","RemainTile":5,"ModelResidual":27,"ItemHint":0,"ItemBack":0,"WinStreak":0,)"
+          R"("GoldBlockNum":0,"GoldBlockRemain":0,"MainSceneSkinName":"","TimeRemain":61,)"
+          R"("LevelGameType":"Normal","LevelStage":2,"GameType":"Default","DifficultyLevel":0,)"
+          R"("DifficultyId":0,"LevelDifficultyType":"Normal","UserDifficultyLevel":0,)"
+          R"("DifficultyDetailsNormal":"None","DifficultyDetailsPush":"None","Level_ID":9,"IsNew":true,)"
+          R"("OriginalLevel_ID":1009,"LevelScene":4,"ResourceVersion":0})"},
+        {"Level_Quit", R"({"WinStreak":0,"MainSceneSkinName":"","ModelResidual":27,"GoldBlockNum":0,)"
+          R"("GoldBlockRemain":0,"TimeRemain":61,"LevelGameType":"Normal","LevelStage":2,)"
+          R"("GameType":"Default","DifficultyLevel":0,"DifficultyId":0,"LevelDifficultyType":"Normal",)"
+          R"("UserDifficultyLevel":0,"Level_ID":9,"IsNew":true,"OriginalLevel_ID":1009,"LevelScene":4,)"
+          R"("ResourceVersion":0})"},
+        {"Level_Revive", R"({"Type":"Ad","ReviveNum":2,"MainSceneSkinName":"","ModelResidual":27,"GoldBlockNum":0,)"
+          R"("GoldBlockRemain":0,"GameType":"Default","LevelGameType":"Normal","LevelStage":2,)"
+          R"("DifficultyLevel":0,"DifficultyId":0,"LevelDifficultyType":"Normal","UserDifficultyLevel":0,)"
+          R"("DifficultyDetailsNormal":"None","DifficultyDetailsPush":"None","Level_ID":9,"IsNew":true,)"
+          R"("OriginalLevel_ID":1009,"LevelScene":4,"ResourceVersion":0})"},
+    };
+    for (auto [name, sent] : events) EXPECT_EQ(a.Props(name).dump(), sent) << name;
+}
+
 TEST(LevelEvents, ReviveCountsTheTotalAndFeedsItsMilestone) {
     LevelWorld a;
     DB::User->TotalReviveCount(9);
@@ -236,6 +271,23 @@ TEST(LiveOpsEvents, BattlePassStarLeagueAndTreasureValues) {
     LogEvent::I().Endless_Treasure_Commodity_Buy();
     EXPECT_EQ(a.Props("Endless_Treasure_Commodity_Buy"),
               Json::parse(R"({"TreasureLinkNum":2,"ActivityTime":"5","Level_ID":1,"IsNew":true})"));
+}
+
+TEST(LiveOpsEvents, TwinEventsDifferOnlyInTheirNames) {
+    AnalyticsWorld a;
+    DB::TreasureChain->LastTimeOpenIssues(5);
+    DB::TreasureChain->HasReceivedIndex(2);
+    LogEvent::I().Activity_Victories_Victory(3, 7);
+    LogEvent::I().Activity_Victories_Fail(2, 7);
+    LogEvent::I().Endless_Treasure_Commodity_Click();
+    const std::pair<const char*, const char*> events[] = {
+        {"Activity_Victories_Victory",
+         R"({"VictoryNum":3,"VictoryMaxNum":7,"ResourceVersion":0,"Level_ID":1,"IsNew":true})"},
+        {"Activity_Victories_Fail",
+         R"({"VictoryNum":2,"VictoryMaxNum":7,"ResourceVersion":0,"Level_ID":1,"IsNew":true})"},
+        {"Endless_Treasure_Commodity_Click", R"({"TreasureLinkNum":2,"ActivityTime":"5","Level_ID":1,"IsNew":true})"},
+    };
+    for (auto [name, sent] : events) EXPECT_EQ(a.Props(name).dump(), sent) << name;
 }
 
 TEST(TeamEvents, StatusAndEnergyCounters) {

@@ -7,13 +7,20 @@
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/screen/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "src/ui/animator_destroy.h"
 #include "src/ui/scene_mgr.h"
+#include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/world.h"
 
 using engine::GameObject;
+using uitest::MakeBox;
+using uitest::MakeCanvas;
 
 namespace {
+
+engine::Canvas* CanvasOf(GameObject* go) { return go->GetComponent<engine::Canvas>(); }
 
 engine::ParticleSystem* Effect(GameObject* go, bool loop, float rate, float duration, float life, float delay) {
     auto* ps = go->AddComponent<engine::ParticleSystem>();
@@ -140,6 +147,69 @@ TEST(UiAnimatorDestroy, DestroysAtTheClipsEnd) {
     EXPECT_TRUE(ref);
     w.Step(2, 1.0 / 32);
     EXPECT_FALSE(ref);
+}
+
+TEST(UiRaycastHelpers, MImageStaysOutOfTheHitTestWhileItTakesNoHits) {
+    shelftest::World w;
+    GameObject* canvas = MakeCanvas("C");
+    GameObject* other = MakeCanvas("Other");
+    GameObject* below = MakeBox(canvas, "Below", 100, 100, 200, 200);
+    GameObject* cover = MakeBox(canvas, "Cover", 100, 100, 200, 200, false);
+    cover->SetActive(false);  // as a template builds it: fields set before it wakes
+    auto* image = cover->AddComponent<MImage>();
+    image->raycastTarget = false;
+    cover->SetActive(true);
+    auto& es = engine::EventSystem::current();
+    EXPECT_EQ(image->registeredCanvas(), nullptr);
+    EXPECT_EQ(es.Raycast({150, 150}), below);
+
+    // Every time the base would put it back into a registry, it leaves again.
+    image->SetEnabled(false);
+    image->SetEnabled(true);
+    EXPECT_EQ(image->registeredCanvas(), nullptr);
+    cover->SetParent(other);
+    EXPECT_EQ(image->registeredCanvas(), nullptr);
+    cover->SetParent(canvas);
+    GameObject* holder = MakeBox(canvas, "Holder", 0, 0, 1080, 1920, false);
+    cover->SetParent(holder);
+    holder->AddComponent<engine::Canvas>();  // a new canvas above it
+    EXPECT_EQ(image->registeredCanvas(), nullptr);
+    EXPECT_EQ(es.Raycast({150, 150}), below);
+
+    // One that takes hits joins as any image does, and is hit.
+    image->raycastTarget = true;
+    cover->SetParent(canvas);
+    EXPECT_EQ(image->registeredCanvas(), CanvasOf(canvas));
+    EXPECT_EQ(es.Raycast({150, 150}), cover);
+}
+
+TEST(UiRaycastHelpers, OnShowUnregistersTheCollectedGraphicsThatTakeNoHits) {
+    shelftest::World w;
+    GameObject* canvas = MakeCanvas("C");
+    GameObject* panel = MakeBox(canvas, "Panel", 0, 0, 500, 500);
+    panel->SetActive(false);
+    GameObject* deco = MakeBox(panel, "Deco", 0, 0, 100, 100);
+    deco->GetComponent<engine::Graphic>()->raycastTarget = false;
+    GameObject* button = MakeBox(panel, "Button", 200, 0, 100, 100);
+    GameObject* gone = MakeBox(panel, "Gone", 0, 200, 100, 100);
+    gone->GetComponent<engine::Graphic>()->raycastTarget = false;
+    GameObject* hidden = MakeBox(panel, "Hidden", 0, 300, 100, 100);
+    hidden->GetComponent<engine::Graphic>()->raycastTarget = false;
+    hidden->SetActive(false);  // not collected
+    auto* unregister = panel->AddComponent<UnregisterGraphicRaycast>();
+    panel->SetActive(true);
+    ASSERT_EQ(unregister->_allGraphics.size(), 4u);  // the panel's own, deco, button, gone
+    EXPECT_EQ(unregister->_allGraphics[0].get(), panel->GetComponent<engine::Graphic>());
+
+    engine::Destroy(gone);
+    w.Step(1);
+    unregister->onShow();
+    EXPECT_EQ(engine::GraphicRegistry::GetGraphicsForCanvas(CanvasOf(canvas)),
+              (std::vector<engine::Graphic*>{panel->GetComponent<engine::Graphic>(),
+                                             button->GetComponent<engine::Graphic>()}));
+    hidden->SetActive(true);  // shown later, never collected: stays in
+    EXPECT_EQ(hidden->GetComponent<engine::Graphic>()->registeredCanvas(), CanvasOf(canvas));
+    EXPECT_EQ(engine::EventSystem::current().Raycast({250, 50}), button);
 }
 
 }  // namespace

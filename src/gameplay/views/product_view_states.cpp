@@ -75,50 +75,9 @@ void ProductViewStateFront::Enter() {
 
 void ProductViewStateFront::UpdateTransform() { PlaceOnSlot(*_view); }
 
-// ---- row moves -------------------------------------------------------------
+// ---- timed moves ------------------------------------------------------------
 
-void ProductViewStateMovingFront::Enter() {
-    engine::Transform* t = _view->Transform();
-    _startLocalPosition = t ? t->localPosition() : glm::vec3(0.0f);
-    _endLocalPosition = _view->GetProductLocalPosition(true);
-    _timer = 0;
-    _view->ApplyFrontMaterialSettings();
-}
-
-void ProductViewStateMovingFront::Update(float deltaTime) {
-    _timer += deltaTime;
-    const float duration = Duration(*_view, &LevelViewConst::ProductPushFrontDuration);
-    const float t = Progress(_timer, duration);
-    if (engine::Transform* tf = _view->Transform()) tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
-    _view->SetColor(Lerp(ProductViewStateBack::BackColor, kWhite, t));
-    if (_timer >= duration) _view->SetState(ProductView::State::Front);
-}
-
-void ProductViewStateMovingFront::UpdateTransform() { _endLocalPosition = _view->GetProductLocalPosition(true); }
-
-void ProductViewStateMovingBack::Enter() {
-    engine::Transform* t = _view->Transform();
-    _startLocalPosition = t ? t->localPosition() : glm::vec3(0.0f);
-    _endLocalPosition = _view->GetProductLocalPosition(false);
-    _timer = 0;
-    _view->ApplyBackMaterialSettings();
-}
-
-void ProductViewStateMovingBack::Update(float deltaTime) {
-    _timer += deltaTime;
-    const float duration = Duration(*_view, &LevelViewConst::ProductPullBackDuration);
-    const float t = Progress(_timer, duration);
-    if (engine::Transform* tf = _view->Transform()) tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
-    _view->SetColor(Lerp(kWhite, ProductViewStateBack::BackColor, t));
-    if (_timer >= duration) _view->SetState(ProductView::State::Back);
-}
-
-void ProductViewStateMovingBack::UpdateTransform() { _endLocalPosition = _view->GetProductLocalPosition(false); }
-
-// ---- into the tray ---------------------------------------------------------
-
-void ProductViewStateCollecting::Enter() {
-    _view->SetColor(kWhite);
+void ProductViewStateTimedMove::BeginMove() {
     if (engine::Transform* t = _view->Transform()) {
         _startLocalPosition = t->localPosition();
         _startLocalRotation = t->localRotation();
@@ -128,6 +87,45 @@ void ProductViewStateCollecting::Enter() {
         _startLocalRotation = kIdentity;
         _startLocalScale = glm::vec3(1.0f);
     }
+    _timer = 0;
+}
+
+float ProductViewStateTimedMove::Advance(float deltaTime, float LevelViewConst::*durationKey, float& duration) {
+    _timer += deltaTime;
+    duration = Duration(*_view, durationKey);
+    return Progress(_timer, duration);
+}
+
+void ProductViewStateTimedMove::MoveTo(float t) {
+    if (engine::Transform* tf = _view->Transform()) tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
+}
+
+// ---- row moves -------------------------------------------------------------
+
+void ProductViewStateRowMove::Enter() {
+    BeginMove();
+    _endLocalPosition = _view->GetProductLocalPosition(_toFront);
+    if (_toFront) _view->ApplyFrontMaterialSettings();
+    else _view->ApplyBackMaterialSettings();
+}
+
+void ProductViewStateRowMove::Update(float deltaTime) {
+    float duration = 0;
+    const auto key = _toFront ? &LevelViewConst::ProductPushFrontDuration : &LevelViewConst::ProductPullBackDuration;
+    const float t = Advance(deltaTime, key, duration);
+    MoveTo(t);
+    const glm::vec4& back = ProductViewStateBack::BackColor;
+    _view->SetColor(_toFront ? Lerp(back, kWhite, t) : Lerp(kWhite, back, t));
+    if (_timer >= duration) _view->SetState(_toFront ? ProductView::State::Front : ProductView::State::Back);
+}
+
+void ProductViewStateRowMove::UpdateTransform() { _endLocalPosition = _view->GetProductLocalPosition(_toFront); }
+
+// ---- into the tray ---------------------------------------------------------
+
+void ProductViewStateCollecting::Enter() {
+    _view->SetColor(kWhite);
+    BeginMove();
     float height = 0, width = 0;
     ModelSize(*_view, height, width);
     if (_view->Product()->Config().ReverseCollectedRotation != 0) {
@@ -141,15 +139,13 @@ void ProductViewStateCollecting::Enter() {
     const float larger = std::max(height, width);
     const float factor = larger > 0.0f ? std::clamp(1.0f / larger, 0.0f, 1.0f) : 1.0f;
     _endLocalScale = glm::vec3(1.0f) * Lerp(0.4f, 1.1f, factor);
-    _timer = 0;
 }
 
 void ProductViewStateCollecting::Update(float deltaTime) {
-    _timer += deltaTime;
-    const float duration = Duration(*_view, &LevelViewConst::ProductCollectingDuration);
-    const float t = Progress(_timer, duration);
+    float duration = 0;
+    const float t = Advance(deltaTime, &LevelViewConst::ProductCollectingDuration, duration);
+    MoveTo(t);
     if (engine::Transform* tf = _view->Transform()) {
-        tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
         tf->SetLocalScale(Lerp(_startLocalScale, _endLocalScale, t));
         tf->SetLocalRotation(glm::slerp(_startLocalRotation, _endLocalRotation, t));
     }
@@ -178,27 +174,17 @@ void ProductViewStateCollected::Update(float deltaTime) {
 // ---- back to a shelf -------------------------------------------------------
 
 void ProductViewStateReturning::Enter() {
-    if (engine::Transform* t = _view->Transform()) {
-        _startLocalPosition = t->localPosition();
-        _startLocalRotation = t->localRotation();
-        _startLocalScale = t->localScale();
-    } else {
-        _startLocalPosition = glm::vec3(0.0f);
-        _startLocalRotation = kIdentity;
-        _startLocalScale = glm::vec3(1.0f);
-    }
+    BeginMove();
     _endLocalPosition = _view->GetProductLocalPosition(_view->Product()->Front());
     _endLocalScale = glm::vec3(0.0f);
     _bigLocalScale = glm::vec3(1.0f) * 0.5f;
-    _timer = 0;
 }
 
 void ProductViewStateReturning::Update(float deltaTime) {
-    _timer += deltaTime;
-    const float duration = Duration(*_view, &LevelViewConst::ProductReturningDuration);
-    const float t = Progress(_timer, duration);
+    float duration = 0;
+    const float t = Advance(deltaTime, &LevelViewConst::ProductReturningDuration, duration);
+    MoveTo(t);
     if (engine::Transform* tf = _view->Transform()) {
-        tf->SetLocalPosition(Lerp(_startLocalPosition, _endLocalPosition, t));
         tf->SetLocalRotation(glm::slerp(_startLocalRotation, kIdentity, t));
         if (t < _toBigRatio)
             tf->SetLocalScale(Lerp(_startLocalScale, _bigLocalScale, t / _toBigRatio));

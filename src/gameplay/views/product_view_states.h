@@ -55,49 +55,62 @@ public:
     void UpdateTransform() override;
 };
 
-class ProductViewStateMovingFront : public ProductViewStateBase {
-public:
+// A move timed by a duration from the view constants: the start pose it
+// was entered with, where it goes, and how long it has run.
+class ProductViewStateTimedMove : public ProductViewStateBase {
+protected:
     using ProductViewStateBase::ProductViewStateBase;
+    // Takes the model's current local pose as the start and zeroes the timer.
+    void BeginMove();
+    // Adds deltaTime to the timer; gives the duration and the progress t.
+    float Advance(float deltaTime, float LevelViewConst::*durationKey, float& duration);
+    // Local position Lerp(start, end, t).
+    void MoveTo(float t);
+
+    glm::vec3 _startLocalPosition{0.0f};
+    glm::quat _startLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 _startLocalScale{1.0f};
+    glm::vec3 _endLocalPosition{0.0f};
+    float _timer = 0;
+};
+
+// Between the rows: the position and the tint follow, rotation and scale
+// stay.
+class ProductViewStateRowMove : public ProductViewStateTimedMove {
+public:
+    void Enter() override;
+    void Update(float deltaTime) override;
+    void UpdateTransform() override;
+
+protected:
+    ProductViewStateRowMove(ProductView* view, bool toFront) : ProductViewStateTimedMove(view), _toFront(toFront) {}
+
+private:
+    bool _toFront;
+};
+
+class ProductViewStateMovingFront : public ProductViewStateRowMove {
+public:
+    explicit ProductViewStateMovingFront(ProductView* view) : ProductViewStateRowMove(view, true) {}
     ProductView::State State() const override { return ProductView::State::MovingFront; }
-    void Enter() override;
-    void Update(float deltaTime) override;
-    void UpdateTransform() override;
-
-private:
-    glm::vec3 _startLocalPosition{0.0f};
-    glm::vec3 _endLocalPosition{0.0f};
-    float _timer = 0;
 };
 
-class ProductViewStateMovingBack : public ProductViewStateBase {
+class ProductViewStateMovingBack : public ProductViewStateRowMove {
 public:
-    using ProductViewStateBase::ProductViewStateBase;
+    explicit ProductViewStateMovingBack(ProductView* view) : ProductViewStateRowMove(view, false) {}
     ProductView::State State() const override { return ProductView::State::MovingBack; }
-    void Enter() override;
-    void Update(float deltaTime) override;
-    void UpdateTransform() override;
-
-private:
-    glm::vec3 _startLocalPosition{0.0f};
-    glm::vec3 _endLocalPosition{0.0f};
-    float _timer = 0;
 };
 
-class ProductViewStateCollecting : public ProductViewStateBase {
+class ProductViewStateCollecting : public ProductViewStateTimedMove {
 public:
-    using ProductViewStateBase::ProductViewStateBase;
+    using ProductViewStateTimedMove::ProductViewStateTimedMove;
     ProductView::State State() const override { return ProductView::State::Collecting; }
     void Enter() override;
     void Update(float deltaTime) override;
 
 private:
-    glm::vec3 _startLocalPosition{0.0f};
-    glm::vec3 _endLocalPosition{0.0f};
-    glm::vec3 _startLocalScale{1.0f};
     glm::vec3 _endLocalScale{1.0f};
-    glm::quat _startLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat _endLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    float _timer = 0;
 };
 
 class ProductViewStateCollected : public ProductViewStateBase {
@@ -114,22 +127,17 @@ private:
     glm::vec3 _targetPosition{0.0f};
 };
 
-class ProductViewStateReturning : public ProductViewStateBase {
+class ProductViewStateReturning : public ProductViewStateTimedMove {
 public:
-    using ProductViewStateBase::ProductViewStateBase;
+    using ProductViewStateTimedMove::ProductViewStateTimedMove;
     ProductView::State State() const override { return ProductView::State::Returning; }
     void Enter() override;
     void Update(float deltaTime) override;
     void UpdateTransform() override {}
 
 private:
-    glm::vec3 _startLocalPosition{0.0f};
-    glm::quat _startLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 _startLocalScale{1.0f};
-    glm::vec3 _endLocalPosition{0.0f};
     glm::vec3 _endLocalScale{0.0f};
     glm::vec3 _bigLocalScale{0.5f};
-    float _timer = 0;
     float _toBigRatio = 0.1f;
 };
 
