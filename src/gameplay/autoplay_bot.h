@@ -30,6 +30,9 @@ public:
     static constexpr float AfterEndDelay = 3.0f;
     // Home must stay idle this long before the bot starts a level.
     static constexpr float HomeIdleDelay = 1.0f;
+    // A pop-up over a level in play (a guide, an offer) is dismissed after
+    // this long, as a player in a hurry would.
+    static constexpr float PopupDismissDelay = 2.0f;
 
     // The front product to take next: one that completes a triple in the
     // tray, else the first step of the cheapest triple the visible products
@@ -56,6 +59,7 @@ protected:
 private:
     // A pop-up or the level's door is over the level and would take the tap.
     static bool Covered();
+    void DismissPopups();
     void OnGameEnd(Game::GameEndResultEvent* e);
     void GoOn();
     void StartFromHome(float dt);
@@ -64,6 +68,7 @@ private:
     float _sinceTap = TapInterval;
     float _sinceEnd = 0;
     float _homeIdle = 0;
+    float _covered = 0;
     int _ended = 0;  // 1 won, -1 lost, 0 playing
     int _taps = 0;
     int _wins = 0;

@@ -100,6 +100,26 @@ TEST_F(AutoplayRoad, TapsGoThroughTheTouchArea) {
     EXPECT_EQ(road.FrontProducts().size(), 3u) << "nothing was taken";
 }
 
+// A guide or offer over a level in play is dismissed after a while, and the
+// level is then played to its end.
+TEST_F(AutoplayRoad, DismissesAPopupOverTheLevelAndPlaysOn) {
+    AutoplayBot* bot = AutoplayBot::Instance();
+    road.gm()->NewLevel();
+    for (int i = 0; i < 640 && !road.gm()->Playing(); ++i) road.Frames();
+    ASSERT_TRUE(road.gm()->Playing());
+    LayerManager::Instance()->CreateLayer(3);
+    engine::GameObject* guide = engine::GameObject::Create("Guide");
+    guide->UseTransform<engine::RectTransform>();
+    LayerManager::Instance()->LoadContent(3, guide->AddComponent<Orvel::UI::Layer::LayerContent>());
+    road.world.Step(7, 0.25);
+    EXPECT_EQ(bot->Taps(), 0) << "covered for 1.75 s";
+    EXPECT_EQ(LayerManager::Instance()->GetLayerController(3)->ContentCount(), 1);
+    road.world.Step(2, 0.25);
+    EXPECT_EQ(LayerManager::Instance()->GetLayerController(3)->ContentCount(), 0);
+    for (int i = 0; i < 4 * 60 && road.levelEnd->results.empty(); ++i) road.world.Step(1, 0.25);
+    EXPECT_EQ(road.levelEnd->results, (std::vector<bool>{true}));
+}
+
 // At home, with nothing over it, the bot presses play (once a second while
 // the level does not come).
 TEST_F(AutoplayRoad, StartsTheLevelFromHomeOnceNothingCoversIt) {
