@@ -4,7 +4,11 @@
 // the run's limit, a quit request or a signal.
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
-//             [--seconds S] [--settings FILE] [--screenshot FILE]
+//             [--seconds S] [--settings FILE] [--screenshot FILE] [--service URL]
+//
+// --service names the real peer the game talks to (its base address); the
+// game reads it in its start hook. With a peer, headless frames are paced
+// to the wall clock, since the peer's time-outs are wall time.
 //
 // With a window opener installed (engine/window's Install) and a display,
 // the run opens a window unless --headless is given: frames are paced by
@@ -33,7 +37,13 @@ struct Options {
     std::optional<double> seconds;
     std::string settingsFile;
     std::string screenshot;
+    std::string service;  // http:// or https:// base address; empty: none
 };
+
+// Runs once the settings are read, before the first scene: where the game
+// takes what the command line says about it (the peer's address).
+using StartHook = std::function<void(const Options& options)>;
+void SetStartHook(StartHook hook);
 
 // A window the frame loop runs in.
 class Window {

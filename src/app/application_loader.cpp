@@ -154,7 +154,7 @@ engine::StepRoutine ApplicationLoader::InitLayers() {
     LayerManager::Instance()->CreateLayer(3, std::make_unique<StackLayerController>());
     co_yield 0.5f;
     LayerManager::Instance()->CreateLayer(5, std::make_unique<DefaultLayerController>());
-    OwnServerLogin::openMask() = [](bool on) {
+    Authentication::OwnServerLogin::Instance()->openMask = [](bool on) {
         if (on)
             SceneMgr::OpenWaiting(-1, 1);
         else
@@ -188,8 +188,8 @@ engine::StepRoutine ApplicationLoader::LoginDataCenter() {
         if (auto f = weak.lock()) f->set = true;
     };
     engine::Service<IOwnServerLogin>::Get().Login(
-        LoginPlatform::Guest, [](LoginPlatform platform, int code, const LoginResult& result) {
-            DataCenterLoginMgr::I().LoginFinish(platform, code, result);
+        LoginPlatform::Guest, [](LoginPlatform platform, int ok, const Authentication::ServerInfo* reply) {
+            DataCenterLoginMgr::I().LoginFinish(platform, ok, reply);
         });
     float timer = 0;
     while (true) {
