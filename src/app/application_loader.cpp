@@ -1,5 +1,6 @@
 #include "src/app/application_loader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,10 @@ std::string& StopText() {
     static engine::ResetSlot<std::string> text;
     return *text;
 }
+
+// A frame time that does not divide the time-out would report a share past
+// the step's end, and the bar would step back when the next step starts.
+float WaitProgress(float timer, float timeOut) { return std::min(timer / timeOut, 1.0f); }
 
 // Set by a callback that may come after its step has ended.
 struct Flag {
@@ -195,7 +200,7 @@ engine::StepRoutine ApplicationLoader::LoginDataCenter() {
     while (true) {
         if (timer >= kLoginTimeOut || success->set) break;
         timer += engine::Time::deltaTime();
-        co_yield timer / kLoginTimeOut;
+        co_yield WaitProgress(timer, kLoginTimeOut);
     }
     co_yield 1.0f;
 }
@@ -250,7 +255,7 @@ engine::StepRoutine ApplicationLoader::InitIAP() {
     while (true) {
         if (done->set || timer >= kStoreTimeOut) break;
         timer += engine::Time::deltaTime();
-        co_yield timer / kStoreTimeOut;
+        co_yield WaitProgress(timer, kStoreTimeOut);
     }
     co_yield 1.0f;
 }

@@ -1,13 +1,18 @@
 // The shelfgame program: the engine host running the game's first scene,
-// against the game service named by --service, offline without one.
+// against the game service named by --service, offline without one; a
+// headless run reports its progress on stdout.
 #include "engine/host/host.h"
 #include "engine/window/window.h"
+#include "src/app/console_report.h"
 #include "src/app/service_address.h"
 #include "src/app/services.h"
 
 int main(int argc, char** argv) {
     engine::window::Install();
     App::InstallServices();
-    engine::host::SetStartHook([](const engine::host::Options& options) { App::UseService(options.service); });
+    engine::host::SetStartHook([](const engine::host::Options& options) {
+        App::UseService(options.service);
+        if (options.headless) App::ReportToConsole();
+    });
     return engine::host::Main(argc, argv, "Logo");
 }

@@ -112,7 +112,7 @@ public:
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) {
             ++frame;
-            world.Step(1, kDt);
+            world.Step(1, dt);
         }
     }
     // Frames until home is open, at most cap.
@@ -135,6 +135,7 @@ public:
     }
 
     shelftest::World world;
+    double dt = kDt;
     engine::FakeHttp* http = nullptr;
     engine::FakePlatformBridge* platform = nullptr;
     std::shared_ptr<FailingStore> store;
@@ -208,6 +209,16 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
                                         "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
                                         "FacebookSDK.initialize()"};
     EXPECT_EQ(s.platform->Lines(), sdks);
+}
+
+// 0.3 s frames overshoot the 2.0 s waits: the bar still never steps back.
+TEST(Startup, ProgressNeverGoesBackWithFramesThatOvershootTheWaits) {
+    Startup s;
+    s.dt = 0.3;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    for (size_t i = 1; i < s.texts.size(); ++i)
+        EXPECT_GE(std::stod(s.texts[i]), std::stod(s.texts[i - 1])) << s.texts[i - 1] << " then " << s.texts[i];
 }
 
 TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
