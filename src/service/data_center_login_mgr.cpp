@@ -41,14 +41,15 @@ void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const Aut
         return;
     }
     pAuth = result->data;
-    SignIn(Authentication::PlatformName(platform));
+    SignIn(platform);
 }
 
-void DataCenterLoginMgr::SignIn(const std::string& platform) {
+void DataCenterLoginMgr::SignIn(LoginPlatform type) {
+    const std::string platform = Authentication::PlatformName(type);
     if (DB::Account) DB::Account->LoginPlatform(platform);
     if (!pAuth || pAuth->token.empty()) {
         engine::LogWarning("Login failed: the token reply holds no token");
-        LoginFail(platform == "guest" ? LoginPlatform::Guest : LoginPlatform::Google);
+        LoginFail(type);
         return;
     }
     const std::string userId = pAuth->user ? pAuth->user->UserId : std::string();

@@ -1,9 +1,11 @@
 // The login manager of the game service, in the part the start-up uses:
 // Init reads the device copy of every record, resumes a stored login and,
 // for a player without progress who is logged in, downloads the player
-// document before it ends; LoginFinish takes a login's result, signs the
-// data layer in and downloads the document. The sign-in itself is the
-// guest login (IOwnServerLogin), installed by the login module.
+// document before it ends; LoginFinish takes a token login's result (the
+// token stays in the account record, which is never uploaded), signs the
+// data layer in and downloads the document; a reply without a token or a
+// document that cannot be read signs out again and reports "Guest_Login"
+// Fail. The token login is own_server_login.h.
 //
 //   DataCenterLoginMgr::I().Init();                 // bInitEnd once it has finished
 //   DataCenterLoginMgr::I().onLoginAndGerDataSuccess = [] { ... };
@@ -50,7 +52,7 @@ public:
 
 private:
     void Finish();
-    void SignIn(const std::string& platform);
+    void SignIn(LoginPlatform platform);
     void OnDocument(const DataCenter::Json* data, const std::string& platform);
     void SignOut();
     void Merge(const DataCenter::Json& data);

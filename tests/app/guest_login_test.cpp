@@ -182,6 +182,30 @@ TEST_F(GuestLogin, FailingCodeIsLoggedAndHandedOnAndATokenlessReplySignsNobodyIn
     EXPECT_EQ(states.back(), GuestLoginState::Fail);
 }
 
+TEST_F(GuestLogin, UnreadableDocumentSignsOutAgain) {
+    shelftest::LoopbackServer server;
+    server.Handle("POST", "/connect/token", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"code":1,"msg":"ok","data":{"token":"t-1","user":{"UserId":"u-1"}}})", "application/json");
+    });
+    server.Handle("GET", "/data", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("down", "text/plain");
+    });
+    UseService(server.BaseUrl(), kSecret);
+    DB::Init();
+    DataCenter::DataManager::I().SetUrl(Authentication::LoginCfg::OwnDataUrl());
+    engine::Service<IOwnServerLogin>::Get().Login(
+        PlatformType::Guest, [](PlatformType platform, int ok, const ServerInfo* reply) {
+            DataCenterLoginMgr::I().LoginFinish(platform, ok, reply);
+        });
+    ASSERT_TRUE(world.RunUntil([&] { return states.size() == 2; }, 10.0));
+    EXPECT_EQ(states, (std::vector<GuestLoginState>{GuestLoginState::Start, GuestLoginState::Fail}));
+    EXPECT_FALSE(DataCenter::DataManager::I().bLogined);
+    EXPECT_TRUE(DB::Account->Token().empty());
+    EXPECT_TRUE(DB::Account->LoginPlatform().empty());
+    EXPECT_FALSE(DataCenterLoginMgr::I().pAuth);
+}
+
 TEST_F(GuestLogin, SecondLoginWhileOneIsInFlightIsIgnored) {
     shelftest::LoopbackServer server;
     server.Stall("POST", "/connect/token");
