@@ -15,6 +15,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_analytics.h"
 #include "src/gameplay/level_start.h"
+#include "src/level_ui/revive_controller.h"
 #include "src/service/document_sender.h"
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
@@ -56,6 +57,7 @@ void InstallServices() {
     engine::Service<IPropCounts>::Install(std::make_shared<BagPropCounts>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
     engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(std::make_shared<GameManagerLevelStart>());
+    engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(ReviveController::Service());
 }
 
 }  // namespace App

@@ -11,13 +11,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "engine/core/service.h"
+#include "src/config/config_tables.h"
 
 // Kinds of gift trigger.
 enum class GiftTriggerType : int {
     Gold = 1,
     CommonProp = 4,
+    NoAds = 5,
     HintProp = 6,
     BackProp = 8,
     ConsecutiveFail = 14,
@@ -32,6 +36,7 @@ enum class REWARD_PLACE : int {
     AdBack = 3,
     AdLevelBoxDouble = 8,
     AdModelBoxDouble = 9,
+    AdStarDouble = 12,
 };
 
 // Source tags of bag changes, passed by name.
@@ -69,7 +74,19 @@ public:
         if (callback) callback();
         return false;
     }
+    // The in-level offers; each answers whether it popped a gift.
+    // The no-ads gift armed by a shown interstitial (in game: at once).
+    virtual bool ShowAdFreeGift(bool /*isOutGame*/) { return false; }
+    // The first level gift whose conditions hold; nothing when isShowAdGift.
+    virtual bool TryPopLevelGift(bool /*isNew*/, bool /*isShowAdGift*/) { return false; }
+    // The prop-shortage gift, within its daily count and level cool-down.
+    virtual bool TryPopPropLessGift() { return false; }
+    // The consecutive-failure gear of today; 0: no offer.
+    virtual int ConsecutiveFailGear() const { return 0; }
+    // The pack of the current gear; null without one.
+    virtual std::shared_ptr<const ::Gift> GetGiftInfo() const { return nullptr; }
 };
+
 
 class IPigBankManager {
 public:

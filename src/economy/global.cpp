@@ -3,6 +3,8 @@
 #include "engine/core/service.h"
 #include "src/config/config_manager.h"
 #include "src/economy/ad_gates.h"
+#include "src/economy/shop_services.h"
+#include "src/data/db.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/language.h"
 #include "src/ui/scene_mgr.h"
@@ -44,3 +46,36 @@ bool Global::NeedReloadConfig() { return *ReloadRequest(); }
 void Global::SetNeedReloadConfig(bool value) { *ReloadRequest() = value; }
 
 void Global::ResetInGameInterstitialCD() { engine::Service<IAdGates>::Get().ResetInGameInterstitialCD(); }
+
+void Global::HideBanner() { engine::Service<IAdService>::Get().HideBanner(); }
+
+void Global::ShowBanner() {
+    if (!DB::User || DB::User->MaxPassedLevel() <= 0 || DB::User->AdFree()) return;
+    engine::Service<IAdService>::Get().ShowBanner();
+}
+
+void Global::ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place) {
+    IAdService& ads = engine::Service<IAdService>::Get();
+    if (!ads.IsRewardedVideoReady(place)) {
+        if (callback) callback("fail");
+        CreateMsgBoxDialog("Language135", nullptr, false, "");
+        return;
+    }
+    ads.ShowRewardedVideo(std::move(callback), place);
+}
+
+void Global::ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowLvInterstitial(std::move(callback));
+}
+
+void Global::ShowNextInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowNextInterstitial(std::move(callback));
+}
+
+void Global::ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowInGameInterstitial(std::move(callback));
+}
+
+void Global::ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
+    engine::Service<IAdService>::Get().ShowPauseInterstitial(std::move(callback));
+}

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "src/economy/economy_services.h"
+
 class MsgBoxDialog;
 
 class Global {
@@ -35,4 +37,21 @@ public:
     static void ResetInGameInterstitialCD();
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
+
+    // Through the installed ad service (IAdService, shop_services.h).
+    static void HideBanner();
+    // Only for a player who has passed a level and has not bought no-ads.
+    static void ShowBanner();
+    // With no video ready: callback("fail") at once and the message box
+    // "Language135". Otherwise the video plays and callback gets its result
+    // ("succ" when it paid out).
+    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    // The end-of-level and the next-level interstitial gates; the callback
+    // always runs, with "fail" when no interstitial was shown.
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    // In the level after a triple (the callback may be empty), and the
+    // pause dialog's go-on.
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
 };

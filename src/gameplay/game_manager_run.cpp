@@ -38,6 +38,13 @@ void GameManager::Init() {
     _collectorRoot = MakeRoot(gameObject(), "CollectorRoot");
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnGameEndResult(e); });
+    // The prop buttons follow the tray: back needs a product to give back.
+    _subscriber.Subscribe<Collector::ProductCollectedEvent>(
+        [this](Collector::ProductCollectedEvent*) { UpdatePropsCouldBeUse(); });
+    _subscriber.Subscribe<Collector::ProductsDestroyedEvent>(
+        [this](Collector::ProductsDestroyedEvent*) { UpdatePropsCouldBeUse(); });
+    _subscriber.Subscribe<ShelfBase::ShelfPushedProductsFrontEvent>(
+        [this](ShelfBase::ShelfPushedProductsFrontEvent*) { UpdatePropsCouldBeUse(); });
     _subscriber.Subscribe<Game::LevelStagePass>([this](Game::LevelStagePass* e) { OnLevelStagePass(e); });
 }
 
@@ -195,6 +202,8 @@ engine::Routine GameManager::LoadLevelAsync() {
     const std::shared_ptr<GamePlay::GameView> view = _gameView;
     engine::Routine load = view->Load((*_stageInfos)[0].Shelves, _collectorRoot);
     co_await std::move(load);
+    ResetPropCD();
+    UpdatePropsCouldBeUse();
     Global::ResetInGameInterstitialCD();
     if (Orvel::UI::Layer::LayerContent* hud = _gamePlayLayer.get()) hud->gameObject()->SetActive(true);
     _pausing = false;

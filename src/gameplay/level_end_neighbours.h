@@ -43,6 +43,12 @@ class IVictoriesActivityMgr {
 public:
     virtual ~IVictoriesActivityMgr() = default;
     virtual void SetData(bool /*isWin*/) {}
+    // 2 or 3: a started-window pop-up or an unclaimed reward is due on the
+    // home screen; 0 without the activity.
+    virtual int JudgeAutoEject() { return 0; }
+    virtual void RefreshActivityStatus() {}
+    // 1 while the activity is starting (running for the player).
+    virtual int ActivityStatus() const { return 0; }
 };
 
 // The star activity (the league).
@@ -57,6 +63,9 @@ class IBattlePassManager {
 public:
     virtual ~IBattlePassManager() = default;
     virtual void AddKey() {}
+    // The victory dialog's banner and level-up title.
+    virtual bool ShowBanner() const { return false; }
+    virtual bool IsLevelUp() const { return false; }
 };
 
 // The star rankings.

@@ -37,6 +37,9 @@ class Product;
 class IGoldProductManager {
 public:
     virtual ~IGoldProductManager() = default;
+    // Gold blocks collected in this level attempt, and placed in the running level.
+    virtual int CollectCount() const { return 0; }
+    virtual int AllGoldBlockCount() const { return 0; }
     // Whether the gold-block activity is open now.
     virtual bool IsGoldBlockOpen() const { return false; }
     // Asked before a golden product goes onto a shelf; true counts it as placed.

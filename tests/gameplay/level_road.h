@@ -1,7 +1,8 @@
 // A level's road on the test bench: the UI layers, the player records,
 // packed room, shelf, collector and product models, the level tables
 // loaded through the configuration manager, a main camera over the stage
-// and a touch area on layer 1, then the game manager builds and runs.
+// and a touch area on layer 1 (or the game's HUD), then the game manager
+// builds and runs.
 //
 //   LevelRoad road;
 //   road.Load();                               // the tables below, changes applied
@@ -32,7 +33,8 @@ class LevelRoad {
 public:
     static constexpr double kFrame = 1.0 / 64.0;
 
-    LevelRoad();
+    // hudStandIn false: the game's own HUD on layer 1.
+    explicit LevelRoad(bool hudStandIn = true);
     ~LevelRoad();
 
     // The level tables; a value "-" leaves that file out.

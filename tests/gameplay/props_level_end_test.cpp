@@ -75,7 +75,7 @@ TEST_F(PropsTest, BackCoolsDownOnPlayTimeTimedOrNot) {
         f.board.Tap(0, 1);
         events.Take();
         ASSERT_TRUE(f.gm().UseProp(PropID::Back, false));
-        EXPECT_EQ(events.Take(), "BackUsed BackUsableStatusChanged(1)");
+        EXPECT_EQ(events.Take(), "BackUsed");  // the taps made it usable already
         f.game().Update(3);  // timer 97
         EXPECT_FALSE(f.gm().UseProp(PropID::Back, false));
         f.gm().AddTime(30);
@@ -94,7 +94,10 @@ TEST_F(PropsTest, TwoHintsInOneFrameAreBothAccepted) {
     events.Take();
     EXPECT_TRUE(f.gm().UseProp(PropID::Hint, false));
     EXPECT_TRUE(f.gm().UseProp(PropID::Hint, false));
-    EXPECT_EQ(events.Take(), "HintUsed HintUsed");
+    // Each hint's collects and clear refresh the back prop's usability.
+    EXPECT_EQ(events.Take(),
+              "HintUsed BackUsableStatusChanged(1) BackUsableStatusChanged(0) "
+              "HintUsed BackUsableStatusChanged(1) BackUsableStatusChanged(0)");
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 0);
     EXPECT_EQ(DB::User->TotalHintUse(), 2);
     EXPECT_EQ(f.gm().TipPropProductList().size(), 3u);
@@ -148,7 +151,7 @@ TEST_F(PropsTest, AnEmptyBagOpensTheBuyDialogWhoseRewardedAdUsesThePropForFree) 
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->RewardedAdCallback);
     dialog->RewardedAdCallback();
-    EXPECT_EQ(events.Take(), "BackUsed BackUsableStatusChanged(1)");
+    EXPECT_EQ(events.Take(), "BackUsed");  // the tap made it usable already
     EXPECT_EQ(f.board.Tray(), "");
     EXPECT_EQ(DB::Bag->GetProp(PropID::Back), 0);
     EXPECT_EQ(DB::User->TotalBackUse(), 0);

@@ -232,6 +232,7 @@ TEST(LevelView, AStageChangeDestroysTheShelfViewsOfTheStageBeforeWithTheirHandle
     s.Start({{.shelves = {{.size = 3}}, .stash = "AAA"}, {.shelves = {{.size = 2}, {.size = 2}}, .stash = "BBB"}});
     const int bundleBefore = s.BundleRefs(kProductBundle);
     const size_t addedBefore = ViewScene::Handlers<ShelfBase::ProductAddedToShelfEvent>();
+    const size_t collectedBefore = ViewScene::Handlers<Collector::ProductCollectedEvent>();
     s.LoadViews();
     EXPECT_EQ(ViewScene::Handlers<ShelfBase::ProductAddedToShelfEvent>(), addedBefore + 2);
     std::vector<std::shared_ptr<ShelfView>> stage0 = s.level->ShelfViews();
@@ -259,7 +260,7 @@ TEST(LevelView, AStageChangeDestroysTheShelfViewsOfTheStageBeforeWithTheirHandle
     s.level->Destroy();
     s.Frames();
     EXPECT_EQ(ViewScene::Handlers<ShelfBase::ProductAddedToShelfEvent>(), addedBefore);
-    EXPECT_EQ(ViewScene::Handlers<Collector::ProductCollectedEvent>(), 1u);  // the board's own
+    EXPECT_EQ(ViewScene::Handlers<Collector::ProductCollectedEvent>(), collectedBefore);  // the board's and the game manager's
     EXPECT_EQ(s.BundleRefs(kProductBundle), bundleBefore);
     EXPECT_EQ(s.b.Row('B')->Model->refCounter(), 0);
 }

@@ -1,0 +1,99 @@
+// What the in-level purchase dialogs use of the ad manager, the store and
+// the purchase service, which are not built yet, each in its narrowest
+// form with the least real behaviour: no banner to hide or show, no
+// rewarded video ready (the result "fail"), no store dialog to open and no
+// platform purchase that can start. The owners install the real ones in
+// App::InstallServices:
+//
+//   engine::Service<IAdService>::Install(std::make_shared<AdManagerAds>());
+//   Global::ShowRewardedVideo([](const std::string& result) { ... }, REWARD_PLACE::AdHint);
+//
+// The catalogue lookups (StoreRef::Find, DirectPurchaseRef) read the
+// configuration's Stores and DirectPurchase tables themselves.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "src/config/config_tables.h"
+#include "src/core/prop_id.h"
+#include "src/economy/economy_services.h"
+
+class IAdService {
+public:
+    virtual ~IAdService() = default;
+    virtual void HideBanner() {}
+    virtual void ShowBanner() {}
+    virtual bool IsRewardedVideoReady(REWARD_PLACE /*place*/) const { return false; }
+    // Plays a ready video; callback gets "succ" when it paid out.
+    virtual void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE /*place*/) {
+        if (callback) callback("fail");
+    }
+    // No interstitial is ever due without the ad manager.
+    virtual void ShowLvInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    virtual void ShowNextInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    // In the level after a triple, and when the pause dialog is closed to
+    // play on.
+    virtual void ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    virtual void ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
+        if (callback) callback("fail");
+    }
+    // Free-gold ads still to watch today.
+    virtual int LeftFreeGoldAds() const { return 0; }
+};
+
+class IStoresDialogs {
+public:
+    virtual ~IStoresDialogs() = default;
+    // Opens the store dialog on top (gold for trigger Gold).
+    virtual void PopStoreDialog(GiftTriggerType /*trigger*/, bool /*pause*/, bool /*hideBanner*/) {}
+};
+
+// One entry of the store catalogue.
+struct StoreInfo {
+    int Id = 0;
+    std::string ProductId;
+    float UsDollor = 0;
+    std::string Price;
+    std::shared_ptr<const DirectPurchase> DirectPurchaseRow;
+    std::shared_ptr<const Gift> GiftRow;
+};
+
+class IIAPManager {
+public:
+    virtual ~IIAPManager() = default;
+    // True when a platform purchase was started; its success is announced
+    // by "BuySuccessCallBack" with the StoreInfo.
+    virtual bool Buy(const StoreInfo& /*item*/) { return false; }
+};
+
+// The gift pop-up of a store row; without the gift manager nothing opens.
+class IGiftPop {
+public:
+    virtual ~IGiftPop() = default;
+    // isAutoPop: offered by the game, not asked for by the player.
+    virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/) {}
+};
+
+namespace StoreRef {
+// The Stores row of that id as a catalogue entry; none without a row.
+std::optional<StoreInfo> Find(int storeId);
+}  // namespace StoreRef
+
+namespace DirectPurchaseRef {
+inline constexpr int PropHintSpecial = 8;
+inline constexpr int PropBackSpecial = 9;
+// The rows of type PropBackSpecial for Back, PropHintSpecial for any other
+// prop, in table order.
+std::vector<std::shared_ptr<const DirectPurchase>> GetDirectPurchasesByPropID(PropID id);
+}  // namespace DirectPurchaseRef

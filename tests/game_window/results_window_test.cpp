@@ -1,0 +1,112 @@
+// The level's result dialogs drawn in the window, for a person to look at:
+// the victory dialog with its star ad offer and the failure dialog with
+// both revives. Pictures go to the build folder's "screenshots".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/window/window.h"
+#include "src/core/time_utils.h"
+#include "src/data/db.h"
+#include "src/level_ui/failure_dialog.h"
+#include "src/level_ui/victory_dialog.h"
+#include "src/ui/scene_mgr.h"
+#include "tests/support/config_fixture.h"
+#include "tests/support/screens.h"
+#include "tests/support/world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const engine::window::Pixels& p, int x, int y) {  // from the lower left
+    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+
+// Opens the dialog at path over a bright level-coloured screen, runs past its
+// opening and writes the picture; then prepare adjusts what it shows.
+template <class T>
+engine::window::Pixels Shoot(const char* path, const char* file, const std::function<void(T*)>& prepare) {
+    shelftest::World world;
+    engine::window::Options o;
+    o.audio = false;
+    std::string error;
+    auto window = engine::window::SdlWindow::Open(o, error);
+    EXPECT_TRUE(window) << error;
+    engine::window::Pixels pixels;
+    if (!window) return pixels;
+    {
+        shelftest::Screens screens(world, 540, 960);
+        EXPECT_TRUE(DB::Init());
+        DB::User->MaxPassedLevel(8);
+        DB::User->LoginTimestamp(Orvel::Time::TimeUtils::TotalSeconds(Orvel::Time::TimeUtils::UtcNow()));
+        DB::User->SurReviveAdNum(2);
+        EXPECT_TRUE(shelftest::LoadConfigTexts(world, {{"config/tables/Revive", "1,0,120,,,30,0\n"},
+                                                       {"config/const/AdsConst", "ReviveAdNum,3,\n"}}));
+        engine::GameObject* back = engine::GameObject::Create("Back", screens.layers()->gameObject());
+        auto& rt = back->UseTransform<engine::RectTransform>();
+        rt.SetAnchorMin({0, 0});
+        rt.SetAnchorMax({1, 1});
+        rt.SetSizeDelta({0, 0});
+        back->AddComponent<engine::Image>()->color = {0.55f, 0.78f, 0.95f, 1.0f};
+
+        T* dialog = SceneMgr::AddTopNode<T>(path);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return pixels;
+        for (int i = 0; i < 160; ++i) {  // past the opening and its input mask
+            if (i == 4) prepare(dialog);
+            window->Pump();
+            engine::Frame(1.0 / 64);
+            window->Present();
+        }
+        pixels = window->Capture();
+        fs::path dir = fs::current_path() / "screenshots";
+        fs::create_directories(dir);
+        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+    }
+    engine::ResetEngine();
+    window.reset();
+    return pixels;
+}
+
+bool NoDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return !display || !*display;
+}
+
+TEST(ResultsWindow, VictoryDialogWithTheStarAd) {
+    if (NoDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    engine::window::Pixels p = Shoot<VictoryControl>(VictoryControl::TemplatePath, "victory_dialog.png", [](VictoryControl* d) {
+        d->starNum = 24;
+        d->starTex->text = "24";
+    });
+    ASSERT_GT(p.width, 0);
+    // The green next/claim button sits below the middle; the corner is the dimmed screen.
+    Rgb corner = At(p, 10, 10);
+    EXPECT_LT(corner.r + corner.g + corner.b, 200);
+    Rgb middle = At(p, 270, 500);
+    EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+}
+
+TEST(ResultsWindow, FailureDialogWithBothRevives) {
+    if (NoDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    engine::window::Pixels p = Shoot<GameScene::FailureControl>(GameScene::FailureControl::TemplatePath,
+                                                                 "failure_dialog.png", [](GameScene::FailureControl*) {});
+    ASSERT_GT(p.width, 0);
+    Rgb corner = At(p, 10, 10);
+    EXPECT_LT(corner.r + corner.g + corner.b, 200);
+    Rgb middle = At(p, 270, 480);
+    EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+}
+
+}  // namespace
