@@ -31,10 +31,6 @@ WindowOpener& Opener() {
     return opener;
 }
 
-StartHook& Hook() {
-    static StartHook hook;
-    return hook;
-}
 
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -58,7 +54,6 @@ std::string DefaultDataDir() {
 }  // namespace
 
 void SetWindowOpener(WindowOpener opener) { Opener() = std::move(opener); }
-void SetStartHook(StartHook hook) { Hook() = std::move(hook); }
 
 std::string DefaultPackageDir() {
     namespace fs = std::filesystem;
@@ -70,7 +65,7 @@ std::string DefaultPackageDir() {
 
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
-           "                 [--screenshot FILE] [--service URL]\n"
+           "                 [--screenshot FILE] [--service URL] [--autoplay]\n"
            "  --headless     run without a window (the default when there is no display)\n"
            "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
            "  --frames N     stop after N frames\n"
@@ -78,7 +73,8 @@ const char* Usage() {
            "  --seconds S    stop once S seconds of unscaled time have run\n"
            "  --settings F   settings file (JSON object)\n"
            "  --screenshot F write the window's last frame to F as PNG when the run ends\n"
-           "  --service URL  the game service to run against (http:// or https://); frames follow the wall clock\n";
+           "  --service URL  the game service to run against (http:// or https://); frames follow the wall clock\n"
+           "  --autoplay     the game's bot plays the levels\n";
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error, bool& help) {
@@ -101,6 +97,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) {
@@ -159,7 +157,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
 const nlohmann::json& Settings() { return settings::Document(); }
 void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(settings)); }
 
-int Run(const Options& o, const std::string& firstScene) {
+int Run(const Options& o, const std::string& firstScene, const StartHook& onStart) {
     namespace fs = std::filesystem;
     SetMainThread();
     std::signal(SIGPIPE, SIG_IGN);
@@ -191,8 +189,6 @@ int Run(const Options& o, const std::string& firstScene) {
         SetSettings(std::move(j));
     }
 
-    if (Hook()) Hook()(o);
-
     std::unique_ptr<Window> window;
     if (!o.headless) {
         std::string why = "this build has no window";
@@ -204,6 +200,7 @@ int Run(const Options& o, const std::string& firstScene) {
         ResetEngine();
         return 2;
     }
+    if (onStart) onStart(o);
     if (!firstScene.empty() && SceneRegistered(firstScene)) {
         LoadScene(firstScene);
     } else {
@@ -254,7 +251,7 @@ int Run(const Options& o, const std::string& firstScene) {
     return code;
 }
 
-int Main(int argc, char** argv, const std::string& firstScene) {
+int Main(int argc, char** argv, const std::string& firstScene, const StartHook& onStart) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Options o;
     std::string error;
@@ -267,7 +264,7 @@ int Main(int argc, char** argv, const std::string& firstScene) {
         std::cout << Usage();
         return 0;
     }
-    return Run(o, firstScene);
+    return Run(o, firstScene, onStart);
 }
 
 }  // namespace engine::host

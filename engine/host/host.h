@@ -5,6 +5,7 @@
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
 //             [--seconds S] [--settings FILE] [--screenshot FILE] [--service URL]
+//             [--autoplay]
 //
 // --service names the real peer the game talks to (its base address); the
 // game reads it in its start hook. With a peer, headless frames are paced
@@ -16,6 +17,8 @@
 // window's close button ends the run through the normal quit hooks, and
 // --screenshot writes the last frame as PNG when the run ends. Without a
 // registered first scene the window shows the opener's demo scene.
+// Options the engine does not act on itself (--autoplay) reach the program
+// through the start hook, which runs before the first scene loads.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +41,9 @@ struct Options {
     std::string settingsFile;
     std::string screenshot;
     std::string service;  // http:// or https:// base address; empty: none
+    // The program lets its bot play.
+    bool autoplay = false;
 };
-
-// Runs once the settings are read, before the first scene: where the game
-// takes what the command line says about it (the peer's address).
-using StartHook = std::function<void(const Options& options)>;
-void SetStartHook(StartHook hook);
 
 // A window the frame loop runs in.
 class Window {
@@ -76,8 +76,9 @@ void SetSettings(nlohmann::json settings);
 std::string DefaultPackageDir();
 
 // Runs the game; returns the process exit code. firstScene is loaded on the
-// first frame when it is registered.
-int Run(const Options& options, const std::string& firstScene);
-int Main(int argc, char** argv, const std::string& firstScene);
+// first frame when it is registered; onStart runs just before that.
+using StartHook = std::function<void(const Options& options)>;
+int Run(const Options& options, const std::string& firstScene, const StartHook& onStart = {});
+int Main(int argc, char** argv, const std::string& firstScene, const StartHook& onStart = {});
 
 }  // namespace engine::host

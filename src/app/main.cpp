@@ -6,13 +6,14 @@
 #include "src/app/console_report.h"
 #include "src/app/service_address.h"
 #include "src/app/services.h"
+#include "src/gameplay/autoplay_bot.h"
 
 int main(int argc, char** argv) {
     engine::window::Install();
     App::InstallServices();
-    engine::host::SetStartHook([](const engine::host::Options& options) {
+    return engine::host::Main(argc, argv, "Logo", [](const engine::host::Options& options) {
         App::UseService(options.service);
         if (options.headless) App::ReportToConsole();
+        if (options.autoplay) Orvel::Tessarine::GamePlay::AutoplayBot::Instance();
     });
-    return engine::host::Main(argc, argv, "Logo");
 }

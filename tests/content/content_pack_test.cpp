@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/bundle/node_tree.h"
 #include "engine/core/game_object.h"
@@ -476,6 +479,32 @@ TEST_F(ContentPack, HoldsTheCurveItPromises) {
     for (const auto& [id, r] : rows->Rows()) steps.insert(r->LevelIndex);
     for (int s = difficulty->DifficultyMin; s <= difficulty->DifficultyMax; ++s) EXPECT_TRUE(steps.count(s)) << s;
     EXPECT_EQ(difficulty->DifficultyLevelControl, static_cast<int>(fixed->Rows().size()));
+}
+
+// The desktop store sells what the Stores table names, at its prices.
+TEST_F(ContentPack, TheDevelopmentStoreListsEveryStoreProduct) {
+    const nlohmann::json settings =
+        nlohmann::json::parse(ReadFile(fs::path(SHELF_SOURCE_DIR) / "content/settings.json"), nullptr, false);
+    ASSERT_TRUE(settings.is_object());
+    const nlohmann::json listed = settings.value("purchases", nlohmann::json::object()).value("products", nlohmann::json());
+    ASSERT_TRUE(listed.is_array());
+    std::map<std::string, std::string> prices;
+    for (const nlohmann::json& p : listed) {
+        ASSERT_TRUE(p.is_object() && p.value("id", nlohmann::json()).is_string() &&
+                    p.value("price", nlohmann::json()).is_string())
+            << p.dump();
+        EXPECT_TRUE(prices.emplace(p["id"].get<std::string>(), p["price"].get<std::string>()).second)
+            << "listed twice: " << p.dump();
+    }
+    auto stores = Config<StoresConfig>();
+    ASSERT_GT(stores->GetRowCount(), 0);
+    for (const auto& [id, row] : stores->Rows()) {
+        auto it = prices.find(row->GoogleProductId);
+        ASSERT_NE(it, prices.end()) << "store row " << id << " (" << row->GoogleProductId << ") is not listed";
+        char dollars[32];
+        std::snprintf(dollars, sizeof dollars, "$%.2f", static_cast<double>(row->UsDollor));
+        EXPECT_EQ(it->second, dollars) << row->GoogleProductId;
+    }
 }
 
 // The live-ops issues are open on the pinned test date (2026-03-10 04:00 UTC).

@@ -1,11 +1,15 @@
 #include "tests/gameplay/board.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include "engine/core/game_object.h"
 #include "src/core/util_list.h"
+#include "src/gameplay/autoplay_bot.h"
 #include "src/gameplay/level_events.h"
 
 namespace gptest {
@@ -235,5 +239,133 @@ std::string Board::StashText() const {
 }
 
 void Board::Wait(double seconds) { world.Step(static_cast<int>(std::ceil(seconds * 64.0)) + 1, 1.0 / 64.0); }
+
+// ---- SelfPlayBot ----
+
+SelfPlayBot::SelfPlayBot(std::shared_ptr<Game> game, shelftest::World& world, SeededRng& rng)
+    : _game(std::move(game)), _world(world), _rng(rng) {
+    _subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) {
+        _end = e->Won() ? 1 : -1;
+        // A full tray is a collect's loss; otherwise the timer ran out.
+        _timedOut = !_game->Collector()->Full();
+    });
+    _subs.Subscribe<Game::LevelStagePass>([this](Game::LevelStagePass*) { _passed = true; });
+    _subs.Subscribe<Collector::ProductsDestroyedEvent>([this](Collector::ProductsDestroyedEvent* e) {
+        for (Product* p : e->GetDestroyedProducts()) ++_cleared[p->ID()];
+    });
+}
+
+SelfPlayBot::~SelfPlayBot() { _subs.Dispose(); }
+
+SelfPlayOutcome SelfPlayBot::Play() {
+    SelfPlayOutcome out;
+    _game->Level()->FillAllShelves();
+    Check("fill");
+    for (int move = 0; move < 5000; ++move) {
+        if (beforeMove) beforeMove();
+        Move();
+        if (_passed) {
+            _passed = false;
+            ++out.stages;
+            _game->Level()->FillAllShelves();
+        }
+        _world.Step(8, 1.0 / 64);  // reveals fill while the player keeps going
+        if (_end == 0) _game->Update(0.25f);
+        Check("move");
+        if (::testing::Test::HasFatalFailure()) return out;
+        if (_end == 1 || (_end == -1 && (_timedOut || _revives >= 2))) {
+            out.ended = true;
+            out.won = _end == 1;
+            for (const auto& [id, n] : _cleared) EXPECT_EQ(n % 3, 0) << "id " << id << " cleared " << n;
+            return out;
+        }
+        if (_end == -1) {  // a revive gives three back and play goes on
+            ++_revives;
+            _end = 0;
+            _game->ReturnCollectedProduct(3);
+            Check("revive");
+        }
+        if (!AnyFront()) {
+            // Only a pending reveal may leave the board bare for a moment.
+            for (int i = 0; i < 40 && !AnyFront(); ++i) _world.Step(1, 1.0 / 64);
+            Check("wait");
+            EXPECT_TRUE(AnyFront()) << "stalled at stage " << _game->CurrentStage() << Describe();
+            if (!AnyFront()) return out;
+        }
+    }
+    return out;
+}
+
+std::string SelfPlayBot::Describe() const {
+    std::string o;
+    for (const ShelfBase* s : _game->Level()->Shelves()) {
+        std::vector<Product*> all;
+        s->AllProducts(all);
+        o += "\n shelf " + std::to_string(s->Index()) + " type " + std::to_string(static_cast<int>(s->Type())) +
+             " size " + std::to_string(s->Size()) + (s->IsShow() ? " shown" : " hidden") + " cond " +
+             std::to_string(s->ShowCondition()) + ":";
+        for (const Product* p : all)
+            o += " " + std::to_string(p->ID()) + (p->Front() ? "f" : "b") + std::to_string(p->Index()) + "w" +
+                 std::to_string(p->Size());
+        if (s->NextPush()) o += " reserved " + std::to_string(s->NextPush()->ID());
+    }
+    o += "\n stash:";
+    for (const Product* p : _game->Level()->Stash()->AllProducts())
+        o += " " + std::to_string(p->ID()) + (p->ProductExtra() == ProductExtra::Gold ? "g" : "");
+    o += "\n tray:";
+    for (const Product* p : _game->Collector()->Products()) o += " " + std::to_string(p->ID());
+    o += "\n ratio " + std::to_string(_game->GetGameRemainingProgress());
+    return o;
+}
+
+bool SelfPlayBot::AnyFront() const {
+    std::vector<Product*> front;
+    for (const ShelfBase* s : _game->Level()->Shelves()) s->FrontProducts(front);
+    return !front.empty();
+}
+
+void SelfPlayBot::Move() {
+    std::vector<Product*> front;
+    for (const ShelfBase* s : _game->Level()->Shelves()) s->FrontProducts(front);
+    if (front.empty()) return;
+    if (_rng.Chance(0.05)) {
+        std::vector<Product*> hinted;
+        _game->GetHintCollectProducts(hinted);
+        for (Product* p : hinted) {
+            if (!p->Shelf()) _game->Level()->NoPushShelf()->AddProduct(p);
+            _game->CollectProduct(p, true);
+        }
+        return;
+    }
+    Product* pick = front[static_cast<size_t>(_rng.Int(0, static_cast<int>(front.size()) - 1))];
+    if (!_rng.Chance(0.2)) pick = AutoplayBot::ChooseProduct(*_game);  // mostly the bot, sometimes careless
+    ASSERT_NE(pick, nullptr) << "the bot found nothing to take" << Describe();
+    ShelfBase* s = pick->Shelf();
+    // Any slot a wide product covers takes it.
+    s->HitIndex(s->Type() == ShelfType::Single ? s->Size() / 2 : pick->Index() + _rng.Int(0, pick->Size() - 1));
+}
+
+void SelfPlayBot::Check(const char* when) {
+    Game& g = *_game;
+    std::vector<Product*> placed;
+    for (const ShelfBase* s : g.Level()->Shelves()) {
+        s->AllProducts(placed);
+        if (s->NextPush()) placed.push_back(s->NextPush());
+    }
+    const NoPushShelf* np = g.Level()->NoPushShelf();
+    placed.insert(placed.end(), np->Products().begin(), np->Products().end());
+    const std::vector<Product*>& stash = g.Level()->Stash()->AllProducts();
+    placed.insert(placed.end(), stash.begin(), stash.end());
+    placed.insert(placed.end(), g.Collector()->Products().begin(), g.Collector()->Products().end());
+    std::map<int, int> perId;
+    std::set<const Product*> unique;
+    for (const Product* p : placed) {
+        ++perId[p->ID()];
+        ASSERT_TRUE(unique.insert(p).second) << when << ": " << p->ID() << " is in two places";
+        ASSERT_FALSE(p->Destroyed()) << when;
+    }
+    for (const auto& [id, n] : perId) EXPECT_EQ(n % 3, 0) << when << ": id " << id << " has " << n;
+    if (extraCheck) extraCheck(when, static_cast<int>(placed.size()));
+}
 
 }  // namespace gptest

@@ -13,8 +13,10 @@
 // two slots wide, Z three, every other letter one.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,63 @@ private:
     std::map<const Product*, std::string> _names;
     std::map<std::string, Product*> _byName;
     Orvel::EventSystem::EventSubscriber _subs;
+};
+
+// A seeded source of the random choices of generated fixtures and bots.
+class SeededRng {
+public:
+    explicit SeededRng(uint32_t seed) : _rng(seed) {}
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(_rng); }
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(_rng) < p; }
+
+private:
+    std::mt19937 _rng;
+};
+
+struct SelfPlayOutcome {
+    int stages = 1;  // entered
+    bool ended = false;
+    bool won = false;
+};
+
+// A player driven by calls over a running Game: mostly the game's own bot
+// choice, now and then a careless product or the hint, with up to two
+// revives. After every move, per product id, what is on the shelves,
+// reserved, on the no-push shelf, in the stash and in the tray stays a
+// multiple of three and every product is in one place; no stage is left
+// without a legal tap before it is won or lost; what was cleared comes in
+// threes.
+//
+//   SelfPlayBot bot(game, world, rng);
+//   bot.extraCheck = [](const char* when, int placed) { ... };
+//   SelfPlayOutcome o = bot.Play();
+class SelfPlayBot {
+public:
+    SelfPlayBot(std::shared_ptr<Game> game, shelftest::World& world, SeededRng& rng);
+    ~SelfPlayBot();
+
+    // Run before every move.
+    std::function<void()> beforeMove;
+    // Run after every check with the number of products found in place.
+    std::function<void(const char* when, int placed)> extraCheck;
+
+    SelfPlayOutcome Play();
+    std::string Describe() const;
+
+private:
+    bool AnyFront() const;
+    void Move();
+    void Check(const char* when);
+
+    std::shared_ptr<Game> _game;
+    shelftest::World& _world;
+    SeededRng& _rng;
+    Orvel::EventSystem::EventSubscriber _subs;
+    std::map<int, int> _cleared;
+    int _end = 0;  // 1 won, -1 lost
+    bool _timedOut = false;
+    bool _passed = false;
+    int _revives = 0;
 };
 
 }  // namespace gptest

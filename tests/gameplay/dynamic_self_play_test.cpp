@@ -1,15 +1,13 @@
-// A bot plays stages whose stashes are dynamic, built the way the level
-// builder builds them from fixture tables (the row of each stage chosen by
-// the difficulty manager before the stage's stash is made). After every
-// move, per product id, what is on the shelves, reserved, on the no-push
-// shelf, in the stash and in the tray stays a multiple of three, every
-// product is in one place, no stage is left without a legal tap before it
-// is won or lost, and every level ends.
+// The self-play bot plays stages whose stashes are dynamic, built the way
+// the level builder builds them from fixture tables (the row of each stage
+// chosen by the difficulty manager before the stage's stash is made). After
+// every move, per product id, what is on the shelves, reserved, on the
+// no-push shelf, in the stash and in the tray stays a multiple of three,
+// every product is in one place, no stage is left without a legal tap
+// before it is won or lost, and every level ends.
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,20 +21,10 @@
 namespace gptest {
 namespace {
 
-class Rng {
-public:
-    explicit Rng(uint32_t seed) : _rng(seed) {}
-    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(_rng); }
-    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(_rng) < p; }
-
-private:
-    std::mt19937 _rng;
-};
-
 // Products 1..32 one slot wide, 33..40 two; sets of eight; level rows with
 // 2 to 14 groups drawing on a few ids of their own, sets and supplements;
 // difficulty rows for levels 1 to 3 and two stage sizes, with bands.
-std::map<std::string, std::string> FixtureTables(Rng& rng) {
+std::map<std::string, std::string> FixtureTables(SeededRng& rng) {
     std::string products, sets, levels, rows;
     for (int id = 1; id <= 40; ++id) products += std::to_string(id) + ",P," + (id > 32 ? "2" : "1") + ",,0,0\n";
     for (int s = 1; s <= 5; ++s) {
@@ -74,143 +62,10 @@ std::map<std::string, std::string> FixtureTables(Rng& rng) {
             {"config/const/LevelDataConst", "PopProductFluctuationCoefficient,0.5,\n"}};
 }
 
-class Bot {
-public:
-    Bot(std::shared_ptr<Game> game, shelftest::World& world, Rng& rng)
-        : _game(std::move(game)), _world(world), _rng(rng) {
-        _subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) {
-            _end = e->Won() ? 1 : -1;
-            _timedOut = !_game->Collector()->Full();
-        });
-        _subs.Subscribe<Game::LevelStagePass>([this](Game::LevelStagePass*) { _passed = true; });
-        _subs.Subscribe<Collector::ProductsDestroyedEvent>([this](Collector::ProductsDestroyedEvent* e) {
-            for (Product* p : e->GetDestroyedProducts()) ++_cleared[p->ID()];
-        });
-    }
-    ~Bot() { _subs.Dispose(); }
-
-    // Stages entered; false when the level did not end.
-    bool Play(int& stages, bool& won) {
-        stages = 1;
-        _game->Level()->FillAllShelves();
-        Check("fill");
-        for (int move = 0; move < 5000; ++move) {
-            Move();
-            if (_passed) {
-                _passed = false;
-                ++stages;
-                _game->Level()->FillAllShelves();
-            }
-            _world.Step(8, 1.0 / 64);
-            if (_end == 0) _game->Update(0.25f);
-            Check("move");
-            if (::testing::Test::HasFatalFailure()) return false;
-            if (_end == 1 || (_end == -1 && (_timedOut || _revives >= 2))) {
-                won = _end == 1;
-                for (const auto& [id, n] : _cleared) EXPECT_EQ(n % 3, 0) << "id " << id << " left " << n;
-                return true;
-            }
-            if (_end == -1) {
-                ++_revives;
-                _end = 0;
-                _game->ReturnCollectedProduct(3);
-                Check("revive");
-            }
-            if (!AnyFront()) {
-                for (int i = 0; i < 40 && !AnyFront(); ++i) _world.Step(1, 1.0 / 64);
-                EXPECT_TRUE(AnyFront()) << "stalled at stage " << _game->CurrentStage() << Describe();
-                if (!AnyFront()) return false;
-            }
-        }
-        ADD_FAILURE() << "the level did not end";
-        return false;
-    }
-
-private:
-    bool AnyFront() const {
-        std::vector<Product*> front;
-        for (const ShelfBase* s : _game->Level()->Shelves()) s->FrontProducts(front);
-        return !front.empty();
-    }
-
-    std::string Describe() const {
-        std::string o;
-        for (const ShelfBase* s : _game->Level()->Shelves()) {
-            std::vector<Product*> all;
-            s->AllProducts(all);
-            o += "\n shelf " + std::to_string(s->Index()) + " type " + std::to_string(static_cast<int>(s->Type())) +
-                 " size " + std::to_string(s->Size()) + (s->IsShow() ? " shown:" : " hidden:");
-            for (const Product* p : all) o += " " + std::to_string(p->ID()) + (p->Front() ? "f" : "b");
-            if (s->NextPush()) o += " reserved " + std::to_string(s->NextPush()->ID());
-        }
-        o += "\n stash count " + std::to_string(_game->Level()->Stash()->Count()) + ":";
-        for (const Product* p : _game->Level()->Stash()->AllProducts()) o += " " + std::to_string(p->ID());
-        o += "\n tray:";
-        for (const Product* p : _game->Collector()->Products()) o += " " + std::to_string(p->ID());
-        return o;
-    }
-
-    void Move() {
-        std::vector<Product*> front;
-        for (const ShelfBase* s : _game->Level()->Shelves()) s->FrontProducts(front);
-        if (front.empty()) return;
-        if (_rng.Chance(0.05)) {
-            std::vector<Product*> hinted;
-            _game->GetHintCollectProducts(hinted);
-            for (Product* p : hinted) {
-                if (!p->Shelf()) _game->Level()->NoPushShelf()->AddProduct(p);
-                _game->CollectProduct(p, true);
-            }
-            return;
-        }
-        std::map<int, int> inTray;
-        for (const Product* p : _game->Collector()->Products()) ++inTray[p->ID()];
-        Product* best = front[static_cast<size_t>(_rng.Int(0, static_cast<int>(front.size()) - 1))];
-        if (!_rng.Chance(0.2)) {
-            for (Product* p : front)
-                if (inTray[p->ID()] > inTray[best->ID()]) best = p;
-        }
-        ShelfBase* s = best->Shelf();
-        s->HitIndex(s->Type() == ShelfType::Single ? s->Size() / 2 : best->Index() + _rng.Int(0, best->Size() - 1));
-    }
-
-    void Check(const char* when) {
-        Game& g = *_game;
-        std::vector<Product*> placed;
-        for (const ShelfBase* s : g.Level()->Shelves()) {
-            s->AllProducts(placed);
-            if (s->NextPush()) placed.push_back(s->NextPush());
-        }
-        const NoPushShelf* np = g.Level()->NoPushShelf();
-        placed.insert(placed.end(), np->Products().begin(), np->Products().end());
-        const std::vector<Product*>& stash = g.Level()->Stash()->AllProducts();
-        placed.insert(placed.end(), stash.begin(), stash.end());
-        placed.insert(placed.end(), g.Collector()->Products().begin(), g.Collector()->Products().end());
-        std::map<int, int> perId;
-        std::set<const Product*> unique;
-        for (const Product* p : placed) {
-            ++perId[p->ID()];
-            ASSERT_TRUE(unique.insert(p).second) << when << ": " << p->ID() << " is in two places";
-            ASSERT_FALSE(p->Destroyed()) << when;
-        }
-        for (const auto& [id, n] : perId) EXPECT_EQ(n % 3, 0) << when << ": id " << id << " has " << n;
-    }
-
-    std::shared_ptr<Game> _game;
-    shelftest::World& _world;
-    Rng& _rng;
-    Orvel::EventSystem::EventSubscriber _subs;
-    std::map<int, int> _cleared;
-    int _end = 0;
-    bool _timedOut = false;
-    bool _passed = false;
-    int _revives = 0;
-};
-
 TEST(DynamicSelfPlay, TwoHundredSeededStagesNeverStallAndClearInThrees) {
     Board b;  // the harness, logs and analytics of the level tests
     ASSERT_TRUE(DB::Init());
-    Rng rng(20240917);
+    SeededRng rng(20240917);
     ASSERT_TRUE(shelftest::LoadConfigTexts(b.world, FixtureTables(rng)));
     ListExt::SetRandomSource(std::make_unique<engine::XorShiftSource>(31));
     auto levels = ConfigManager::Instance().GetConfig<LevelDataConfig>();
@@ -247,14 +102,14 @@ TEST(DynamicSelfPlay, TwoHundredSeededStagesNeverStallAndClearInThrees) {
         }
         auto game = Game::Create(infos, std::make_unique<ProductArena>());
         game->SetTimer(rng.Chance(0.1) ? 10.0f : 0.0f);
-        int stages = 0;
-        bool levelWon = false;
+        SelfPlayOutcome o;
         {
-            Bot bot(game, b.world, rng);
-            EXPECT_TRUE(bot.Play(stages, levelWon));
+            SelfPlayBot bot(game, b.world, rng);
+            o = bot.Play();
         }
-        stagesPlayed += stages;
-        (levelWon ? won : lost) += 1;
+        EXPECT_TRUE(o.ended) << "the level did not end";
+        stagesPlayed += o.stages;
+        (o.won ? won : lost) += 1;
         game.reset();
         infos.reset();
         for (engine::GameObject* m : models) engine::Destroy(m);

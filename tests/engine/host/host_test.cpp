@@ -33,6 +33,7 @@ TEST(Host, CommandLine) {
         {{"--bogus"}, false, "unknown option"},
         {{"--screenshot", "shot.png", "--frames", "3"}, true, ""},
         {{"--screenshot", ""}, false, "needs a file"},
+        {{"--autoplay", "--headless"}, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -51,6 +52,9 @@ TEST(Host, CommandLine) {
     EXPECT_EQ(*o.frames, 10u);
     EXPECT_EQ(o.dt, 0.25);
     EXPECT_FALSE(o.dataDir.empty());
+    EXPECT_FALSE(o.autoplay);
+    ASSERT_TRUE(ParseArgs({"--autoplay"}, o, error, help));
+    EXPECT_TRUE(o.autoplay);
 }
 
 TEST(Host, AScreenshotNeedsAWindow) {
@@ -80,7 +84,16 @@ TEST(Host, RunsTheFirstSceneForTheGivenFramesAndRejectsBadSettings) {
     o.frames = 12;
     o.dataDir = w.dataDir() + "/data";
     engine::Application::SetPackagePath("");
-    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 0);
+    o.autoplay = true;
+    int hookRuns = 0;
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene",
+                                [&](const Options& given) {
+                                    ++hookRuns;
+                                    EXPECT_TRUE(given.autoplay);
+                                    EXPECT_EQ(engine::Time::frameCount(), 0u) << "before the first frame";
+                                }),
+              0);
+    EXPECT_EQ(hookRuns, 1);
     EXPECT_EQ(g_frames, 12u);
     EXPECT_TRUE(std::filesystem::is_directory(o.dataDir));
     // The folder "package" beside this test program.
