@@ -16,6 +16,8 @@
 #include "src/app/service_address.h"
 #include "src/app/services.h"
 #include "src/data/db.h"
+#include "engine/core/game_object.h"
+#include "src/gameplay/autoplay_bot.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level.h"
@@ -109,6 +111,8 @@ bool Road::Until(bool (Road::*done)() const, double gameSeconds) {
     return (this->*done)();
 }
 
+bool Road::HomeShown() const { return Home() && SceneMain::ins()->gameObject()->activeInHierarchy(); }
+
 bool Road::Home() const {
     if (!SceneMain::ins()) return false;
     auto* loading = Orvel::UI::Layer::LayerManager::Instance()->GetLayerController(4);
@@ -127,9 +131,8 @@ bool Road::UntilLevelPlaying(double gameSeconds) {
     return Until(&Road::LevelPlaying, gameSeconds);
 }
 
-// The front product a player would take: careful takes the id the tray
-// holds most of (then the id with most fronts); careless one the tray holds
-// least of.
+// The front product a player would take: careful as the game's bot
+// chooses; careless one the tray holds least of.
 bool Road::Tap(bool careful) {
     gp::GameManager* gm = gp::GameManager::Instance();
     gp::Game* game = gm ? gm->LevelGame() : nullptr;
@@ -140,25 +143,38 @@ bool Road::Tap(bool careful) {
     std::map<int, int> inTray, onFront;
     for (const gp::Product* p : game->Collector()->Products()) ++inTray[p->ID()];
     for (const gp::Product* p : front) ++onFront[p->ID()];
-    // Careless: an id with fewer than two in the tray, so no three meet.
+    // An id with fewer than two in the tray, so no three meet.
     auto score = [&](const gp::Product* p) {
         const int n = inTray[p->ID()];
-        return careful ? n * 100 + onFront[p->ID()] : (n < 2 ? 1000 : 0) - n * 100 - onFront[p->ID()];
+        return (n < 2 ? 1000 : 0) - n * 100 - onFront[p->ID()];
     };
-    gp::Product* best = *std::max_element(front.begin(), front.end(),
-                                          [&](const gp::Product* a, const gp::Product* b) { return score(a) < score(b); });
-    gp::ShelfBase* shelf = best->Shelf();
-    shelf->HitIndex(shelf->Type() == gp::ShelfType::Single ? shelf->Size() / 2 : best->Index());
+    gp::Product* best = careful ? gp::AutoplayBot::ChooseProduct(*game) : nullptr;
+    if (!careful)
+        best = *std::max_element(front.begin(), front.end(),
+                                 [&](const gp::Product* a, const gp::Product* b) { return score(a) < score(b); });
+    if (!best) return false;
+    // The player's road: a finger on the screen over the product, through
+    // the level's touch area and the shelf ray cast.
+    glm::vec2 at;
+    if (!gp::AutoplayBot::ScreenPointOf(*best, at)) return false;
+    auto& input = engine::EventSystem::current();
+    input.QueuePointerDown(0, at);
+    input.QueuePointerUp(0, at);
+    Frames(1);
     return true;
 }
 
 bool Road::Move() { return Tap(true); }
 
 bool Road::PressPlay() {
-    if (!Home() || !SceneMain::ins()->btnPlay) return false;
-    engine::GameObject* button = SceneMain::ins()->btnPlay->gameObject();
+    if (!HomeShown() || !SceneMain::ins()->btnPlay) return false;
+    return Click(SceneMain::ins()->btnPlay->gameObject());
+}
+
+bool Road::Click(engine::GameObject* part) {
+    if (!part || !part->activeInHierarchy()) return false;
     engine::ui::Refresh();
-    auto* rt = dynamic_cast<engine::RectTransform*>(&button->transform());
+    auto* rt = dynamic_cast<engine::RectTransform*>(&part->transform());
     if (!rt) return false;
     const glm::vec2 at = rt->GetScreenRect().center();
     auto& es = engine::EventSystem::current();
@@ -166,7 +182,49 @@ bool Road::PressPlay() {
     es.QueuePointerUp(0, at);
     Frames(1);
     const auto& hit = es.lastPressPath();
-    return std::find(hit.begin(), hit.end(), engine::Ref<engine::GameObject>(button)) != hit.end();
+    return std::find(hit.begin(), hit.end(), engine::Ref<engine::GameObject>(part)) != hit.end();
+}
+
+engine::GameObject* Road::Part(const std::string& screen, const std::string& part) const {
+    engine::GameObject* root = engine::FindObject(screen);
+    return root ? FindPart(root, part) : nullptr;
+}
+
+engine::GameObject* Road::FindPart(engine::GameObject* root, const std::string& name) {
+    if (root->name() == name) return root;
+    for (size_t i = 0; i < root->childCount(); ++i)
+        if (engine::GameObject* found = FindPart(root->child(i), name)) return found;
+    return nullptr;
+}
+
+bool Road::UntilOpen(const std::string& screen, double gameSeconds) {
+    for (int i = 0; i < static_cast<int>(gameSeconds / kFrame); ++i) {
+        if (engine::FindObject(screen)) return true;
+        Frames(1);
+    }
+    return engine::FindObject(screen) != nullptr;
+}
+
+bool Road::NextFromVictory() {
+    if (!UntilOpen("VictoryDialog")) return false;
+    // The buttons come in with the dialog's own animation.
+    for (int i = 0; i < static_cast<int>(10 / kFrame); ++i) {
+        for (const char* name : {"HasBgNextBtn", "NoBgNextBtn"})
+            if (Click(Part("VictoryDialog", name))) return true;
+        Frames(8);
+    }
+    return false;
+}
+
+bool Road::HomeFromFailure() {
+    if (!UntilOpen("FailureDialog")) return false;
+    // The dialog's mask holds taps while it comes in.
+    bool pressed = false;
+    for (int i = 0; i < static_cast<int>(20 / kFrame) && !pressed; ++i) {
+        pressed = Click(Part("FailureDialog", "HomeBtn"));
+        if (!pressed) Frames(8);
+    }
+    return pressed && Until(&Road::HomeShown, 10);
 }
 
 bool Road::PlayToWin(int moves) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/game_object.h"
 #include "src/core/event_system.h"
 
 namespace roadplay {
@@ -45,7 +46,8 @@ public:
 
     void Launch();
     void Frames(int n);
-    // Frames until home is open and the loading screen gone.
+    // Frames until home is open and the loading screen gone (a new player's
+    // level 1 may cover it at once).
     bool UntilHome(double gameSeconds = 60);
     // Frames until a level has opened its door and is being played.
     bool UntilLevelPlaying(double gameSeconds = 60);
@@ -57,8 +59,19 @@ public:
     // One careful move; false when there was none to make.
     bool Move();
     bool Home() const;
+    // Open and not hidden under a level.
+    bool HomeShown() const;
     // Taps the home screen's play button as a finger would.
     bool PressPlay();
+    // A finger on the centre of a UI part; true when the press reached it.
+    bool Click(engine::GameObject* part);
+    // A part of the open screen or dialog object named screen, or null.
+    engine::GameObject* Part(const std::string& screen, const std::string& part) const;
+    bool UntilOpen(const std::string& screen, double gameSeconds = 10);
+    // The victory dialog's next button, once the dialog shows it.
+    bool NextFromVictory();
+    // The failure dialog's home button (no revive, no retry), then home.
+    bool HomeFromFailure();
     int wins = 0;
     int losses = 0;
     int doorOpens = 0;
@@ -68,6 +81,7 @@ private:
     bool Ended() const { return wins + losses > endsBefore; }
     bool LevelPlaying() const;
     bool Tap(bool careful);
+    static engine::GameObject* FindPart(engine::GameObject* root, const std::string& name);
     Orvel::EventSystem::EventSubscriber subs;
     int endsBefore = 0;
 };

@@ -1,9 +1,10 @@
-// The main road on the packed content, headless: a new player launches,
-// lands in level 1 and wins it on the shelves; a second launch on the same
-// data folder stays home with the progress as it was, the play button opens
-// level 2, which is lost; a third launch finds everything as the player
-// last saw it. Then the same road in child processes killed at five points
-// of it: a relaunch always finds what the player had been shown as saved.
+// The main road on the packed content, headless, by taps on the screen: a
+// new player launches, lands in level 1 and wins it, goes on from the
+// victory dialog to level 2, loses it and leaves the failure dialog for
+// home; a second launch on the same data folder stays home with the level,
+// stars and bag as they were. Then the same road in child processes killed
+// at five points of it: a relaunch always finds what the player had been
+// shown as saved.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +26,8 @@
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
 #include "src/home/scene_main.h"
+#include "src/level_ui/gameplay_tutorial.h"
+#include "engine/core/scene.h"
 #include "tests/app/road_play.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"
@@ -57,38 +60,35 @@ void QuitAndRelaunch(shelftest::World& world) {
 TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
     shelftest::World world;
     roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
-    roadplay::Progress afterWin;
+    roadplay::Progress atHome;
     {
         roadplay::Road road;
         road.Launch();
         ASSERT_TRUE(road.UntilHome());
         ASSERT_TRUE(road.UntilLevelPlaying()) << "a new player goes into level 1";
         EXPECT_EQ(CurrentLevel(), 1);
+        engine::GameObject* touch = engine::FindObject("TouchArea");
+        ASSERT_NE(touch, nullptr);
+        EXPECT_NE(touch->GetComponent<GamePlayTutorial>(), nullptr) << "level 1 teaches the first taps";
         roadplay::Progress before = roadplay::Saved();
         ASSERT_TRUE(road.PlayToWin());
-        road.Frames(256);
-        afterWin = roadplay::Saved();
-        EXPECT_EQ(afterWin.maxPassedLevel, 1);
-        EXPECT_GT(afterWin.sumStar, 0);
-        EXPECT_EQ(afterWin.bag["Star"], before.bag["Star"] + afterWin.sumStar);
-    }
-    QuitAndRelaunch(world);
-    roadplay::Progress afterLoss;
-    {
-        roadplay::Road road;
-        road.Launch();
-        ASSERT_TRUE(road.UntilHome());
-        road.Frames(64);
-        EXPECT_EQ(roadplay::Saved(), afterWin) << roadplay::Saved().Text() << " vs " << afterWin.Text();
-        EXPECT_EQ(road.doorOpens, 0) << "a returning player stays home";
-        EXPECT_EQ(HomeLevelText(world), "Level 2");
-        ASSERT_TRUE(road.PressPlay());
+        ASSERT_TRUE(road.UntilOpen("VictoryDialog"));
+        const roadplay::Progress won = roadplay::Saved();
+        EXPECT_EQ(won.maxPassedLevel, 1);
+        EXPECT_GT(won.sumStar, 0);
+        EXPECT_EQ(won.bag.at("Star"), before.bag["Star"] + won.sumStar);
+
+        ASSERT_TRUE(road.NextFromVictory());
         ASSERT_TRUE(road.UntilLevelPlaying());
         EXPECT_EQ(CurrentLevel(), 2);
         ASSERT_TRUE(road.PlayToLose());
-        road.Frames(256);
-        afterLoss = roadplay::Saved();
-        EXPECT_EQ(afterLoss, afterWin) << "a loss takes nothing the player had";
+        ASSERT_TRUE(road.UntilOpen("FailureDialog"));
+        ASSERT_TRUE(road.HomeFromFailure());
+        road.Frames(64);
+        atHome = roadplay::Saved();
+        EXPECT_EQ(atHome.maxPassedLevel, 1);
+        EXPECT_EQ(atHome.sumStar, won.sumStar);
+        EXPECT_EQ(HomeLevelText(world), "Level 2");
     }
     QuitAndRelaunch(world);
     {
@@ -96,8 +96,13 @@ TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
         road.Launch();
         ASSERT_TRUE(road.UntilHome());
         road.Frames(64);
-        EXPECT_EQ(roadplay::Saved(), afterLoss) << roadplay::Saved().Text();
+        EXPECT_EQ(roadplay::Saved(), atHome) << roadplay::Saved().Text() << " vs " << atHome.Text();
+        EXPECT_EQ(road.doorOpens, 0) << "a returning player stays home";
         EXPECT_EQ(HomeLevelText(world), "Level 2");
+        // The play button takes the player back into level 2.
+        ASSERT_TRUE(road.PressPlay());
+        ASSERT_TRUE(road.UntilLevelPlaying());
+        EXPECT_EQ(CurrentLevel(), 2);
     }
 }
 
@@ -176,16 +181,13 @@ TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
         const char* name;
     };
     const Point points[] = {
-        {"first", "home"}, {"first", "level1"}, {"first", "won1"}, {"second", "level2"}, {"second", "lost2"},
+        {"road", "home"}, {"road", "level1"}, {"road", "won1"}, {"road", "level2"}, {"road", "home2"},
     };
     for (const Point& point : points) {
         SCOPED_TRACE(point.name);
         shelftest::TempFolder folder{"road-kill"};
         const std::string data = (fs::path(folder.path()) / "game").string();
         const std::string log = (fs::path(folder.path()) / "run.txt").string();
-        if (std::string(point.part) == "second") {
-            ASSERT_TRUE(RunPart(data, "first", log)) << ReadAll(log);
-        }
 
         Child run = Spawn(data, point.part, point.name, log);
         ASSERT_GT(run.pid, 0);

@@ -1,8 +1,8 @@
 // road_driver: one run of the game on the main road, for the killed-run
 // test. Each part is one launch on the data folder:
 //
-//   first   launch (a new player goes into level 1), win level 1
-//   second  launch (a returning player stays home), the play button, lose level 2
+//   road    launch (a new player goes into level 1), win level 1, the
+//           victory dialog's next, lose level 2, the failure dialog to home
 //   report  launch to home
 //
 // At each point of its part it prints "at <point> <progress>" (what the
@@ -11,7 +11,7 @@
 // Otherwise it quits as the host does and prints "done <progress>".
 // Exit 0, or 3 when the road did not get where it should.
 //
-//   road_driver --data DIR --package DIR --settings FILE --part first|second|report [--stop-at POINT]
+//   road_driver --data DIR --package DIR --settings FILE --part road|report [--stop-at POINT]
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -57,26 +57,22 @@ int Run(const std::string& part) {
     roadplay::Road road;
     road.Launch();
     if (!road.UntilHome()) return Fail("home");
-    if (part == "first") {
+    if (part == "road") {
         At("home", road);
         if (!road.UntilLevelPlaying() || CurrentLevel() != 1) return Fail("level 1");
         road.PlayToWin(3);
         At("level1", road);
         if (!road.PlayToWin()) return Fail("win");
-        road.Frames(8);
+        if (!road.UntilOpen("VictoryDialog")) return Fail("victory dialog");
         At("won1", road);
-        road.Frames(256);  // the end of level 1 plays out
-    } else if (part == "second") {
-        road.Frames(16);
-        if (!road.PressPlay()) return Fail("play button");
+        if (!road.NextFromVictory()) return Fail("next level");
         if (!road.UntilLevelPlaying() || CurrentLevel() != 2) return Fail("level 2");
         road.PlayToLose(3);
         At("level2", road);
-        if (!road.PlayToLose())
-            return Fail(road.wins > 0 ? "loss: the level was won" : "loss: the level did not end");
-        road.Frames(8);
-        At("lost2", road);
-        road.Frames(256);
+        if (!road.PlayToLose()) return Fail(road.wins > 1 ? "loss: the level was won" : "loss: the level did not end");
+        if (!road.HomeFromFailure()) return Fail("home after the failure");
+        road.Frames(16);
+        At("home2", road);
     }
     std::printf("done %s\n", roadplay::Saved().Text().c_str());
     std::fflush(stdout);
@@ -96,9 +92,9 @@ int main(int argc, char** argv) {
         else if (a == "--stop-at") g_stopAt = v;
     }
     if (data.empty() || package.empty() || settings.empty() ||
-        (part != "first" && part != "second" && part != "report")) {
+        (part != "road" && part != "report")) {
         std::fprintf(stderr,
-                     "usage: road_driver --data DIR --package DIR --settings FILE --part first|second|report "
+                     "usage: road_driver --data DIR --package DIR --settings FILE --part road|report "
                      "[--stop-at POINT]\n");
         return 2;
     }
