@@ -44,6 +44,7 @@ void ReadMeshFilter(ComponentReader& r) {
     auto* mf = r.node().AddComponent<MeshFilter>();
     r.Read("shape", mf->shape);
     r.Read("size", mf->size);
+    r.Read("center", mf->center);
     r.Read("colour", mf->colour);
 }
 

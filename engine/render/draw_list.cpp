@@ -99,8 +99,9 @@ struct SceneWalk {
             }
         }
         if (mf && mr && mr->enabled() && (mask & (1u << (go->layer() & 31)))) {
-            // The unit shape stretched to the described size.
+            // The unit shape stretched to the described size, at its centre.
             glm::mat4 model = world;
+            model[3] = world * glm::vec4(mf->center, 1.0f);
             model[0] *= mf->size.x;
             model[1] *= mf->size.y;
             model[2] *= mf->size.z;

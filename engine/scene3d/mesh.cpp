@@ -56,7 +56,7 @@ Bounds MeshRenderer::bounds() const {
     glm::vec3 reach(0.0f);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) reach[row] += std::abs(m[col][row]) * half[col];
-    return {glm::vec3(m[3]), reach * 2.0f};
+    return {glm::vec3(m * glm::vec4(mf->center, 1.0f)), reach * 2.0f};
 }
 
 }  // namespace engine

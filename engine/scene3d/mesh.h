@@ -33,16 +33,18 @@
 
 namespace engine {
 
-// The shape is centred on the object's origin; size is its full extent in
-// local units, for a named shape the size of the box around it.
+// The shape is centred on center (the object's origin unless told: a model
+// that stands on its origin says half its height up); size is its full
+// extent in local units, for a named shape the size of the box around it.
 class MeshFilter final : public Component {
 public:
     std::string shape = "Box";
     glm::vec3 size{1.0f};
+    glm::vec3 center{0.0f};
     glm::vec4 colour{1.0f};
 
     // The mesh's box in its own space.
-    Bounds localBounds() const { return {glm::vec3(0.0f), size}; }
+    Bounds localBounds() const { return {center, size}; }
 };
 
 class Renderer : public Component {

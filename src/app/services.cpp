@@ -42,6 +42,7 @@ public:
 class GameManagerLevelStart final : public Orvel::Tessarine::GamePlay::ILevelStart {
 public:
     void CreateLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->CreateLevel(); }
+    void RestoreOrNewLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->RestoreOrNewLevel(); }
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ordered_map.h"
 #include "engine/core/routine.h"
+#include "engine/scene3d/camera.h"
 #include "engine/scene3d/physics.h"
 #include "src/assets/asset_ref.h"
 #include "src/config/config_tables.h"
@@ -108,6 +109,9 @@ public:
     engine::Transform* RoomRoot() const { return _roomRoot.get(); }
     engine::Transform* ShelfRoot() const { return _shelfRoot.get(); }
     engine::Transform* CollectorRoot() const { return _collectorRoot.get(); }
+    // The main camera of the level scene, made with the roots; a main
+    // camera placed in the active scene (a test bench's) comes before it.
+    engine::Camera* LevelCamera() const { return _levelCamera.get(); }
     // These read the running Game: 0 (none) with an error log when no level exists.
     int CurrentStage() const;
     int CurrentLevel() const;
@@ -182,6 +186,7 @@ private:
     std::shared_ptr<std::vector<StageInfo>> _stageInfos;
     float _stageShelfSpace = DefaultStageShelfSpace;
     engine::Ref<engine::Transform> _collectorRoot;
+    engine::Ref<engine::Camera> _levelCamera;
     engine::Ref<Orvel::UI::Layer::LayerContent> _gamePlayLayer;
     bool _playing = false;
     bool _pausing = false;

@@ -94,6 +94,7 @@ engine::Routine GameManager::CreateLevelAsync() {
         AbortBuild();
         co_return;
     }
+    ResetPropUseCounter();
     const int level = DB::User->GetCurrentLevel();
     _isNewLevel = DB::User->MaxChallengedLevel() < level;
     _buildFailed = false;
@@ -110,6 +111,7 @@ engine::Routine GameManager::CreateLevelAsync() {
     engine::Routine views = LoadLevelAsync();
     co_await std::move(views);
     engine::Service<INoticeRequest>::Get().GetNotice();
+    CheckPropUnlock();
     Orvel::EventSystem::EventDispatcher::DispatchEvent(this, Orvel::EventSystem::Witness<GameLoadedEvent>::_);
     LogEvent::I().Level_generate(_game->TotalProductCount(), !_isNewLevel);
     if (_gameLoading) {

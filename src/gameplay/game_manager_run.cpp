@@ -2,6 +2,7 @@
 // passes, the ending and clearing of a level, next, replay, exit and home,
 // and the loading of the level's views.
 #include "engine/core/game_object.h"
+#include "engine/scene3d/camera.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 #include "src/config/config_manager.h"
@@ -26,6 +27,26 @@ engine::Transform* MakeRoot(engine::GameObject* parent, const char* name) {
     return &engine::GameObject::Create(name, parent)->transform();
 }
 
+// The level's eye: in front of the shelves (their products face -z),
+// framing a column of six shelves of eight slots above the collector on a
+// portrait screen, with room at the top and bottom for the HUD. One fixed
+// frame for every level, as in a scene where the camera stands beside the
+// level roots: shelf sets are authored to fit it, and rooms, which change
+// between levels, only dress the background.
+constexpr glm::vec3 kCameraPosition{0.0f, 4.0f, -9.0f};
+constexpr float kCameraPitch = 13.0f;  // degrees down: back rows show over the front ones
+constexpr float kCameraFieldOfView = 60.0f;
+
+engine::Camera* MakeCamera(engine::GameObject* parent) {
+    engine::GameObject* eye = engine::GameObject::Create("Main Camera", parent);
+    eye->transform().SetLocalPosition(kCameraPosition);
+    eye->transform().SetLocalEulerAngles({kCameraPitch, 0.0f, 0.0f});
+    auto* camera = eye->AddComponent<engine::Camera>();
+    camera->isMain = true;
+    camera->fieldOfView = kCameraFieldOfView;
+    return camera;
+}
+
 }  // namespace
 
 void GameManager::Init() {
@@ -36,6 +57,7 @@ void GameManager::Init() {
     _roomRoot = MakeRoot(gameObject(), "RoomRoot");
     _shelfRoot = MakeRoot(gameObject(), "ShelfRoot");
     _collectorRoot = MakeRoot(gameObject(), "CollectorRoot");
+    _levelCamera = MakeCamera(gameObject());
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnGameEndResult(e); });
     // The prop buttons follow the tray: back needs a product to give back.

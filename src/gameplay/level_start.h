@@ -1,9 +1,12 @@
-// What the start-up asks of the level builder: start building the next
-// level (level number = levels passed + 1), showing the level-loading door
-// on layer 4 in the same call. The default has no builder and starts
-// nothing; the game manager installs the real one.
+// What the start-up and the home screen ask of the level builder: build
+// the next level (level number = levels passed + 1), showing the
+// level-loading door on layer 4 in the same call. The start-up builds
+// without the energy test; the home's play button enters through it (no
+// energy: the get-energy box instead). The default has no builder and
+// starts nothing; the game manager installs the real one.
 //
 //   engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().CreateLevel();
+//   engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().RestoreOrNewLevel();
 #pragma once
 
 #include "engine/core/service.h"
@@ -14,6 +17,7 @@ class ILevelStart {
 public:
     virtual ~ILevelStart() = default;
     virtual void CreateLevel() {}
+    virtual void RestoreOrNewLevel() {}
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

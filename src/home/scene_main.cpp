@@ -32,8 +32,9 @@ void SceneMain::Refresh() {
     if (textLevel) textLevel->text = "Level " + std::to_string(level);
 }
 
+// Entering from home checks the energy; only the start-up skips it.
 void SceneMain::ClickPlay(MButton* /*button*/) {
-    engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().CreateLevel();
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().RestoreOrNewLevel();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // SceneMain: the home screen's content on layer 0 ("Prefabs/Scenes/MainScene",
 // opened by SceneMgr::LoadMainScene). For now it shows the level the player
-// is on ("Level N", passed levels + 1) and a play button that starts it.
+// is on ("Level N", passed levels + 1) and a play button that enters it
+// (energy checked).
 //
 //   SceneMgr::LoadMainScene([] { ... });   // a plain layer content: the callback runs at once
 //   SceneMain::ins                         // the open instance, null when none

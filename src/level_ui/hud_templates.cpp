@@ -83,9 +83,11 @@ GameObject* Pill(const std::string& name, GameObject* parent, glm::vec2 size, gl
     return pill;
 }
 
+}  // namespace
+
 // ---- the HUD -----------------------------------------------------------------
 
-void BuildGamePlayLayer(GameObject& root) {
+void GamePlayLayer::BuildTemplate(GameObject& root) {
     Stretch(root);
     auto* hud = root.AddComponent<GamePlayLayer>();
 
@@ -187,6 +189,8 @@ void BuildGamePlayLayer(GameObject& root) {
     goldCollect->_starPrefab = GoldBlockImage();
     hud->_goldBlockCollectLayer = goldCollect;
 }
+
+namespace {
 
 // ---- dialogs -----------------------------------------------------------------
 
@@ -313,7 +317,7 @@ void BuildLevelStartDialog(GameObject& root) {
 }
 
 const engine::TemplateRegistration hudTemplate(Orvel::Tessarine::GamePlay::GameManager::GamePlayLayerPath,
-                                               BuildGamePlayLayer);
+                                               GamePlayLayer::BuildTemplate);
 const engine::TemplateRegistration pauseTemplate(GameScene::PauseControl::Path, BuildPauseDialog);
 const engine::TemplateRegistration restartTemplate(MakeSureReturnGame::RestartPath,
                                                    [](GameObject& root) { BuildMakeSure(root, true); });

@@ -62,7 +62,9 @@ public:
 class CountingLevelStart final : public Orvel::Tessarine::GamePlay::ILevelStart {
 public:
     void CreateLevel() override { ++calls; }
-    int calls = 0;
+    void RestoreOrNewLevel() override { ++entries; }
+    int calls = 0;    // built without the energy test
+    int entries = 0;  // entered through it
 };
 
 struct Content {
@@ -212,7 +214,8 @@ TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
     EXPECT_EQ(shelftest::World::TextOf(s.world.FindPart(home->gameObject(), "TextLevel")), "Level 5");
     ASSERT_TRUE(home->btnPlay);
     EXPECT_TRUE(home->btnPlay->ClickSelf());
-    EXPECT_EQ(s.levels->calls, 1);
+    EXPECT_EQ(s.levels->entries, 1) << "the play button enters through the energy test";
+    EXPECT_EQ(s.levels->calls, 0);
 }
 
 TEST(Startup, LateLoginIsMergedAfterTheStepEnded) {

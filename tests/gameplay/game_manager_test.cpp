@@ -13,6 +13,7 @@
 #include "src/data/db.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
+#include "src/gameplay/dynamic_stash.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/ui/common_boxes.h"
@@ -54,11 +55,14 @@ protected:
 
 TEST_F(GameManagerRoad, AnAuthoredLevelIsBuiltWithItsStagesModelsTimeAndTrace) {
     bool builtAtEnter = true;
+    bool buildingAtEnter = false;
     road.gm()->NewLevel([&] {
         builtAtEnter = road.gm()->Game() != nullptr;
+        buildingAtEnter = road.gm()->Building();
         road.trace.push_back("enter");
     });
-    EXPECT_FALSE(builtAtEnter);
+    EXPECT_FALSE(builtAtEnter) << "the callback runs before the level is built";
+    EXPECT_TRUE(buildingAtEnter) << "the build started in the same call";
     EXPECT_TRUE(road.gm()->CurrentGameLoading()) << "the door shows at once";
     ASSERT_TRUE(road.UntilDoorOpen());
 
@@ -67,7 +71,7 @@ TEST_F(GameManagerRoad, AnAuthoredLevelIsBuiltWithItsStagesModelsTimeAndTrace) {
     EXPECT_EQ(road.gm()->StageInfosCount(), 2);
     EXPECT_EQ(game->OriginalLevelID(), 1);
     EXPECT_EQ(game->CurrentLevel(), 1);
-        EXPECT_EQ(DB::User->MaxChallengedLevel(), 1);
+    EXPECT_EQ(DB::User->MaxChallengedLevel(), 1);
     EXPECT_TRUE(road.gm()->IsNewLevel());
     EXPECT_TRUE(road.gm()->Playing());
 
@@ -213,6 +217,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameManagerAbort,
                                            std::pair<int, std::string>{3, "has no products"},               // level 4
                                            std::pair<int, std::string>{5, "not have stageInfos"},           // level 6: 99 only
                                            std::pair<int, std::string>{-1, "a level table is not loaded"}));  // no LevelSceneData
+
+// Dynamic difficulty times a level as its groups times the GroupDuration
+// of the last stage it served; the first of several stages is served at
+// InLevelFirstDifficulty (duration 4 here) and its duration does not count.
+struct DynamicCase {
+    int level;
+    int storedDifficulty;
+    int stages;
+    float time;
+};
+
+class GameManagerDynamic : public ::testing::TestWithParam<DynamicCase> {};
+
+TEST_P(GameManagerDynamic, TheLevelTimeIsTheGroupsTimesTheLastServedDuration) {
+    const DynamicCase c = GetParam();
+    LevelRoad road;
+    road.tables["config/const/DifficultyConst"] =
+        "DifficultyDefaultLevel,1,\nDifficultyLevelControl,0,\nStartRecordDifficultyLevel,0,\nDifficultyMin,1,\n"
+        "DifficultyMax,3,\nInLevelFirstDifficulty,2,\nDifficultyLoginFixOn,0,\nInLevelPurchaseDifficultyIsOn,0,\n";
+    // Id,LevelIndex,GroupLimit,GroupDuration, then the weights.
+    road.tables["config/tables/DifficultyLevel"] =
+        "1,1,40,6,1,1,1,0,1,1,1,1,1,1\n2,2,40,4,1,1,1,0,1,1,1,1,1,1\n3,3,40,5,1,1,1,0,1,1,1,1,1,1\n";
+    road.tables["config/tables/LevelData"] +=
+        "20,1,,90,,,12,1|2|101,,,0,0,,,\n21,1,,90,,,10,1|2,,,0,0,,,\n22,2,,90,,,20,1|2|101,,,0,0,,,\n";
+    road.tables["config/tables/LevelFixed"] += "7,20,0\n8,21|22,0|0\n";
+    ASSERT_TRUE(road.Load());
+    DB::User->MaxPassedLevel(c.level - 1);
+    DB::User->MaxChallengedLevel(c.level);
+    DB::User->DifficultyLevel(c.storedDifficulty);
+    road.gm()->NewLevel();
+    for (int i = 0; i < 200 && !road.gm()->Game(); ++i) road.Frames();
+    ASSERT_TRUE(road.gm()->Game());
+    EXPECT_EQ(road.gm()->StageInfosCount(), c.stages);
+    for (const StageInfo& stage : *road.gm()->StageInfos())
+        EXPECT_TRUE(std::dynamic_pointer_cast<DynamicStash>(stage.Stash)) << "dynamic stashes, not the authored ones";
+    EXPECT_FLOAT_EQ(road.gm()->Game()->Timer(), c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameManagerDynamic,
+                         ::testing::Values(DynamicCase{7, 1, 1, 12 * 6.0f},            // one stage
+                                           DynamicCase{8, 3, 2, (10 + 20) * 5.0f}));  // 4 s of the first stage left out
 
 TEST_F(GameManagerRoad, TheRunningGamePropertiesAnswerNeutralValuesWithoutALevel) {
     EXPECT_EQ(road.gm()->CurrentStage(), 0);

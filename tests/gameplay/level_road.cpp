@@ -22,28 +22,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Two shelves of three slots, each on a board, for the eye and the tap boxes.
 const char* kShelves = R"({"children": [
   {"name": "ShelfB", "transform": {"position": [0.5, 0.4, 0]}, "components": [
-     {"type": "ShelfPlaceHolder", "size": 3, "order": 1, "tileWidth": 0.5}]},
+     {"type": "ShelfPlaceHolder", "size": 3, "order": 1, "tileWidth": 0.5}], "children": [
+     {"name": "Board", "transform": {"position": [0.75, -0.03, 0.1]}, "components": [
+        {"type": "MeshFilter", "shape": "Box", "size": [1.6, 0.06, 0.8]},
+        {"type": "MeshRenderer", "materials": [{"name": "Board", "shader": "Product", "colour": [0.6, 0.42, 0.26, 1]}]}]}]},
   {"name": "ShelfA", "transform": {"position": [-1.5, 0.4, 0]}, "components": [
-     {"type": "ShelfPlaceHolder", "size": 3, "order": 0, "tileWidth": 0.5}]}]})";
+     {"type": "ShelfPlaceHolder", "size": 3, "order": 0, "tileWidth": 0.5}], "children": [
+     {"name": "Board", "transform": {"position": [0.75, -0.03, 0.1]}, "components": [
+        {"type": "MeshFilter", "shape": "Box", "size": [1.6, 0.06, 0.8]},
+        {"type": "MeshRenderer", "materials": [{"name": "Board", "shader": "Product", "colour": [0.6, 0.42, 0.26, 1]}]}]}]}]})";
 
 const char* kRoom = R"({"components": [
-    {"type": "MeshFilter", "shape": "Box", "size": [8, 6, 0.2]},
+    {"type": "MeshFilter", "shape": "Box", "size": [16, 20, 0.2]},
     {"type": "MeshRenderer", "materials": [{"name": "Wall", "shader": "Standard", "colour": [0.9, 0.85, 0.7, 1]}]}],
-  "transform": {"position": [0, 1, 2]}})";
+  "transform": {"position": [0, 1, 2]}, "children": [
+    {"name": "Light", "transform": {"rotation": [50, -30, 0]}, "components": [{"type": "Light"}]}]})";
 
 std::string Platform() {
     std::string points;
     for (int i = 0; i < 7; ++i)
         points += std::string(i ? "," : "") + "{\"name\": \"P" + std::to_string(i) +
                   "\", \"transform\": {\"position\": [" + std::to_string(-1.5 + 0.5 * i) +
-                  ", 0, 0]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
-    return R"({"transform": {"position": [0, -1.5, -1]}, "children": [)" + points + "]}";
+                  ", 0.2, 0.8]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
+    return R"({"transform": {"position": [0, -1.5, -1]}, "components": [
+        {"type": "MeshFilter", "shape": "Box", "size": [3.8, 0.12, 0.7]},
+        {"type": "MeshRenderer", "materials": [{"name": "Tray", "shader": "Standard", "colour": [0.95, 0.95, 0.97, 1]}]}],
+      "children": [)" + points + "]}";
 }
 
 const char* kBox = R"({"components": [
-    {"type": "MeshFilter", "shape": "Box", "size": [0.4, 0.4, 0.4]},
+    {"type": "MeshFilter", "shape": "Box", "size": [0.4, 0.4, 0.4], "center": [0, 0.2, 0]},
     {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product", "colour": [0.8, 0.3, 0.3, 1]}]}]})";
 
 // The HUD stand-in: a full-screen touch area on layer 1. Registered by each
@@ -67,7 +78,7 @@ void RegisterHudStandIn() {
 
 }  // namespace
 
-LevelRoad::LevelRoad(bool hudStandIn) {
+LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, width, height) {
     if (hudStandIn) RegisterHudStandIn();
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
@@ -85,11 +96,6 @@ LevelRoad::LevelRoad(bool hudStandIn) {
     EXPECT_TRUE(DB::Init());
     Orvel::Logger::LogManager::RegisterAppender(log);
     engine::Service<ILevelEndHandler>::Install(levelEnd);
-
-    engine::Camera* cam = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-    cam->isMain = true;
-    cam->fieldOfView = 50;
-    cam->transform().SetPosition({0, 0.5f, -8});
 
     subs.Subscribe<GameLoadedEvent>([this](GameLoadedEvent*) {
         TraceAnalytics();

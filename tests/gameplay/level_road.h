@@ -1,8 +1,8 @@
 // A level's road on the test bench: the UI layers, the player records,
 // packed room, shelf, collector and product models, the level tables
-// loaded through the configuration manager, a main camera over the stage
-// and a touch area on layer 1 (or the game's HUD), then the game manager
-// builds and runs.
+// loaded through the configuration manager and a touch area on layer 1
+// (or the game's own HUD); the game manager builds and runs the level and
+// sees it through its own camera.
 //
 //   LevelRoad road;
 //   road.Load();                               // the tables below, changes applied
@@ -33,8 +33,9 @@ class LevelRoad {
 public:
     static constexpr double kFrame = 1.0 / 64.0;
 
+    // The screen is portrait, 1080 x 1920 unless told (a window's size);
     // hudStandIn false: the game's own HUD on layer 1.
-    explicit LevelRoad(bool hudStandIn = true);
+    explicit LevelRoad(int width = 1080, int height = 1920, bool hudStandIn = true);
     ~LevelRoad();
 
     // The level tables; a value "-" leaves that file out.
@@ -56,7 +57,7 @@ public:
     std::string TraceText() const;
 
     shelftest::World world;
-    shelftest::Screens screens{world};
+    shelftest::Screens screens;
     std::shared_ptr<LevelEndRecorder> levelEnd = std::make_shared<LevelEndRecorder>();
     Orvel::EventSystem::EventSubscriber subs;
     int doorOpenEvents = 0;

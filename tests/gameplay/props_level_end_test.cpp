@@ -73,7 +73,7 @@ TEST_F(PropsTest, BackCoolsDownOnPlayTimeTimedOrNot) {
         DB::Bag->Modify(PropID::Back, 5, "", false, "");
         f.board.Tap(0, 0);
         f.board.Tap(0, 1);
-        events.Take();
+        events.Take();  // the tray's first product announced back usable
         ASSERT_TRUE(f.gm().UseProp(PropID::Back, false));
         EXPECT_EQ(events.Take(), "BackUsed");  // the taps made it usable already
         f.game().Update(3);  // timer 97

@@ -54,7 +54,7 @@ const char* kShelfTree = R"({
   "children": [
     {"name": "Body", "layer": 4,
      "components": [
-       {"type": "MeshFilter", "shape": "Bottle", "size": [0.3, 0.8, 0.3], "colour": [1, 0, 0]},
+       {"type": "MeshFilter", "shape": "Bottle", "size": [0.3, 0.8, 0.3], "center": [0, 0.4, 0], "colour": [1, 0, 0]},
        {"type": "MeshRenderer", "materials": [
           {"shader": "Standard", "colour": [0.5, 0.5, 1, 0.25], "keywords": ["_EMISSION"],
            "textures": {"_MainTex": "bottle", "_BumpMap": "bottle_n"}},
@@ -105,6 +105,7 @@ TEST(NodeTreeBuild, NodesComponentsLayersAndReferences) {
     auto* mf = body->GetComponent<MeshFilter>();
     ASSERT_TRUE(mf);
     EXPECT_EQ(mf->shape, "Bottle");
+    EXPECT_EQ(mf->center, glm::vec3(0, 0.4f, 0));
     EXPECT_EQ(mf->colour, glm::vec4(1, 0, 0, 1));
     auto* mr = body->GetComponent<MeshRenderer>();
     ASSERT_TRUE(mr);

@@ -36,6 +36,22 @@ TEST(DrawList, MeshesBatchByMaterialTransparentOnesBackToFrontAndTheMaskCulls) {
     EXPECT_EQ(list.meshes[3].instances[0].model[3].z, 5.0f);
     EXPECT_EQ(list.meshes[3].instances[1].model[3].z, -5.0f);
     EXPECT_EQ(list.meshes[3].instances[1].color, glm::vec4(1, 1, 1, 0.5f));
+
+    // A mesh off its origin is drawn at its centre.
+    hidden->SetLayer(0);
+    hidden->GetComponent<MeshFilter>()->center = {0, 0.5f, 0};
+    hidden->transform().SetLocalScale(glm::vec3(2));
+    hidden->transform().SetLocalPosition({0, 0, -2});
+    Build(list);
+    bool seen = false;
+    for (const MeshDraw& draw : list.meshes)
+        for (const MeshInstance& i : draw.instances)
+            if (i.model[3].z == -2.0f) {
+                EXPECT_EQ(glm::vec3(i.model[3]), glm::vec3(0, 1, -2));
+                EXPECT_EQ(i.model[1].y, 2.0f);
+                seen = true;
+            }
+    EXPECT_TRUE(seen);
 }
 
 TEST(DrawList, UiBatchesByDepthFadesByGroupsAndClipsToMasks) {

@@ -144,6 +144,15 @@ TEST(Renderer, WorldBoundsOfARotatedScaledObjectAndLocalMeshBounds) {
     b = mr->bounds();  // a turned box's world box grows: (2 + 0.5) / sqrt 2, doubled
     EXPECT_NEAR(b.size.x, 2.5f * std::sqrt(2.0f), 1e-4f);
     EXPECT_NEAR(b.size.z, 2.5f * std::sqrt(2.0f), 1e-4f);
+
+    // A mesh standing on its origin: the box moves with the centre, turned and scaled.
+    go->transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    mf->center = {0, 0.5f, 0};
+    EXPECT_EQ(mf->localBounds().center, glm::vec3(0, 0.5f, 0));
+    b = mr->bounds();  // local +y is world -x under the quarter turn, times the parent's 2
+    EXPECT_NEAR(b.center.x, 11, 1e-5f);
+    EXPECT_NEAR(b.center.y, 2, 1e-5f);
+    EXPECT_NEAR(b.size.y, 4, 1e-5f);
 }
 
 }  // namespace
