@@ -95,7 +95,7 @@ LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, wi
     for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
     EXPECT_TRUE(DB::Init());
     Orvel::Logger::LogManager::RegisterAppender(log);
-    engine::Service<ILevelEndHandler>::Install(levelEnd);
+    subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { levelEnd->results.push_back(e->Won()); });
 
     subs.Subscribe<GameLoadedEvent>([this](GameLoadedEvent*) {
         TraceAnalytics();

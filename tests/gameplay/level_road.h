@@ -24,9 +24,9 @@
 
 namespace gptest {
 
-struct LevelEndRecorder : ILevelEndHandler {
+// The level ends seen, won or not, in order.
+struct LevelEndRecorder {
     std::vector<bool> results;
-    void OnGameEnd(bool won) override { results.push_back(won); }
 };
 
 class LevelRoad {
