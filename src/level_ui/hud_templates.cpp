@@ -165,11 +165,11 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     gold->SetActive(false);
     hud->_goldBlock = gold;
 
-    // The prop buttons along the bottom.
-    GameObject* props = Node("PropBar", &root, {600, 200}, {0, 150}, kBottom);
-    hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-150, 0})->gameObject()->GetComponent<MButton>();
+    // The prop buttons in the bottom corners, clear of the tray between them.
+    GameObject* props = Node("PropBar", &root, {1080, 200}, {0, 110}, kBottom);
+    hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-420, 0})->gameObject()->GetComponent<MButton>();
     hud->_revertProp =
-        UIPropsItem::Build(props, PropID::Back, "RevertProp", {150, 0})->gameObject()->GetComponent<MButton>();
+        UIPropsItem::Build(props, PropID::Back, "RevertProp", {420, 0})->gameObject()->GetComponent<MButton>();
 
     // Flying stars and gold blocks over everything; they take no taps.
     GameObject* starLayer = GameObject::Create("StarCollectLayer", &root);

@@ -106,11 +106,16 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
 
         // The timer's pill is dark under white digits; the combo bar is orange.
         const glm::vec2 timer = Centre(shelftest::World::FindPart(hud->gameObject(), "Timer"));
-        EXPECT_LT(At(shot, timer + glm::vec2(-40, 0)).Sum(), 300) << "the timer pill is dark";
+        EXPECT_LT(At(shot, timer + glm::vec2(50, 22)).Sum(), 300) << "the timer pill is dark";
         engine::GameObject* bar = shelftest::World::FindPart(hud->gameObject(), "ComboProgressBar");
         const Rgb orange = At(shot, Centre(bar) - glm::vec2(100, 0));
         EXPECT_GT(orange.r, 180) << "the combo bar is filled";
         EXPECT_LT(orange.b, 120);
+        // The prop buttons stay clear of the tray.
+        engine::GameObject* tray = gm->CollectorRoot()->gameObject()->child(0);
+        const glm::vec3 traySeen = engine::Camera::main()->WorldToScreenPoint(tray->transform().position());
+        const glm::vec2 hint = Centre(shelftest::World::FindPart(hud->gameObject(), "HintProp"));
+        EXPECT_LT(hint.y + 48, traySeen.y) << "the hint button sits below the tray";
         // The stop button of level 24 is there.
         const Rgb stop = At(shot, Centre(shelftest::World::FindPart(hud->gameObject(), "StopButton")) + glm::vec2(20, 20));
         EXPECT_GT(stop.b, 150) << "the pause button shows";
