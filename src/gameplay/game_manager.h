@@ -165,7 +165,6 @@ private:
     void AbortBuild();
     void StartBuild();
     void OnLevelStagePass(Game::LevelStagePass* e);
-    void OnGameEndResult(Game::GameEndResultEvent* e);
     bool HasGame(const char* property) const;
 
     std::shared_ptr<const LevelDataConfig> _levelDataConfig;
@@ -205,9 +204,8 @@ private:
     // (game_manager_props.cpp, game_manager_revive.cpp, game_manager_level_end.cpp)
 public:
     // The running level as these rules see it: the run control hands over
-    // each game it builds and drops it when the level is cleared (which
-    // subscribes and unsubscribes the level-end rules); the playing flag is
-    // the run control's.
+    // each game it builds and drops it when a build is abandoned; the
+    // playing flag is the run control's.
     void SetLevelGame(std::shared_ptr<GamePlay::Game> game);
     GamePlay::Game* LevelGame() const { return _levelGame.get(); }
     const std::shared_ptr<GamePlay::Game>& LevelGameHandle() const { return _levelGame; }
@@ -243,7 +241,8 @@ public:
     void ReviveByAd(const ::Revive& revive);
     void ReviveByProp(const ::Revive& revive, PropID propID, bool isAdRevive);
 
-    // The rules' side of a game's end (the run control ends play first).
+    // The level-end handler, subscribed at set-up: a win or a loss of the
+    // running level.
     void OnLevelGameEnd(GamePlay::Game::GameEndResultEvent* e);
     void WinGame();
     void LoseGame(LoseReason reason);
@@ -256,7 +255,6 @@ private:
     bool IsCurrentGame(const std::weak_ptr<GamePlay::Game>& game) const;
 
     std::shared_ptr<GamePlay::Game> _levelGame;
-    Orvel::EventSystem::EventSubscriber _levelEndSubs;
     engine::OrderedMap<PropID, float> _propsAvailableTimestamps;
     engine::OrderedMap<PropID, bool> _propsUsable;
     std::vector<Product*> _tipPropProductList;

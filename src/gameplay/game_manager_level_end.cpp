@@ -52,11 +52,7 @@ int TimeStars(float secondsLeft) {
 
 }  // namespace
 
-void GameManager::SetLevelGame(std::shared_ptr<GamePlay::Game> game) {
-    _levelEndSubs.Dispose();
-    _levelGame = std::move(game);
-    if (_levelGame) _levelEndSubs.Subscribe(this, &GameManager::OnLevelGameEnd);
-}
+void GameManager::SetLevelGame(std::shared_ptr<GamePlay::Game> game) { _levelGame = std::move(game); }
 
 void GameManager::OnLevelGameEnd(GamePlay::Game::GameEndResultEvent* e) {
     if (!_levelGame) return;

@@ -33,8 +33,8 @@ engine::Transform* MakeRoot(engine::GameObject* parent, const char* name) {
 // frame for every level, as in a scene where the camera stands beside the
 // level roots: shelf sets are authored to fit it, and rooms, which change
 // between levels, only dress the background.
-constexpr glm::vec3 kCameraPosition{0.0f, 1.4f, -8.7f};
-constexpr float kCameraPitch = 0.0f;  // degrees down
+constexpr glm::vec3 kCameraPosition{0.0f, 4.0f, -9.0f};
+constexpr float kCameraPitch = 13.0f;  // degrees down: back rows show over the front ones
 constexpr float kCameraFieldOfView = 60.0f;
 
 engine::Camera* MakeCamera(engine::GameObject* parent) {
@@ -59,7 +59,7 @@ void GameManager::Init() {
     _collectorRoot = MakeRoot(gameObject(), "CollectorRoot");
     _levelCamera = MakeCamera(gameObject());
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
-    _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnGameEndResult(e); });
+    _subscriber.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { OnLevelGameEnd(e); });
     // The prop buttons follow the tray: back needs a product to give back.
     _subscriber.Subscribe<Collector::ProductCollectedEvent>(
         [this](Collector::ProductCollectedEvent*) { UpdatePropsCouldBeUse(); });
@@ -121,11 +121,6 @@ void GameManager::OnLevelStagePass(Game::LevelStagePass* e) {
         StartRoutine(LoadNextStage(e->BeforeStageIndex(), e->CurrentStageIndex()));
 }
 
-void GameManager::OnGameEndResult(Game::GameEndResultEvent* e) {
-    _playing = false;
-    engine::Service<ILevelEndHandler>::Get().OnGameEnd(e->Won());
-}
-
 // ---- ending ----------------------------------------------------------------
 
 void GameManager::EndingGame() {
@@ -158,7 +153,7 @@ void GameManager::NextGame() {
 
 void GameManager::ReplayGame(bool manual) {
     if (DB::Track) DB::Track->ConsecutiveVictory(0);
-    engine::Service<IVictoriesActivity>::Get().SetData(false);
+    engine::Service<IVictoriesActivityMgr>::Get().SetData(false);
     if (manual) DynamicDifficultyManager::Instance().OnReplayGameOrBackHome();
     if (DB::User) DB::User->LevelFailCount(DB::User->LevelFailCount() + 1);
     EndingGame();
@@ -170,7 +165,7 @@ void GameManager::ReplayGame(bool manual) {
 void GameManager::ExitGame(bool manual) {
     if (DB::Track) DB::Track->ConsecutiveVictory(0);
     if (DB::User) DB::User->LevelFailCount(DB::User->LevelFailCount() + 1);
-    engine::Service<IVictoriesActivity>::Get().SetData(false);
+    engine::Service<IVictoriesActivityMgr>::Get().SetData(false);
     if (manual) DynamicDifficultyManager::Instance().OnReplayGameOrBackHome();
     ReturnToHome();
 }

@@ -1,7 +1,7 @@
 // What the level model, its views and the game manager use of the modules
 // above gameplay: golden products with their look, the revive star change,
-// the level's analytics, the start-up steps a configuration reload reruns,
-// the winning-streak activity and the level-end processing. The rows it reads, a product's ProductData and a
+// the level's analytics and the start-up steps a configuration reload
+// reruns. The rows it reads, a product's ProductData and a
 // stage's LevelData, are the configuration's own (config_tables.h).
 //
 // Each service is an interface with a do-nothing default, held by the
@@ -103,21 +103,6 @@ public:
     virtual ~IApplicationLoaderSteps() = default;
     virtual engine::Routine InitUserlabel();
     virtual engine::Routine PostProcessData();
-};
-
-// The winning-streak activity's record of a level's result.
-class IVictoriesActivity {
-public:
-    virtual ~IVictoriesActivity() = default;
-    virtual void SetData(bool /*won*/) {}
-};
-
-// The processing of a level's end (progress, rewards, the result dialogs).
-// Until it is installed a finished level only stops.
-class ILevelEndHandler {
-public:
-    virtual ~ILevelEndHandler() = default;
-    virtual void OnGameEnd(bool /*won*/) {}
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

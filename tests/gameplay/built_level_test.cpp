@@ -108,8 +108,17 @@ TEST_F(BuiltLevel, TheStartResetsUseCountersAndCoolDownsGrantsTheUnlockHintAndAn
     EXPECT_FALSE(road.gm()->UseProp(PropID::Back, false)) << "nothing in the tray";
 }
 
-// Timed out, revived for gold with time added, then won with a free hint.
+// The winning streak's record of results.
+struct Streak : IVictoriesActivityMgr {
+    std::vector<bool> results;
+    void SetData(bool isWin) override { results.push_back(isWin); }
+};
+
+// Timed out, revived for gold with time added, then won with a free hint;
+// the win and a later replay reach the winning streak's one record.
 TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
+    auto streak = std::make_shared<Streak>();
+    engine::Service<IVictoriesActivityMgr>::Install(streak);
     Enter();
     Game* game = road.gm()->Game();
     game->SetTimer(0.25f);
@@ -119,7 +128,8 @@ TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
     EXPECT_TRUE(road.Logged("Lose TimeOut"));
     ASSERT_EQ(Tracked(road, "Level_Fail"), 1);
 
-    // The failure dialog's gold revive.
+    // The failure dialog's gold revive; the dialog goes as it would.
+    road.screens.layers()->GetLayerController(3)->CloseAll();
     ::Revive revive;
     road.gm()->GameContinue();
     road.gm()->ReviveByGold(revive);
@@ -139,6 +149,9 @@ TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
     EXPECT_EQ(DB::User->MaxPassedLevel(), 1);
     EXPECT_EQ(Tracked(road, "Level_Victory"), 1);
     EXPECT_EQ(game->GetFreePropCount(PropID::Hint), 0);
+    EXPECT_EQ(streak->results, (std::vector<bool>{true}));
+    road.gm()->ReplayGame(false);
+    EXPECT_EQ(streak->results, (std::vector<bool>{true, false}));
 }
 
 // Level_Start only starts the duration timers of the three end events; an

@@ -47,7 +47,7 @@ std::string Platform() {
     for (int i = 0; i < 7; ++i)
         points += std::string(i ? "," : "") + "{\"name\": \"P" + std::to_string(i) +
                   "\", \"transform\": {\"position\": [" + std::to_string(-1.5 + 0.5 * i) +
-                  ", 0, 0]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
+                  ", 0.2, 0.8]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
     return R"({"transform": {"position": [0, -1.5, -1]}, "components": [
         {"type": "MeshFilter", "shape": "Box", "size": [3.8, 0.12, 0.7]},
         {"type": "MeshRenderer", "materials": [{"name": "Tray", "shader": "Standard", "colour": [0.95, 0.95, 0.97, 1]}]}],
@@ -96,7 +96,7 @@ LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, wi
     for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
     EXPECT_TRUE(DB::Init());
     Orvel::Logger::LogManager::RegisterAppender(log);
-    engine::Service<ILevelEndHandler>::Install(levelEnd);
+    subs.Subscribe<Game::GameEndResultEvent>([this](Game::GameEndResultEvent* e) { levelEnd->results.push_back(e->Won()); });
 
     subs.Subscribe<GameLoadedEvent>([this](GameLoadedEvent*) {
         TraceAnalytics();

@@ -1,8 +1,8 @@
 // A level's road on the test bench: the UI layers, the player records,
 // packed room, shelf, collector and product models, the level tables
 // loaded through the configuration manager and a touch area on layer 1
-// (or the game's HUD); the game manager builds and runs the level and sees
-// it through its own camera.
+// (or the game's own HUD); the game manager builds and runs the level and
+// sees it through its own camera.
 //
 //   LevelRoad road;
 //   road.Load();                               // the tables below, changes applied
@@ -24,19 +24,18 @@
 
 namespace gptest {
 
-struct LevelEndRecorder : ILevelEndHandler {
+// The level ends seen, won or not, in order.
+struct LevelEndRecorder {
     std::vector<bool> results;
-    void OnGameEnd(bool won) override { results.push_back(won); }
 };
 
 class LevelRoad {
 public:
     static constexpr double kFrame = 1.0 / 64.0;
 
-    // hudStandIn false: the game's own HUD on layer 1. The screen is
-    // portrait, 1080 x 1920 unless told (a window's size).
-    explicit LevelRoad(bool hudStandIn = true) : LevelRoad(1080, 1920, hudStandIn) {}
-    LevelRoad(int width, int height, bool hudStandIn = true);
+    // The screen is portrait, 1080 x 1920 unless told (a window's size);
+    // hudStandIn false: the game's own HUD on layer 1.
+    explicit LevelRoad(int width = 1080, int height = 1920, bool hudStandIn = true);
     ~LevelRoad();
 
     // The level tables; a value "-" leaves that file out.

@@ -1,0 +1,256 @@
+// Levels drawn in the window through the game manager's camera: a level
+// built from small tables and played with the mouse, and level 1 and a
+// three-stage level of the shipped content. Each writes its picture under
+// the build folder's "screenshots" for a person to look at.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/kernel.h"
+#include "engine/scene3d/camera.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/window/window.h"
+#include "src/assets/asset_bundle_manager.h"
+#include "src/config/bundle_config_source.h"
+#include "src/config/config_manager.h"
+#include "src/config/data_cfg.h"
+#include "src/data/db.h"
+#include "src/gameplay/level_events.h"
+#include "src/gameplay/views/product_view.h"
+#include "tests/gameplay/level_road.h"
+#include "tests/support/config_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gptest::GameManager;
+using gptest::LevelRoad;
+using gptest::Product;
+
+constexpr double kDt = 1.0 / 64;
+
+struct Rgb {
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+Rgb At(const engine::window::Pixels& p, const glm::vec2& screen) {  // screen pixels from the lower left
+    const int x = std::clamp(static_cast<int>(screen.x), 0, p.width - 1);
+    const int y = std::clamp(static_cast<int>(screen.y), 0, p.height - 1);
+    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+
+int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+std::unique_ptr<engine::window::SdlWindow> OpenWindow() {
+    engine::window::Options o;
+    o.audio = false;
+    std::string error;
+    auto window = engine::window::SdlWindow::Open(o, error);
+    EXPECT_TRUE(window) << error;
+    return window;
+}
+
+void Frames(engine::window::SdlWindow& window, int n) {
+    for (int i = 0; i < n; ++i) {
+        window.Pump();
+        engine::Frame(kDt);
+        window.Present();
+    }
+}
+
+void Save(engine::window::SdlWindow& window, const std::string& name) {
+    const fs::path dir = fs::current_path() / "screenshots";
+    fs::create_directories(dir);
+    std::string error;
+    EXPECT_TRUE(window.Screenshot((dir / name).string(), error)) << error;
+}
+
+glm::vec2 ScreenOf(const glm::vec3& world) {
+    const glm::vec3 s = engine::Camera::main()->WorldToScreenPoint(world);
+    return {s.x, s.y};
+}
+
+// Where a product's view stands on screen.
+glm::vec2 ScreenOf(Product* p) {
+    const std::shared_ptr<gptest::ProductView> view = gptest::ProductView::GetProductView(p);
+    return ScreenOf(view->SceneObject()->transform().position());
+}
+
+void Click(engine::window::SdlWindow& window, const glm::vec2& screen) {
+    const glm::ivec2 at = window.ToWindow(screen);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = at.x;
+        e.button.y = at.y;
+        e.button.clicks = 1;
+        e.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window.sdlWindow()));
+        SDL_PushEvent(&e);
+    }
+    Frames(window, 2);
+}
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// A small level, built from tables and played with the mouse: each click
+// goes from the window's input through the touch area and the camera's ray
+// to a shelf slot, until the first stage is cleared.
+TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    {
+        LevelRoad road(540, 960);
+        ASSERT_TRUE(road.Load());
+        auto window = OpenWindow();
+        ASSERT_TRUE(window);
+        road.gm()->NewLevel();
+        ASSERT_TRUE(road.UntilDoorOpen());
+        Frames(*window, 8);
+        ASSERT_EQ(engine::Camera::main(), road.gm()->LevelCamera());
+
+        // A bar of the HUD's canvas over the top of the scene.
+        engine::GameObject* bar = engine::GameObject::Create("Bar", road.screens.layers()->GetLayer(1).Root.get());
+        auto& rt = bar->UseTransform<engine::RectTransform>();
+        rt.SetAnchorMin({0, 1});
+        rt.SetAnchorMax({1, 1});
+        rt.SetPivot({0.5f, 1});
+        rt.SetSizeDelta({0, 160});
+        bar->AddComponent<engine::Image>()->color = {0.2f, 0.6f, 0.9f, 1.0f};
+        Frames(*window, 2);
+
+        std::vector<Product*> front = road.FrontProducts();
+        ASSERT_EQ(front.size(), 3u);
+        engine::window::Pixels shot = window->Capture();
+        const Rgb top = At(shot, {270, 940});
+        EXPECT_TRUE(top.b > 180 && top.r < 90) << "the UI bar is drawn over the scene";
+        Save(*window, "level_built.png");
+        // A product stands out from the wall beside it, and the tray is light.
+        const glm::vec2 product = ScreenOf(front[0]);
+        const Rgb wall = At(shot, product + glm::vec2(0, 120));
+        EXPECT_GT(Distance(At(shot, product), wall), 60) << "the product shows against the wall";
+        engine::GameObject* platform = road.gm()->CollectorRoot()->gameObject()->child(0);
+        ASSERT_TRUE(platform);
+        const glm::vec2 tray = ScreenOf(platform->transform().position());
+        EXPECT_GT(At(shot, tray).Sum(), 600) << "the collector's tray shows";
+
+        Click(*window, product);
+        EXPECT_EQ(road.gm()->Game()->Collector()->Products().size(), 1u) << "the click reached the shelf";
+        Click(*window, ScreenOf(front[1]));
+        Frames(*window, 16);  // the two fly to the tray
+        Save(*window, "level_built_two_collected.png");
+        Click(*window, ScreenOf(front[2]));
+        for (int i = 0; i < 200 && !road.gm()->Playing(); ++i) Frames(*window, 1);
+        EXPECT_EQ(road.gm()->Game()->CurrentStage(), 1) << "the stage was cleared by three clicks";
+        Save(*window, "level_built_stage2.png");
+    }
+    engine::ResetEngine();
+}
+
+// The shipped package: its configuration and bundles through the real
+// loaders, a level built by the game manager for the player's progress.
+class ContentLevel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+        for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
+        ASSERT_TRUE(DB::Init());
+        Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
+        Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
+        engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
+        go->AddComponent<shelftest::ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
+        for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
+        engine::Destroy(go);
+        ASSERT_TRUE(ConfigManager::Instance().Loaded());
+        DataCfg::Init();
+        subs.Subscribe<Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent>(
+            [this](Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent*) { ++doorOpen; });
+        window = OpenWindow();
+    }
+    void TearDown() override {
+        subs.Dispose();
+        if (GameManager* gm = GameManager::Existing()) gm->UnloadView();
+        window.reset();
+    }
+    // Builds the level after `passed` passed levels; false when the door
+    // never opened.
+    bool Play(int passed) {
+        DB::User->MaxPassedLevel(passed);
+        DB::User->MaxChallengedLevel(passed);
+        GameManager::Instance()->NewLevel();
+        for (int i = 0; i < 640 && doorOpen == 0; ++i) Frames(*window, 1);
+        Frames(*window, 8);
+        return doorOpen > 0;
+    }
+    // Every product on the shelves is drawn inside the window, and one
+    // stands out from the wall.
+    void ExpectShelvesInFrame(const engine::window::Pixels& shot) {
+        GameManager* gm = GameManager::Instance();
+        int seen = 0;
+        for (gptest::ShelfBase* shelf : gm->Game()->Level()->Shelves()) {
+            std::vector<Product*> products;
+            shelf->AllProducts(products);
+            for (Product* p : products) {
+                const glm::vec2 s = ScreenOf(p);
+                EXPECT_TRUE(s.x > 0 && s.x < shot.width && s.y > 0 && s.y < shot.height)
+                    << "product " << p->ID() << " at " << s.x << "," << s.y << " is cut off";
+                ++seen;
+            }
+        }
+        EXPECT_GT(seen, 0);
+        const auto& points = gm->GameView()->CollectorView()->PlacePoints();
+        ASSERT_EQ(points.size(), 7u);
+        for (const auto& point : {points.front(), points.back()}) {
+            ASSERT_TRUE(point);
+            const glm::vec2 s = ScreenOf(point->transform().position());
+            EXPECT_TRUE(s.x > 0 && s.x < shot.width && s.y > 0) << "the collector is cut off";
+        }
+    }
+
+    shelftest::World world;
+    shelftest::Screens screens{world, 540, 960};
+    std::unique_ptr<engine::window::SdlWindow> window;
+    Orvel::EventSystem::EventSubscriber subs;
+    int doorOpen = 0;
+};
+
+TEST_F(ContentLevel, LevelOneIsDrawnWholeWithItsCollector) {
+    ASSERT_TRUE(Play(0));
+    ASSERT_EQ(GameManager::Instance()->CurrentLevel(), 1);
+    engine::window::Pixels shot = window->Capture();
+    Save(*window, "content_level1.png");
+    ExpectShelvesInFrame(shot);
+
+    // Two products clicked into the tray.
+    GameManager* gm = GameManager::Instance();
+    std::vector<Product*> front;
+    for (gptest::ShelfBase* shelf : gm->Game()->Level()->Shelves()) shelf->FrontProducts(front);
+    ASSERT_GE(front.size(), 2u);
+    Click(*window, ScreenOf(front[0]));
+    Click(*window, ScreenOf(front[1]));
+    Frames(*window, 32);
+    EXPECT_EQ(gm->Game()->Collector()->Products().size(), 2u);
+    Save(*window, "content_level1_two_collected.png");
+}
+
+TEST_F(ContentLevel, AThreeStageLevelIsDrawnWholeWithItsCollector) {
+    ASSERT_TRUE(Play(23));
+    ASSERT_EQ(GameManager::Instance()->CurrentLevel(), 24);
+    ASSERT_EQ(GameManager::Instance()->StageInfosCount(), 3);
+    engine::window::Pixels shot = window->Capture();
+    Save(*window, "content_level24_stage1.png");
+    ExpectShelvesInFrame(shot);
+}
+
+}  // namespace
