@@ -68,6 +68,7 @@ private:
     int _taps = 0;
     int _wins = 0;
     int _losses = 0;
+    bool _toldNoCamera = false;
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

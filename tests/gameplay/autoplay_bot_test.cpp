@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui/rect_transform.h"
 #include "src/gameplay/autoplay_bot.h"
+#include "src/gameplay/game_loading.h"
+#include "src/gameplay/level_start.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/ui/layer_manager.h"
+#include "src/ui/scene_mgr.h"
 #include "tests/gameplay/board.h"
 #include "tests/gameplay/level_road.h"
 
@@ -94,6 +98,27 @@ TEST_F(AutoplayRoad, TapsGoThroughTheTouchArea) {
     EXPECT_GE(bot->Taps(), 4);
     EXPECT_TRUE(road.gm()->Game()->Collector()->Products().empty());
     EXPECT_EQ(road.FrontProducts().size(), 3u) << "nothing was taken";
+}
+
+// At home, with nothing over it, the bot presses play (once a second while
+// the level does not come).
+TEST_F(AutoplayRoad, StartsTheLevelFromHomeOnceNothingCoversIt) {
+    struct CountingStart : ILevelStart {
+        int calls = 0;
+        void RestoreOrNewLevel() override { ++calls; }
+    };
+    auto start = std::make_shared<CountingStart>();
+    engine::Service<ILevelStart>::Install(start);
+    engine::GameObject* home = engine::GameObject::Create("Home");
+    home->UseTransform<engine::RectTransform>();
+    LayerManager::Instance()->LoadContent(0, home->AddComponent<Orvel::UI::Layer::LayerContent>());
+    ASSERT_TRUE(SceneMgr::AddNode<GameLoading>(GameLoading::TemplatePath, 4));
+    AutoplayBot::Instance();
+    road.world.Step(8, 0.25);
+    EXPECT_EQ(start->calls, 0) << "the loading door covers home";
+    LayerManager::Instance()->GetLayerController(4)->CloseAll();
+    road.world.Step(6, 0.25);
+    EXPECT_EQ(start->calls, 1);
 }
 
 }  // namespace
