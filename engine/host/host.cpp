@@ -31,6 +31,7 @@ WindowOpener& Opener() {
     return opener;
 }
 
+
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -64,7 +65,7 @@ std::string DefaultPackageDir() {
 
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
-           "                 [--screenshot FILE] [--autoplay]\n"
+           "                 [--screenshot FILE] [--service URL] [--autoplay]\n"
            "  --headless     run without a window (the default when there is no display)\n"
            "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
            "  --frames N     stop after N frames\n"
@@ -72,6 +73,7 @@ const char* Usage() {
            "  --seconds S    stop once S seconds of unscaled time have run\n"
            "  --settings F   settings file (JSON object)\n"
            "  --screenshot F write the window's last frame to F as PNG when the run ends\n"
+           "  --service URL  the game service to run against (http:// or https://); frames follow the wall clock\n"
            "  --autoplay     the game's bot plays the levels\n";
 }
 
@@ -111,6 +113,14 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 error = "--screenshot needs a file";
                 return false;
             }
+        } else if (a == "--service") {
+            if (!value(o.service)) return false;
+            const bool web = o.service.rfind("http://", 0) == 0 || o.service.rfind("https://", 0) == 0;
+            if (!web || o.service.find_first_of(" \t\r\n") != std::string::npos) {
+                error = "--service needs an http:// or https:// address, got \"" + o.service + "\"";
+                return false;
+            }
+            while (o.service.size() > 1 && o.service.back() == '/') o.service.pop_back();
         } else if (a == "--frames") {
             if (!value(v)) return false;
             uint64_t n = 0;
@@ -214,6 +224,11 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
             auto now = std::chrono::steady_clock::now();
             dt = frames == 0 ? o.dt : std::min(0.25, std::chrono::duration<double>(now - last).count());
             last = now;
+        }
+        if (!window && !o.service.empty()) {
+            // The peer answers in wall time: a frame of game time takes one of wall time.
+            std::this_thread::sleep_until(wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(elapsed)));
         }
         Frame(dt);
         if (window) window->Present();

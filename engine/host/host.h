@@ -4,7 +4,12 @@
 // the run's limit, a quit request or a signal.
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
-//             [--seconds S] [--settings FILE] [--screenshot FILE] [--autoplay]
+//             [--seconds S] [--settings FILE] [--screenshot FILE] [--service URL]
+//             [--autoplay]
+//
+// --service names the real peer the game talks to (its base address); the
+// game reads it in its start hook. With a peer, headless frames are paced
+// to the wall clock, since the peer's time-outs are wall time.
 //
 // With a window opener installed (engine/window's Install) and a display,
 // the run opens a window unless --headless is given: frames are paced by
@@ -35,6 +40,7 @@ struct Options {
     std::optional<double> seconds;
     std::string settingsFile;
     std::string screenshot;
+    std::string service;  // http:// or https:// base address; empty: none
     // The program lets its bot play.
     bool autoplay = false;
 };

@@ -1,5 +1,6 @@
 #include "src/app/application_loader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,10 @@ std::string& StopText() {
     static engine::ResetSlot<std::string> text;
     return *text;
 }
+
+// A frame time that does not divide the time-out would report a share past
+// the step's end, and the bar would step back when the next step starts.
+float WaitProgress(float timer, float timeOut) { return std::min(timer / timeOut, 1.0f); }
 
 // Set by a callback that may come after its step has ended.
 struct Flag {
@@ -154,7 +159,7 @@ engine::StepRoutine ApplicationLoader::InitLayers() {
     LayerManager::Instance()->CreateLayer(3, std::make_unique<StackLayerController>());
     co_yield 0.5f;
     LayerManager::Instance()->CreateLayer(5, std::make_unique<DefaultLayerController>());
-    OwnServerLogin::openMask() = [](bool on) {
+    Authentication::OwnServerLogin::Instance()->openMask = [](bool on) {
         if (on)
             SceneMgr::OpenWaiting(-1, 1);
         else
@@ -188,14 +193,14 @@ engine::StepRoutine ApplicationLoader::LoginDataCenter() {
         if (auto f = weak.lock()) f->set = true;
     };
     engine::Service<IOwnServerLogin>::Get().Login(
-        LoginPlatform::Guest, [](LoginPlatform platform, int code, const LoginResult& result) {
-            DataCenterLoginMgr::I().LoginFinish(platform, code, result);
+        LoginPlatform::Guest, [](LoginPlatform platform, int ok, const Authentication::ServerInfo* reply) {
+            DataCenterLoginMgr::I().LoginFinish(platform, ok, reply);
         });
     float timer = 0;
     while (true) {
         if (timer >= kLoginTimeOut || success->set) break;
         timer += engine::Time::deltaTime();
-        co_yield timer / kLoginTimeOut;
+        co_yield WaitProgress(timer, kLoginTimeOut);
     }
     co_yield 1.0f;
 }
@@ -250,7 +255,7 @@ engine::StepRoutine ApplicationLoader::InitIAP() {
     while (true) {
         if (done->set || timer >= kStoreTimeOut) break;
         timer += engine::Time::deltaTime();
-        co_yield timer / kStoreTimeOut;
+        co_yield WaitProgress(timer, kStoreTimeOut);
     }
     co_yield 1.0f;
 }

@@ -49,16 +49,10 @@ int CurrentLevel() {
     return game ? game->CurrentLevel() : 0;
 }
 
-// The unit vector of v times length; a zero vector stays zero.
-glm::vec2 Scaled(glm::vec2 v, float length) {
-    const float n = glm::length(v);
-    return n > 0 ? v * (length / n) : glm::vec2(0);
-}
-
 // The direction start -> end turned a quarter turn counter-clockwise, at a
 // random length between 40 and 80.
 glm::vec2 SideOffset(glm::vec2 start, glm::vec2 end) {
-    return Scaled({-(end.y - start.y), end.x - start.x}, engine::Random::Range(40.0f, 80.0f));
+    return GamePlayLayer::UnitOffset({-(end.y - start.y), end.x - start.x}, engine::Random::Range(40.0f, 80.0f));
 }
 
 glm::vec2 XY(const glm::vec3& v) { return {v.x, v.y}; }
@@ -77,6 +71,11 @@ bool NoAdsOffered(std::shared_ptr<const GiftConst>& giftConst) {
 }
 
 }  // namespace
+
+glm::vec2 GamePlayLayer::UnitOffset(glm::vec2 direction, float length) {
+    const float n = glm::length(direction);
+    return n > 0 ? direction * (length / n) : glm::vec2(0);
+}
 
 std::string GamePlayLayer::FormatTime(float seconds) {
     const int s = std::max(0, static_cast<int>(std::floor(seconds)));
@@ -430,7 +429,7 @@ void GamePlayLayer::OnWinGameShowTimeStar(int startCount, int count, float leftT
     if (layer && _timerText) s = XY(layer->transform().InverseTransformPoint(_timerText->transform().position()));
     const glm::vec2 v = e - s;
     const glm::vec2 d = v - 2.0f * glm::dot(v, glm::vec2(1, 1)) * glm::vec2(1, 1);
-    const glm::vec2 offset = Scaled(d, static_cast<float>(engine::Random::Range(40, 80)));
+    const glm::vec2 offset = UnitOffset(d, static_cast<float>(engine::Random::Range(40, 80)));
     if (gameObject()->activeInHierarchy()) StartRoutine(ChangeLeftTimeToZero(s, e, offset, startCount, count, leftTime));
 }
 

@@ -87,8 +87,15 @@ public:
     float _timerCache = -1;
     float _comboTimerFullCache = 0;
 
+    // What "Prefabs/Scenes/GamePlayLayer" builds; a test that stood in its
+    // own HUD registers this again.
+    static void BuildTemplate(engine::GameObject& root);
+
     // "m:ss" of the whole seconds of a timer; negative times read "0:00".
     static std::string FormatTime(float seconds);
+    // The direction's unit vector times length; a zero direction (a flight
+    // that starts on its target) gives no offset.
+    static glm::vec2 UnitOffset(glm::vec2 direction, float length);
 
     void Reset();
     void UpdateTime();

@@ -85,9 +85,11 @@ GameObject* Pill(const std::string& name, GameObject* parent, glm::vec2 size, gl
     return pill;
 }
 
+}  // namespace
+
 // ---- the HUD -----------------------------------------------------------------
 
-void BuildGamePlayLayer(GameObject& root) {
+void GamePlayLayer::BuildTemplate(GameObject& root) {
     Stretch(root);
     auto* hud = root.AddComponent<GamePlayLayer>();
 
@@ -165,11 +167,11 @@ void BuildGamePlayLayer(GameObject& root) {
     gold->SetActive(false);
     hud->_goldBlock = gold;
 
-    // The prop buttons along the bottom.
-    GameObject* props = Node("PropBar", &root, {600, 200}, {0, 150}, kBottom);
-    hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-150, 0})->gameObject()->GetComponent<MButton>();
+    // The prop buttons in the bottom corners, clear of the tray between them.
+    GameObject* props = Node("PropBar", &root, {1080, 200}, {0, 110}, kBottom);
+    hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-420, 0})->gameObject()->GetComponent<MButton>();
     hud->_revertProp =
-        UIPropsItem::Build(props, PropID::Back, "RevertProp", {150, 0})->gameObject()->GetComponent<MButton>();
+        UIPropsItem::Build(props, PropID::Back, "RevertProp", {420, 0})->gameObject()->GetComponent<MButton>();
     // The guide hands over the two prop buttons.
     auto* guide = root.AddComponent<PropGuidController>();
     guide->_hintPropItem = hud->_hintProp->gameObject()->GetComponent<UIPropsItem>();
@@ -197,6 +199,8 @@ void BuildGamePlayLayer(GameObject& root) {
     goldCollect->_starPrefab = GoldBlockImage();
     hud->_goldBlockCollectLayer = goldCollect;
 }
+
+namespace {
 
 // ---- dialogs -----------------------------------------------------------------
 
@@ -323,7 +327,7 @@ void BuildLevelStartDialog(GameObject& root) {
 }
 
 const engine::TemplateRegistration hudTemplate(Orvel::Tessarine::GamePlay::GameManager::GamePlayLayerPath,
-                                               BuildGamePlayLayer);
+                                               GamePlayLayer::BuildTemplate);
 const engine::TemplateRegistration pauseTemplate(GameScene::PauseControl::Path, BuildPauseDialog);
 const engine::TemplateRegistration restartTemplate(MakeSureReturnGame::RestartPath,
                                                    [](GameObject& root) { BuildMakeSure(root, true); });

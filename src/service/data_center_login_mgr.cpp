@@ -1,31 +1,17 @@
 #include "src/service/data_center_login_mgr.h"
 
+#include <utility>
+
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
-
-const char* LoginPlatformName(LoginPlatform platform) {
-    switch (platform) {
-        case LoginPlatform::Guest: return "guest";
-        case LoginPlatform::Google: return "google";
-        case LoginPlatform::Facebook: return "facebook";
-        case LoginPlatform::Apple: return "apple";
-        case LoginPlatform::Abort: return "abort";
-    }
-    return "";
-}
-
-std::string LoginCfg::OwnDataUrl() { return engine::settings::String("gameServiceBaseUrl", "") + "/data"; }
-
-std::function<void(bool)>& OwnServerLogin::openMask() {
-    static engine::ResetSlot<std::function<void(bool)>> mask;
-    return *mask;
-}
+#include "src/service/log_event_login.h"
 
 void DataCenterLoginMgr::Init() {
     bInitEnd = false;
-    _request.Abort();
+    _request = {};
+    _requestAborted = false;
     DataCenter::DataManager& dm = DataCenter::DataManager::I();
     dm.LoadLocalData();
     if (DB::Account && !DB::Account->Token().empty()) dm.Logined(DB::Account->Token(), DB::Account->Userid());
@@ -46,35 +32,79 @@ void DataCenterLoginMgr::Finish() {
     DataCenter::DataManager::I().DequeueEanble();
 }
 
-void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const LoginResult& result) {
-    if (code != 1) {
+void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const Authentication::ServerInfo* result) {
+    pAuth.reset();
+    if (code != 1 || !result) {
         if (platform == LoginPlatform::Abort) return;
-        engine::LogWarning("Login failed: " + std::to_string(code) + " " + result.msg);
-        if (platform == LoginPlatform::Guest) DispatcherMgr::Emit("Guest_Login", std::string("Fail"));
+        engine::LogWarning("Login failed: no reply from the token service");
+        LoginFail(platform);
         return;
     }
-    if (!DB::Account) return;
-    DB::Account->LoginPlatform(LoginPlatformName(platform));
-    DB::Account->Token(result.token);
-    DB::Account->Userid(result.userId);
-    DataCenter::DataManager::I().Logined(result.token, result.userId);
+    pAuth = result->data;
+    SignIn(platform);
+}
+
+void DataCenterLoginMgr::SignIn(LoginPlatform type) {
+    const std::string platform = Authentication::PlatformName(type);
+    if (DB::Account) DB::Account->LoginPlatform(platform);
+    if (!pAuth || pAuth->token.empty()) {
+        engine::LogWarning("Login failed: the token reply holds no token");
+        LoginFail(type);
+        return;
+    }
+    const std::string userId = pAuth->user ? pAuth->user->UserId : std::string();
+    // The token stays on the device: the record field is local and never
+    // uploaded, and no log line shows it.
+    if (DB::Account) {
+        DB::Account->Token(pAuth->token);
+        DB::Account->Userid(userId);
+    }
+    DataCenter::DataManager::I().Logined(pAuth->token, userId);
     std::weak_ptr<char> alive = _alive;
-    _request = DataCenter::DataManager::I().HttpGet([this, alive](const DataCenter::Json* data) {
-        if (!alive.expired()) OnDocument(data, true);
+    _requestAborted = false;
+    _request = DataCenter::DataManager::I().HttpGet([this, alive, platform](const DataCenter::Json* data) {
+        if (!alive.expired()) OnDocument(data, platform);
     });
 }
 
-void DataCenterLoginMgr::OnDocument(const DataCenter::Json* data, bool /*fromLogin*/) {
+void DataCenterLoginMgr::AbortSignIn() {
+    if (!_request.InFlight()) return;
+    _requestAborted = true;
+    _request.Abort();
+}
+
+void DataCenterLoginMgr::OnDocument(const DataCenter::Json* data, const std::string& platform) {
+    const bool aborted = std::exchange(_requestAborted, false);
+    _request = {};
     if (!data || !data->is_object()) {
+        SignOut();
+        if (aborted) return;
         engine::LogWarning("Login: the player document could not be read");
-        DispatcherMgr::Emit("Guest_Login", std::string("Fail"));
+        // The sign-out has cleared the platform: every failed download
+        // reports as a guest's.
+        LoginFail(LoginPlatform::Guest);
         return;
     }
     DispatcherMgr::Emit("LoginFinishReadData", *data);
     Merge(*data);
     DispatcherMgr::Emit("AccountDataSynced");
-    DispatcherMgr::Emit("Guest_Login", std::string("Success"));
+    DispatcherMgr::Emit("Guest_Login", GuestLoginState::Success);
     if (onLoginAndGerDataSuccess) onLoginAndGerDataSuccess();
+    LogEventLogin::LogInFinish(platform);
+}
+
+void DataCenterLoginMgr::SignOut() {
+    if (DB::Account) DB::Account->Token("");
+    pAuth.reset();
+    DataCenter::DataManager::I().Logout();
+    LogEventLogin::LogInOut(DB::Account ? DB::Account->LoginPlatform() : std::string());
+    if (DB::Account) DB::Account->LoginPlatform("");
+}
+
+// A guest hears "Guest_Login" Fail; the message box of a failed social
+// login belongs to the account panels, which are not part of this game yet.
+void DataCenterLoginMgr::LoginFail(LoginPlatform platform) {
+    if (platform == LoginPlatform::Guest) DispatcherMgr::Emit("Guest_Login", GuestLoginState::Fail);
 }
 
 void DataCenterLoginMgr::Merge(const DataCenter::Json& data) {

@@ -19,6 +19,9 @@
 #include "src/app/init_manager.h"
 #include "src/app/loading_manager.h"
 #include "src/app/services.h"
+#include "src/config/user_label_getters.h"
+#include "engine/core/kernel.h"
+#include "src/economy/global.h"
 #include "src/data/db.h"
 #include "src/economy/player_manager.h"
 #include "src/economy/startup_neighbours.h"
@@ -48,15 +51,20 @@ public:
 // A guest login the test answers when it likes.
 class HeldLogin final : public IOwnServerLogin {
 public:
-    void Login(LoginPlatform type, Callback cb) override {
+    void Login(LoginPlatform type, Authentication::LoginCallback cb) override {
         platform = type;
         pending = std::move(cb);
     }
     void Answer(int code, const std::string& token, const std::string& user) {
-        if (auto cb = std::exchange(pending, {})) cb(platform, code, LoginResult{token, user, ""});
+        Authentication::ServerInfo reply;
+        reply.code = code;
+        Authentication::User who;
+        who.UserId = user;
+        reply.data = Authentication::Data{who, token};
+        if (auto cb = std::exchange(pending, {})) cb(platform, code == 1 ? 1 : 0, code == 1 ? &reply : nullptr);
     }
     LoginPlatform platform = LoginPlatform::Abort;
-    Callback pending;
+    Authentication::LoginCallback pending;
 };
 
 class CountingLevelStart final : public Orvel::Tessarine::GamePlay::ILevelStart {
@@ -106,7 +114,7 @@ public:
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) {
             ++frame;
-            world.Step(1, kDt);
+            world.Step(1, dt);
         }
     }
     // Frames until home is open, at most cap.
@@ -129,6 +137,7 @@ public:
     }
 
     shelftest::World world;
+    double dt = kDt;
     engine::FakeHttp* http = nullptr;
     engine::FakePlatformBridge* platform = nullptr;
     std::shared_ptr<FailingStore> store;
@@ -202,6 +211,16 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
                                         "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
                                         "FacebookSDK.initialize()"};
     EXPECT_EQ(s.platform->Lines(), sdks);
+}
+
+// 0.3 s frames overshoot the 2.0 s waits: the bar still never steps back.
+TEST(Startup, ProgressNeverGoesBackWithFramesThatOvershootTheWaits) {
+    Startup s;
+    s.dt = 0.3;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    for (size_t i = 1; i < s.texts.size(); ++i)
+        EXPECT_GE(std::stod(s.texts[i]), std::stod(s.texts[i - 1])) << s.texts[i - 1] << " then " << s.texts[i];
 }
 
 TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
@@ -282,6 +301,54 @@ TEST(Startup, MissingOrDamagedContentStopsWithAMessage) {
         EXPECT_TRUE(s.world.Logged(std::string("Start-up stopped: ")));
         EXPECT_EQ(Orvel::Loading::LoadingManager::Instance()->Progress(), 1.0f) << "the runner ended";
     }
+}
+
+// The attribution's conversion report as the native side delivers it to the
+// bridge object the InitSDKs step made.
+TEST(Startup, ConversionReportLabelsThePlayerAndAsksForOneReloadOnTheFirstCampaign) {
+    Startup s;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    using Orvel::UserLabel::UserLabelGetters;
+    struct Case {
+        const char* name;
+        const char* report;
+        // The user-property sets it sends, as JSON; empty: none.
+        std::vector<std::string> sets;
+        bool organic;
+        std::string campaign;
+        bool reload;
+    };
+    const Case cases[] = {
+        {"not JSON", "{media_source", {}, false, "", false},
+        {"not an object", R"(["media_source"])", {}, false, "", false},
+        {"no source", R"({"af_status":"Organic"})", {R"({"Label_organic_new":"Organic"})"}, true, "", false},
+        {"source not text", R"({"media_source":7})", {R"({"Label_organic_new":"Organic"})"}, true, "", false},
+        {"first campaign",
+         R"({"media_source":"adnet","campaign":"spring","is_first_launch":true})",
+         {R"({"Label_organic_new":"adnet","Label_campaign":"spring"})", R"({"Source":"adnet"})"},
+         false,
+         "spring",
+         true},
+        {"later campaign", R"({"media_source":"adnet","campaign":"autumn","is_first_launch":false})",
+         {R"({"Label_organic_new":"adnet","Label_campaign":"spring"})"}, false, "spring", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Global::SetNeedReloadConfig(false);
+        s.world.analytics().ClearCalls();
+        engine::SendMessage("AppsflyerObject", "onConversionDataSuccess", c.report);
+        s.Step();
+        std::vector<std::string> sets;
+        for (const auto* r : s.world.analytics().ToSink("ThinkingAnalyticsSDK"))
+            if (r->call == "userSet") sets.push_back(r->payload.value_or(""));
+        EXPECT_EQ(sets, c.sets);
+        if (c.sets.empty()) continue;
+        EXPECT_EQ(UserLabelGetters::Organic(), c.organic);
+        EXPECT_EQ(UserLabelGetters::Campaign(), c.campaign);
+        EXPECT_EQ(Global::NeedReloadConfig(), c.reload);
+    }
+    EXPECT_TRUE(s.world.Logged("init : adnet"));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ bool HaveDisplay() {
 TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
     {
-        LevelRoad road(true, 540, 960);
+        LevelRoad road(540, 960);
         ASSERT_TRUE(road.Load());
         auto window = OpenWindow();
         ASSERT_TRUE(window);

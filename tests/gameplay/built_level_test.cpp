@@ -128,7 +128,8 @@ TEST_F(BuiltLevel, ALossIsRevivedAndTheLevelWonWithAHint) {
     EXPECT_TRUE(road.Logged("Lose TimeOut"));
     ASSERT_EQ(Tracked(road, "Level_Fail"), 1);
 
-    // The failure dialog's gold revive.
+    // The failure dialog's gold revive; the dialog goes as it would.
+    road.screens.layers()->GetLayerController(3)->CloseAll();
     ::Revive revive;
     road.gm()->GameContinue();
     road.gm()->ReviveByGold(revive);

@@ -58,29 +58,31 @@ const char* kBox = R"({"components": [
     {"type": "MeshFilter", "shape": "Box", "size": [0.4, 0.4, 0.4], "center": [0, 0.2, 0]},
     {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product", "colour": [0.8, 0.3, 0.3, 1]}]}]})";
 
-// The HUD stand-in: a full-screen touch area on layer 1.
-void BuildHudStandIn(engine::GameObject& root) {
-    auto& rt = root.UseTransform<engine::RectTransform>();
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({1, 1});
-    root.AddComponent<Orvel::UI::Layer::LayerContent>();
-    engine::GameObject* area = engine::GameObject::Create("TouchArea", &root);
-    auto& art = area->UseTransform<engine::RectTransform>();
-    art.SetAnchorMin({0, 0});
-    art.SetAnchorMax({1, 1});
-    auto* image = area->AddComponent<engine::Image>();
-    image->color = {0, 0, 0, 0};
-    image->raycastTarget = true;
-    area->AddComponent<TouchInputReader>();
+// The HUD stand-in: a full-screen touch area on layer 1. Registered by each
+// road, over the game's own HUD, so these tests see the board alone.
+void RegisterHudStandIn() {
+    engine::TemplateRegistration(GameManager::GamePlayLayerPath, [](engine::GameObject& root) {
+        auto& rt = root.UseTransform<engine::RectTransform>();
+        rt.SetAnchorMin({0, 0});
+        rt.SetAnchorMax({1, 1});
+        root.AddComponent<Orvel::UI::Layer::LayerContent>();
+        engine::GameObject* area = engine::GameObject::Create("TouchArea", &root);
+        auto& art = area->UseTransform<engine::RectTransform>();
+        art.SetAnchorMin({0, 0});
+        art.SetAnchorMax({1, 1});
+        auto* image = area->AddComponent<engine::Image>();
+        image->color = {0, 0, 0, 0};
+        image->raycastTarget = true;
+        area->AddComponent<TouchInputReader>();
+    });
 }
 
 }  // namespace
 
-// Registered over the game's own HUD, so these roads see the board alone.
-void LevelRoad::UseHudStandIn() { engine::TemplateRegistration(GameManager::GamePlayLayerPath, BuildHudStandIn); }
+void LevelRoad::UseHudStandIn() { RegisterHudStandIn(); }
 
-LevelRoad::LevelRoad(bool hudStandIn, int width, int height) : screens(world, width, height) {
-    if (hudStandIn) UseHudStandIn();
+LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, width, height) {
+    if (hudStandIn) RegisterHudStandIn();
     const fs::path dir = world.dataDir();
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);

@@ -1,8 +1,8 @@
 // A level's road on the test bench: the UI layers, the player records,
 // packed room, shelf, collector and product models, the level tables
-// loaded through the configuration manager and a touch area on layer 1 (or
-// the game's HUD); the game manager builds and runs the level and sees it
-// through its own camera.
+// loaded through the configuration manager and a touch area on layer 1
+// (or the game's own HUD); the game manager builds and runs the level and
+// sees it through its own camera.
 //
 //   LevelRoad road;
 //   road.Load();                               // the tables below, changes applied
@@ -33,18 +33,17 @@ class LevelRoad {
 public:
     static constexpr double kFrame = 1.0 / 64.0;
 
-    // hudStandIn false: the game's own HUD on layer 1. The screen is
-    // portrait, 1080 x 1920 unless told (a window's size).
-    explicit LevelRoad(bool hudStandIn = true, int width = 1080, int height = 1920);
+    // The screen is portrait, 1080 x 1920 unless told (a window's size);
+    // hudStandIn false: the game's own HUD on layer 1.
+    explicit LevelRoad(int width = 1080, int height = 1920, bool hudStandIn = true);
     ~LevelRoad();
+    // Registers the HUD stand-in (a full-screen touch area) over the game's.
+    static void UseHudStandIn();
 
     // The level tables; a value "-" leaves that file out.
     std::map<std::string, std::string> tables;
     // Loads the tables through the configuration manager.
     bool Load();
-
-    // Registers the HUD stand-in: a full-screen touch area.
-    static void UseHudStandIn();
 
     GameManager* gm() const { return GameManager::Instance(); }
     void Frames(int n = 1) { world.Step(n, kFrame); }

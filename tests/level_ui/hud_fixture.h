@@ -80,7 +80,7 @@ public:
     std::vector<std::string> pauses;
     std::shared_ptr<AdGates> ads = std::make_shared<AdGates>();
     std::shared_ptr<Energy> energy = std::make_shared<Energy>();
-    gptest::LevelRoad road{false};
+    gptest::LevelRoad road{1080, 1920, false};
 };
 
 }  // namespace leveluitest

@@ -1,0 +1,54 @@
+#include "src/app/console_report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/kernel.h"
+#include "src/app/application_loader.h"
+#include "src/app/init_manager.h"
+#include "src/app/loading_manager.h"
+#include "src/core/event_system.h"
+#include "src/home/scene_main.h"
+
+namespace App {
+
+namespace {
+
+struct Report {
+    Orvel::EventSystem::EventSubscriber subs;
+    int lastPercent = -1;
+    bool stopShown = false;
+    bool homeShown = false;
+};
+
+void Line(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void ReportToConsole() {
+    static Report report;
+    report.subs.Subscribe<Orvel::Loading::LoadingProgressUpdated>([](Orvel::Loading::LoadingProgressUpdated* e) {
+        using Orvel::Loading::ApplicationLoader;
+        if (ApplicationLoader::Stopped()) {
+            if (!report.stopShown) Line("The game cannot start: " + ApplicationLoader::StopMessage());
+            report.stopShown = true;
+            return;
+        }
+        // One line per whole percent: the timed waits move a little every frame.
+        const int percent = static_cast<int>(e->Progress() * 100.0f);
+        if (percent == report.lastPercent) return;
+        report.lastPercent = percent;
+        Line("Loading " + SceneLoading::ProgressText(e->Progress()));
+    });
+    engine::AddFramePoller(engine::FramePhase::Tweens, [] {
+        const bool open = static_cast<bool>(SceneMain::ins());
+        if (open && !report.homeShown && SceneMain::ins()->textLevel)
+            Line("Home: " + SceneMain::ins()->textLevel->text);
+        report.homeShown = open;
+    });
+}
+
+}  // namespace App

@@ -1,0 +1,210 @@
+#include "src/service/own_server_login.h"
+
+#include <utility>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/device/device.h"
+#include "engine/json/json.h"
+#include "engine/log/log.h"
+#include "engine/settings/settings.h"
+#include "engine/text/format.h"
+#include "src/core/dispatcher_mgr.h"
+#include "src/core/storage_mgr.h"
+#include "src/service/data_center_login_mgr.h"
+
+namespace Authentication {
+
+namespace {
+
+engine::ResetSlot<engine::Ref<OwnServerLogin>>& InstanceSlot() {
+    static engine::ResetSlot<engine::Ref<OwnServerLogin>> slot;
+    return slot;
+}
+
+// A member absent or null leaves out untouched; one of another type fails.
+bool Text(const engine::json::Json& j, const char* name, std::string& out) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool Int(const engine::json::Json& j, const char* name, int& out) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_number_integer()) return false;
+    out = it->get<int>();
+    return true;
+}
+
+bool ReadUser(const engine::json::Json& j, User& u) {
+    return j.is_object() && Text(j, "Email", u.Email) && Text(j, "DisplayName", u.DisplayName) &&
+           Text(j, "PhotoUrl", u.PhotoUrl) && Text(j, "ProviderId", u.ProviderId) && Text(j, "UserId", u.UserId) &&
+           Text(j, "ExternalId", u.ExternalId);
+}
+
+bool ReadData(const engine::json::Json& j, Data& d) {
+    if (!j.is_object() || !Text(j, "token", d.token)) return false;
+    auto it = j.find("user");
+    if (it == j.end() || it->is_null()) return true;
+    User u;
+    if (!ReadUser(*it, u)) return false;
+    d.user = std::move(u);
+    return true;
+}
+
+}  // namespace
+
+const char* PlatformName(PlatformType platform) {
+    switch (platform) {
+        case PlatformType::Facebook: return "facebook";
+        case PlatformType::Google: return "google";
+        case PlatformType::Apple: return "apple";
+        case PlatformType::Guest: return "guest";
+        case PlatformType::None:
+        case PlatformType::Abort: break;
+    }
+    return "";
+}
+
+bool ReadServerInfo(const std::string& body, ServerInfo& out) {
+    engine::json::Json j;
+    if (!engine::json::Parse(body, j) || !j.is_object()) return false;
+    ServerInfo info;
+    if (!Text(j, "access_token", info.access_token) || !Int(j, "expires_in", info.expires_in) ||
+        !Text(j, "token_type", info.token_type) || !Text(j, "scope", info.scope) || !Int(j, "code", info.code) ||
+        !Text(j, "msg", info.msg))
+        return false;
+    if (auto it = j.find("data"); it != j.end() && !it->is_null()) {
+        Data d;
+        if (!ReadData(*it, d)) return false;
+        info.data = std::move(d);
+    }
+    out = std::move(info);
+    return true;
+}
+
+std::string LoginCfg::OwnServerUrl() { return engine::settings::String("gameServiceBaseUrl", "") + "/connect/token"; }
+std::string LoginCfg::OwnDataUrl() { return engine::settings::String("gameServiceBaseUrl", "") + "/data"; }
+std::string LoginCfg::ClientSecret() { return engine::settings::String("clientSecret", ""); }
+
+OwnServerLogin* OwnServerLogin::Instance() {
+    if (OwnServerLogin* login = InstanceSlot()->get()) return login;
+    engine::GameObject* go = engine::GameObject::Create("LoginManager");
+    engine::DontDestroyOnLoad(go);
+    OwnServerLogin* login = go->AddComponent<OwnServerLogin>();
+    *InstanceSlot() = login;
+    return login;
+}
+
+void OwnServerLogin::Awake() {
+    httpMgr = gameObject()->GetComponent<HttpMgr>();
+    if (!httpMgr) httpMgr = gameObject()->AddComponent<HttpMgr>();
+    signReqGuest = {};
+    signReqGuestAborted = false;
+    cType = PlatformType::None;
+}
+
+void OwnServerLogin::Login(PlatformType type, LoginCallback callback, const void* siwa) {
+    if (cType != PlatformType::None) return;
+    onLoginCallback = std::move(callback);
+    if (type == PlatformType::Guest) {
+        cType = PlatformType::Guest;
+        LoginGuest();
+        return;
+    }
+    if (_login) return;
+    _login = true;
+    AbortGuestSignIn();
+    if (openMask) openMask(true);
+    cType = type;
+    if (type != PlatformType::Google && type != PlatformType::Facebook && type != PlatformType::Apple) return;
+    if (type == PlatformType::Apple && !siwa) {
+        // Without the Apple sign-in control the sign-in would never answer.
+        OnSignIn(false, type, {});
+        return;
+    }
+    engine::Ref<OwnServerLogin> self(this);
+    engine::Service<ISdkLogin>::Get().SignIn(type, [self](bool ok, PlatformType platform, const std::string& token) {
+        if (OwnServerLogin* login = self.get()) login->OnSignIn(ok, platform, token);
+    });
+}
+
+void OwnServerLogin::LoginGuest() {
+    DispatcherMgr::Emit("Guest_Login", GuestLoginState::Start);
+    HttpHeaders headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    HttpHeaders form;
+    form["grant_type"] = "external";
+    form["scope"] = "all.full_access";
+    form["client_id"] = LoginCfg::clientId;
+    form["client_secret"] = LoginCfg::ClientSecret();
+    form["external_token"] = engine::Device::Current().UniqueId();
+    form["provider"] = "guest";
+    signReqGuestAborted = false;
+    signReqGuest = httpMgr->Post(LoginCfg::OwnServerUrl(), headers, form,
+                                 engine::Bind(this, &OwnServerLogin::_onLoginRequestFinished));
+}
+
+void OwnServerLogin::OnSignIn(bool ok, PlatformType platform, const std::string& token) {
+    if (!ok) {
+        _login = false;
+        if (openMask) openMask(false);
+        if (onLoginCallback) onLoginCallback(cType, 0, nullptr);
+        cType = PlatformType::None;
+        return;
+    }
+    HttpHeaders headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    HttpHeaders form;
+    form["grant_type"] = "external";
+    form["scope"] = "all.full_access";
+    form["client_id"] = LoginCfg::clientId;
+    form["client_secret"] = LoginCfg::ClientSecret();
+    form["external_token"] = token;
+    form["provider"] = PlatformName(platform);
+    form["guest_external_token"] = engine::Device::Current().UniqueId();
+    httpMgr->Post(LoginCfg::OwnServerUrl(), headers, form, engine::Bind(this, &OwnServerLogin::_onLoginRequestFinished));
+}
+
+void OwnServerLogin::AbortGuestSignIn() {
+    DataCenterLoginMgr::I().AbortSignIn();
+    if (signReqGuest.InFlight()) {
+        signReqGuestAborted = true;
+        signReqGuest.Abort();
+    }
+}
+
+void OwnServerLogin::Logout(int platformID) {
+    if (platformID == 1) engine::Service<ISdkLogin>::Get().GoogleLogout();
+    if (platformID == 0) engine::Service<ISdkLogin>::Get().FacebookLogout();
+    _login = false;
+}
+
+void OwnServerLogin::_onLoginRequestFinished(const engine::HttpResponse* resp) {
+    const bool aborted = signReqGuest && signReqGuestAborted;
+    signReqGuest = {};
+    signReqGuestAborted = false;
+    if (aborted) return;
+    ServerInfo reply;
+    if (!resp || !ReadServerInfo(resp->body, reply)) {
+        if (openMask) openMask(false);
+        _login = false;
+        if (onLoginCallback) onLoginCallback(cType, 0, nullptr);
+    } else {
+        if (reply.code != 1)
+            engine::LogError(engine::text::Format("Request own server code:{0} error:{1}", reply.code, reply.msg));
+        if (reply.data && reply.data->user && cType == PlatformType::Apple)
+            reply.data->user->DisplayName = StorageMgr::GetString("Apple_user_displayName", "");
+        if (onLoginCallback) onLoginCallback(cType, 1, &reply);
+    }
+    cType = PlatformType::None;
+}
+
+}  // namespace Authentication
+
+void IOwnServerLogin::Login(Authentication::PlatformType type, Authentication::LoginCallback onLoginCallback) {
+    Authentication::OwnServerLogin::Instance()->Login(type, std::move(onLoginCallback), nullptr);
+}

@@ -1,0 +1,211 @@
+// The main road on the packed content, headless, by taps on the screen: a
+// new player launches, lands in level 1 and wins it, goes on from the
+// victory dialog to level 2, loses it and leaves the failure dialog for
+// home; a second launch on the same data folder stays home with the level,
+// stars and bag as they were. Then the same road in child processes killed
+// at five points of it: a relaunch always finds what the player had been
+// shown as saved.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "src/data/db.h"
+#include "src/gameplay/game.h"
+#include "src/gameplay/game_manager.h"
+#include "src/home/scene_main.h"
+#include "src/level_ui/gameplay_tutorial.h"
+#include "engine/core/scene.h"
+#include "tests/app/road_play.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/world.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvel::Tessarine::GamePlay::GameManager;
+
+std::string SettingsFile() { return (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string(); }
+
+int CurrentLevel() {
+    GameManager* gm = GameManager::Instance();
+    return gm && gm->LevelGame() ? gm->LevelGame()->CurrentLevel() : 0;
+}
+
+std::string HomeLevelText(shelftest::World& world) {
+    return shelftest::World::TextOf(world.FindPart(SceneMain::ins()->gameObject(), "TextLevel"));
+}
+
+// Quits as the host does, then the next process starts on the same folder.
+void QuitAndRelaunch(shelftest::World& world) {
+    engine::Application::SendQuit();
+    world.NewProcess();
+    roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
+}
+
+TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
+    shelftest::World world;
+    roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
+    roadplay::Progress atHome;
+    {
+        roadplay::Road road;
+        road.Launch();
+        ASSERT_TRUE(road.UntilHome());
+        ASSERT_TRUE(road.UntilLevelPlaying()) << "a new player goes into level 1";
+        EXPECT_EQ(CurrentLevel(), 1);
+        engine::GameObject* touch = engine::FindObject("TouchArea");
+        ASSERT_NE(touch, nullptr);
+        EXPECT_NE(touch->GetComponent<GamePlayTutorial>(), nullptr) << "level 1 teaches the first taps";
+        roadplay::Progress before = roadplay::Saved();
+        ASSERT_TRUE(road.PlayToWin());
+        ASSERT_TRUE(road.UntilOpen("VictoryDialog"));
+        const roadplay::Progress won = roadplay::Saved();
+        EXPECT_EQ(won.maxPassedLevel, 1);
+        EXPECT_GT(won.sumStar, 0);
+        EXPECT_EQ(won.bag.at("Star"), before.bag["Star"] + won.sumStar);
+
+        ASSERT_TRUE(road.NextFromVictory());
+        ASSERT_TRUE(road.UntilLevelPlaying());
+        EXPECT_EQ(CurrentLevel(), 2);
+        ASSERT_TRUE(road.PlayToLose());
+        ASSERT_TRUE(road.UntilOpen("FailureDialog"));
+        ASSERT_TRUE(road.HomeFromFailure());
+        road.Frames(64);
+        atHome = roadplay::Saved();
+        EXPECT_EQ(atHome.maxPassedLevel, 1);
+        EXPECT_EQ(atHome.sumStar, won.sumStar);
+        EXPECT_EQ(HomeLevelText(world), "Level 2");
+    }
+    QuitAndRelaunch(world);
+    {
+        roadplay::Road road;
+        road.Launch();
+        ASSERT_TRUE(road.UntilHome());
+        road.Frames(64);
+        EXPECT_EQ(roadplay::Saved(), atHome) << roadplay::Saved().Text() << " vs " << atHome.Text();
+        EXPECT_EQ(road.doorOpens, 0) << "a returning player stays home";
+        EXPECT_EQ(HomeLevelText(world), "Level 2");
+        // The play button takes the player back into level 2.
+        ASSERT_TRUE(road.PressPlay());
+        ASSERT_TRUE(road.UntilLevelPlaying());
+        EXPECT_EQ(CurrentLevel(), 2);
+    }
+}
+
+// ---- the road in killed processes ----
+
+struct Child {
+    pid_t pid = -1;
+    std::string out;
+};
+
+Child Spawn(const std::string& data, const std::string& part, const std::string& stopAt, const std::string& out) {
+    std::vector<std::string> args = {ROAD_DRIVER_PATH, "--data",     data, "--package", SHELF_PACKAGE_DIR,
+                                     "--settings",     SettingsFile(), "--part", part};
+    if (!stopAt.empty()) {
+        args.push_back("--stop-at");
+        args.push_back(stopAt);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Child run;
+    run.out = out;
+    if (posix_spawn(&run.pid, ROAD_DRIVER_PATH, &actions, nullptr, argv.data(), environ) != 0) run.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The progress after the first line starting with prefix, once it is there.
+std::optional<roadplay::Progress> Line(const std::string& file, const std::string& prefix) {
+    std::istringstream in(ReadAll(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        roadplay::Progress p;
+        if (roadplay::Progress::Read(line.substr(prefix.size()), p)) return p;
+    }
+    return std::nullopt;
+}
+
+bool Contains(const std::string& file, const std::string& text) { return ReadAll(file).find(text) != std::string::npos; }
+
+std::optional<int> WaitFor(pid_t pid, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+// A part run to its end; its "done" progress.
+std::optional<roadplay::Progress> RunPart(const std::string& data, const std::string& part, const std::string& out) {
+    Child run = Spawn(data, part, "", out);
+    if (run.pid <= 0) return std::nullopt;
+    auto status = WaitFor(run.pid, 240);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
+    return Line(out, "done ");
+}
+
+TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
+    struct Point {
+        const char* part;
+        const char* name;
+    };
+    const Point points[] = {
+        {"road", "home"}, {"road", "level1"}, {"road", "won1"}, {"road", "level2"}, {"road", "home2"},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.name);
+        shelftest::TempFolder folder{"road-kill"};
+        const std::string data = (fs::path(folder.path()) / "game").string();
+        const std::string log = (fs::path(folder.path()) / "run.txt").string();
+
+        Child run = Spawn(data, point.part, point.name, log);
+        ASSERT_GT(run.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!Contains(log, std::string("stopped ") + point.name) && !Contains(log, "failed ") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(run.pid, SIGKILL);
+        int status = 0;
+        ::waitpid(run.pid, &status, 0);
+        const auto shown = Line(log, std::string("at ") + point.name + " ");
+        ASSERT_TRUE(shown) << ReadAll(log);
+
+        const std::string reportLog = (fs::path(folder.path()) / "report.txt").string();
+        const auto found = RunPart(data, "report", reportLog);
+        ASSERT_TRUE(found) << ReadAll(reportLog);
+        EXPECT_EQ(*found, *shown) << "shown " << shown->Text() << ", found " << found->Text();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// A run against the loopback game service, and one without a service: the
+// server-time request reaches the service and the clock takes its time; the
+// shelfgame program started with --service signs in and syncs the clock
+// (seen in the service's request log); without --service nothing leaves
+// the machine.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/device/device.h"
+#include "engine/host/host.h"
+#include "engine/settings/settings.h"
+#include "src/app/service_address.h"
+#include "src/app/services.h"
+#include "src/core/time_manager.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/world.h"
+#include "tools/gameservice/game_service.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvel::Time::TimeManager;
+
+nlohmann::json GameSettings() {
+    std::ifstream in(fs::path(SHELF_SOURCE_DIR) / "content/settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str());
+}
+
+std::vector<std::string> Seen(gameservice::GameService& service) {
+    std::vector<std::string> out;
+    for (const auto& e : service.RequestLog()) out.push_back(e.method + " " + e.target + " " + std::to_string(e.status));
+    return out;
+}
+
+bool Has(const std::vector<std::string>& seen, const std::string& line) {
+    for (const auto& s : seen)
+        if (s == line) return true;
+    return false;
+}
+
+class ServiceRun : public ::testing::Test {
+protected:
+    shelftest::TempFolder serviceDir{"service-run"};
+    std::unique_ptr<gameservice::GameService> service;
+
+    void SetUp() override {
+        service = std::make_unique<gameservice::GameService>(
+            gameservice::Options{.port = 0, .dataDir = serviceDir.path(), .settings = GameSettings()});
+        std::string error;
+        ASSERT_TRUE(service->Start(error)) << error;
+    }
+    void TearDown() override { service->Stop(); }
+};
+
+TEST_F(ServiceRun, ServerTimeFromTheServiceSetsTheClock) {
+    shelftest::World world;
+    engine::settings::SetDocument(GameSettings());
+    App::InstallServices();
+    App::UseService(service->BaseUrl());
+    TimeManager* clock = TimeManager::Instance();
+    clock->GetServerTime();
+    ASSERT_TRUE(world.RunUntil([&] { return clock->IsServerTimeSynced(); }, 10.0));
+    EXPECT_EQ(Seen(*service), std::vector<std::string>{"GET /common/time?format=yyyyMMddHHmmss 200"});
+    // The service's clock is the machine's, not the harness's pinned one.
+    const double machineNow = static_cast<double>(std::time(nullptr));
+    EXPECT_NEAR(clock->ServerTimeUTC(), machineNow, 5.0);
+}
+
+TEST(OfflineRun, NothingLeavesTheMachineAndTheDeviceHasNoNetwork) {
+    shelftest::LoopbackServer listener;
+    shelftest::World world;
+    engine::settings::SetDocument({{"gameServiceBaseUrl", listener.BaseUrl()}});
+    App::InstallServices();
+    App::UseService("");
+    EXPECT_EQ(engine::Device::Current().Reachability(), engine::NetworkReachability::NotReachable);
+    TimeManager* clock = TimeManager::Instance();
+    clock->GetServerTime();
+    world.Step(4);
+    EXPECT_FALSE(clock->IsServerTimeSynced());
+    EXPECT_FALSE(clock->IsSyncingServerTime()) << "the request ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(listener.requestCount(), 0u);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+std::optional<int> WaitFor(pid_t pid, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ServiceRun, ShelfgameWithServiceSignsInAndSyncsTheClock) {
+    shelftest::TempFolder data{"service-run-data"};
+    const std::string out = (fs::path(data.path()) / "out.txt").string();
+    const std::string settings = (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string();
+    pid_t pid = Spawn({SHELFGAME_PATH, "--headless", "--data", (fs::path(data.path()) / "game").string(), "--settings",
+                       settings, "--service", service->BaseUrl(), "--seconds", "4"},
+                      out);
+    ASSERT_GT(pid, 0);
+    auto status = WaitFor(pid, 60);
+    ASSERT_TRUE(status) << ReadAll(out);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(out);
+    const auto seen = Seen(*service);
+    EXPECT_TRUE(Has(seen, "GET /common/time?format=yyyyMMddHHmmss 200")) << ReadAll(out);
+    EXPECT_TRUE(Has(seen, "POST /connect/token 200")) << ReadAll(out);
+    EXPECT_TRUE(Has(seen, "GET /data 200")) << ReadAll(out);
+    // Paced to the wall clock: four seconds of game time took as long.
+    const std::string text = ReadAll(out);
+    const auto at = text.find(" s wall time");
+    ASSERT_NE(at, std::string::npos) << text;
+    const auto from = text.rfind(' ', at - 1);
+    EXPECT_GE(std::stod(text.substr(from + 1, at - from - 1)), 3.9) << text;
+}
+
+TEST_F(ServiceRun, ShelfgameWithoutServiceRunsOffline) {
+    shelftest::TempFolder data{"offline-run-data"};
+    const std::string out = (fs::path(data.path()) / "out.txt").string();
+    // Settings that name the running service: still nothing may reach it.
+    nlohmann::json s = GameSettings();
+    s["gameServiceBaseUrl"] = service->BaseUrl();
+    const std::string settings = (fs::path(data.path()) / "settings.json").string();
+    std::ofstream(settings) << s.dump();
+    pid_t pid = Spawn({SHELFGAME_PATH, "--headless", "--data", (fs::path(data.path()) / "game").string(), "--settings",
+                       settings, "--seconds", "6", "--dt", "0.25"},
+                      out);
+    ASSERT_GT(pid, 0);
+    auto status = WaitFor(pid, 60);
+    ASSERT_TRUE(status) << ReadAll(out);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(out);
+    EXPECT_TRUE(Seen(*service).empty());
+}
+
+TEST(HostOptions, ServiceNeedsAWebAddress) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string service;
+    };
+    const Case cases[] = {
+        {{"--service", "http://127.0.0.1:18080/"}, true, "http://127.0.0.1:18080"},
+        {{"--service", "https://games.example"}, true, "https://games.example"},
+        {{"--service", "127.0.0.1:18080"}, false, ""},
+        {{"--service", "file:///etc/passwd"}, false, ""},
+        {{"--service"}, false, ""},
+        {{"--headless"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        engine::host::Options o;
+        std::string error;
+        bool help = false;
+        EXPECT_EQ(engine::host::ParseArgs(c.args, o, error, help), c.ok) << c.args[0] << " " << error;
+        if (c.ok) {
+            EXPECT_EQ(o.service, c.service);
+        }
+    }
+}
+
+}  // namespace
