@@ -453,9 +453,9 @@ void BuildFailureDialog(GameObject& root) {
     Keyed(adLabel, "Language1206");
     adLabel->gameObject()->transform().SetLocalPosition({-60, 4, 0});
     Picture(Node("AdIcon", fail->adBtn->gameObject(), {90, 70}, {220, 4}), "icon_video", kWhite, false);
-    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {90, 90}, {300, 50});
+    GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {76, 76}, {318, 62});
     Picture(counter, "ui_badge", kRed, false);
-    fail->adNumTex = TextNode("AdNumText", counter, {80, 80}, {0, 0}, "0", 44, kWhite);
+    fail->adNumTex = TextNode("AdNumText", counter, {70, 70}, {0, 0}, "0", 40, kWhite);
     FadedIn(fail->adBtn->gameObject());
 
     GameObject* countdown = Node("AdTimeLeftRoot", panel, {660, 80}, {0, -235});

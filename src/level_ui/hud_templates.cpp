@@ -17,6 +17,7 @@
 #include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
 #include "src/level_ui/props_item.h"
+#include "src/level_ui/revive_controller.h"
 #include "src/level_ui/star_effects.h"
 #include "src/ui/tween_mgr.h"
 
@@ -170,6 +171,10 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-420, 0})->gameObject()->GetComponent<MButton>();
     hud->_revertProp =
         UIPropsItem::Build(props, PropID::Back, "RevertProp", {420, 0})->gameObject()->GetComponent<MButton>();
+
+    // What a revive adds pops in the middle and flies to the timer.
+    ReviveGetPropController::Attach(root, &timer->transform(), &hud->_hintProp->transform(),
+                                    &hud->_revertProp->transform());
 
     // Flying stars and gold blocks over everything; they take no taps.
     GameObject* starLayer = GameObject::Create("StarCollectLayer", &root);

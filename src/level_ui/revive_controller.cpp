@@ -60,6 +60,7 @@ void BuildRevivePropItem(engine::GameObject& root) {
 
 const engine::TemplateRegistration revivePropItem(RevivePropItem::TemplatePath, BuildRevivePropItem);
 
+
 }  // namespace
 
 std::shared_ptr<Orvel::Tessarine::GamePlay::IReviveController> ReviveController::Service() {

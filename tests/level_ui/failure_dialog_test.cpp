@@ -31,11 +31,13 @@ struct FailureDialog : ::testing::Test {
             f.Record("addTime(" + std::to_string(row ? row->Id : -1) + ")");
         });
     }
-    bool Load(int reviveAds, const std::string& revive = "1,0,120,,,30,0\n2,1,200,,,30,0\n") {
+    bool Load(int reviveAds, const std::string& revive = "1,0,120,,,30,0\n2,1,200,,,30,0\n",
+              const std::string& levelConst = "") {
         cf_const::nReviveTime = 30;
         return shelftest::LoadConfigTexts(
             f.board.world, {{"config/tables/Revive", revive},
                             {"config/const/CommonConst", "ReviveSendPropOpenLevel,1,\n"},
+                            {"config/const/LevelDataConst", levelConst},
                             {"config/const/AdsConst", "ReviveAdNum," + std::to_string(reviveAds) + ",\n"}});
     }
     // A lost level (a full tray unless timed out) with its dialog open.
@@ -214,6 +216,21 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 2);
     EXPECT_EQ(pauses, (std::vector<std::string>{"pause:Failure", "pause:Failure"}));
+}
+
+TEST_F(FailureDialog, ItemReviveShowsItsPropFirstAndRevivesWithIt) {
+    ASSERT_TRUE(Load(3, "1,0,120,,,30,0\n", "ItemReviveIsOpen,1,\nItemReviveChoose,14,\nBackUnlockLevel,2,\n"));
+    f.Start({{.shelves = {{.size = 4}, {.size = 4}}, .stash = "AABBCCDDEEFFGGHH"}}, 20, 3);
+    f.gm().SetLevelPlaying(false);
+    auto* d = SceneMgr::AddTopNode<FailureControl>(FailureControl::TemplatePath);
+    f.Frames(64);
+    EXPECT_EQ(Shown(d, {"HintProp", "BackProp", "InputMask"}), "HintProp- BackProp+ InputMask+");
+    f.Frames(128);
+    EXPECT_EQ(Shown(d, {"HintProp", "BackProp", "InputMask"}), "HintProp- BackProp- InputMask-");
+    DB::Bag->Modify(PropID::Money, 120, "Test", false, "");
+    ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "GoldReviveBtn")));
+    EXPECT_EQ(f.game().Statistics()._reviveCount, 1);
+    EXPECT_TRUE(f.gm().LevelPlaying());
 }
 
 struct Blocks : IGoldProductManager {

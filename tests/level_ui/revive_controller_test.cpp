@@ -10,6 +10,8 @@
 #include "src/gameplay/level.h"
 #include "src/gameplay/shelf.h"
 #include "src/level_ui/revive_controller.h"
+#include "src/ui/common_boxes.h"
+#include "src/ui/scene_mgr.h"
 #include "tests/level_ui/results_fixture.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/files.h"
@@ -100,6 +102,13 @@ TEST_F(StarProducts, WithoutABurstTheShowStillEnds) {
     f.Frames(40);
     EXPECT_EQ(shows, "TF");
     EXPECT_FALSE(f.gm().Pausing());
+
+    // The end keeps what the open screens decide: a pop-up still pauses.
+    ASSERT_NE(SceneMgr::AddTopNode<MsgBoxDialog>("Prefabs/UI/MsgBoxDialog"), nullptr);
+    ReviveController::Instance().ChangeProducts(1, level());
+    f.Frames(40);
+    EXPECT_EQ(shows, "TFTF");
+    EXPECT_TRUE(f.gm().Pausing());
 }
 
 TEST_F(StarProducts, TheBurstFliesToTheFrontStarsAndEndsTheShow) {
