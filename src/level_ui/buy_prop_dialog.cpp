@@ -238,13 +238,25 @@ GameObject* Panel(GameObject& root, glm::vec2 size) {
     return panel;
 }
 
-// A row of the offer: icon, count, and its button on the right.
+// A node hung from the top edge of its parent, y below it.
+GameObject* TopNode(const std::string& name, GameObject* parent, glm::vec2 size, float y) {
+    GameObject* go = Node(name, parent, size, {0, 0});
+    auto& rt = static_cast<engine::RectTransform&>(go->transform());
+    rt.SetAnchorMin({0.5f, 1});
+    rt.SetAnchorMax({0.5f, 1});
+    rt.SetAnchoredPosition({0, y});
+    return go;
+}
+
+// A row of the offer: icon and count on the left.
 engine::Text* OfferRow(GameObject* row, engine::Image** icon) {
     Picture(row, "ui_row", {0.98f, 0.90f, 0.76f, 1.0f});
-    *icon = Picture(Node("Icon", row, {120, 120}, {-300, 0}), "", kYellow);
+    *icon = Picture(Node("Icon", row, {120, 120}, {-300, 0}), "", kWhite);
     return Label(Node("Num", row, {140, 80}, {-160, -10}), "x1", 54, kTitle);
 }
 
+// The panel's height follows the ad row (764 with it, 674 without); every
+// part hangs from the top edge, so the bottom margin is what changes.
 const engine::TemplateRegistration buyPropTemplate(
     Orvel::Tessarine::GamePlay::kBuyPropDialogPath, [](GameObject& root) {
         Stretch(root);
@@ -254,36 +266,25 @@ const engine::TemplateRegistration buyPropTemplate(
         GameObject* panel = Panel(root, {900, BuyPropDialog::HeightWithAd});
         dialog->tfRoot = &panel->transform();
 
-        GameObject* top = Node("Top", panel, {900, 300}, {0, 0});
-        auto& topRt = top->UseTransform<engine::RectTransform>();
-        topRt.SetAnchorMin({0.5f, 1});
-        topRt.SetAnchorMax({0.5f, 1});
-        topRt.SetPivot({0.5f, 1});
-        topRt.SetAnchoredPosition({0, 0});
-        engine::Text* title = Label(Node("Title", top, {700, 90}, {0, -70}), "More props", 62, kTitle);
+        engine::Text* title = Label(TopNode("Title", panel, {700, 90}, -80), "More props", 62, kTitle);
         Keyed(title, "Language901");
-        dialog->imgIco = Picture(Node("Icon", top, {150, 150}, {0, -205}), "", kYellow);
-        dialog->_getPropCount = Label(Node("GetPropCount", top, {120, 60}, {110, -250}), "x3", 44, kTitle, false);
+        dialog->imgIco = Picture(TopNode("Icon", panel, {170, 170}, -220), "", kWhite);
+        GameObject* get = TopNode("GetPropCount", panel, {120, 60}, -270);
+        static_cast<engine::RectTransform&>(get->transform()).SetAnchoredPosition({120, -270});
+        dialog->_getPropCount = Label(get, "x3", 46, kTitle);
 
-        GameObject* gold = Node("GoldRow", panel, {780, 170}, {0, 0});
-        auto& goldRt = gold->UseTransform<engine::RectTransform>();
-        goldRt.SetAnchorMin({0.5f, 1});
-        goldRt.SetAnchorMax({0.5f, 1});
-        goldRt.SetAnchoredPosition({0, -410});
+        GameObject* gold = TopNode("GoldRow", panel, {780, 170}, -420);
         engine::Image* buyIcon = nullptr;
         dialog->goldPropNumTex = OfferRow(gold, &buyIcon);
         dialog->imgBuyIcon = buyIcon;
         engine::Text* price = nullptr;
         dialog->buyBtn = Button(gold, "BuyBtn", {300, 130}, {215, 0}, "ui_btn_green", kGreen, "200", &price);
+        static_cast<engine::RectTransform&>(price->transform()).SetAnchoredPosition({30, 4});
         dialog->goldTex = price;
-        Picture(Node("Coin", dialog->buyBtn->gameObject(), {56, 56}, {-100, 4}), "ui_coin", kYellow);
+        Picture(Node("Coin", dialog->buyBtn->gameObject(), {60, 60}, {-90, 4}), "ui_coin", kYellow);
 
         // The whole ad row is its button: hiding it hides the offer.
-        GameObject* ad = Node("BtnAdv", panel, {780, 170}, {0, 0});
-        auto& adRt = ad->UseTransform<engine::RectTransform>();
-        adRt.SetAnchorMin({0.5f, 1});
-        adRt.SetAnchorMax({0.5f, 1});
-        adRt.SetAnchoredPosition({0, -600});
+        GameObject* ad = TopNode("BtnAdv", panel, {780, 170}, -610);
         engine::Image* adIcon = nullptr;
         dialog->adPropNumTex = OfferRow(ad, &adIcon);
         dialog->imgAdIcon = adIcon;
@@ -293,9 +294,9 @@ const engine::TemplateRegistration buyPropTemplate(
         dialog->btnAdv = adBtn;
         GameObject* watch = Node("Watch", ad, {300, 130}, {215, 0});
         Picture(watch, "ui_btn_blue", kBlue);
-        engine::Text* free = Label(Node("Text", watch, {220, 100}, {20, 4}), "Free", 52, kWhite, true);
+        engine::Text* free = Label(Node("Text", watch, {200, 100}, {30, 4}), "Free", 52, kWhite, true);
         Keyed(free, "Language902");
-        Picture(Node("Video", watch, {64, 48}, {-100, 4}), "ui_icon_video", kWhite);
+        Picture(Node("Video", watch, {60, 44}, {-95, 4}), "ui_icon_video", kWhite);
 
         dialog->closeBtn = Button(panel, "BtnClose", {112, 112}, {0, 0}, "ui_btn_round", kRed, "X", nullptr);
         auto& closeRt = static_cast<engine::RectTransform&>(dialog->closeBtn->transform());
@@ -314,7 +315,7 @@ const engine::TemplateRegistration propNotEnoughTemplate(
         Keyed(title, "Language903");
         engine::Text* body = Label(Node("Content", panel, {760, 110}, {0, 190}), "Get a bundle and keep going", 44, kBody);
         Keyed(body, "Language904");
-        dialog->iconImg = Picture(Node("Icon", panel, {200, 200}, {0, 20}), "", kYellow);
+        dialog->iconImg = Picture(Node("Icon", panel, {200, 200}, {0, 20}), "", kWhite);
         dialog->numTex = Label(Node("Num", panel, {200, 80}, {150, -60}), "x5", 60, kTitle, false);
         engine::Text* price = nullptr;
         dialog->buyBtn = Button(panel, "BtnBuy", {400, 140}, {0, -250}, "ui_btn_green", kGreen, "", &price);

@@ -16,6 +16,7 @@
 #include "src/level_ui/hud_parts.h"
 #include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
+#include "src/level_ui/prop_guide.h"
 #include "src/level_ui/props_item.h"
 #include "src/level_ui/revive_controller.h"
 #include "src/level_ui/star_effects.h"
@@ -171,6 +172,10 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     hud->_hintProp = UIPropsItem::Build(props, PropID::Hint, "HintProp", {-420, 0})->gameObject()->GetComponent<MButton>();
     hud->_revertProp =
         UIPropsItem::Build(props, PropID::Back, "RevertProp", {420, 0})->gameObject()->GetComponent<MButton>();
+    // The guide hands over the two prop buttons.
+    auto* guide = root.AddComponent<PropGuidController>();
+    guide->_hintPropItem = hud->_hintProp->gameObject()->GetComponent<UIPropsItem>();
+    guide->_backPropItem = hud->_revertProp->gameObject()->GetComponent<UIPropsItem>();
 
     // What a revive adds pops in the middle and flies to the timer.
     ReviveGetPropController::Attach(root, &timer->transform(), &hud->_hintProp->transform(),

@@ -5,11 +5,14 @@
 //   item->SetInfo(10, 3);              // icon of prop 10, "X3"
 //   item->SetInfo("21:3", false);      // "3h": hours of unlimited energy
 //   item->SetFailPropInfo(10, 3, true); // "3" with the add badge
+//   PropItem* cell = PropItem::Build(row, "Item0", {0, 0});   // the cell as lists place it
 //
 // SetPropIcon gives any image the icon of a prop ("Sprites/Icon/prop{id}").
 #pragma once
 
 #include <string>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -24,6 +27,10 @@ std::string PropIconPath(int id);
 
 class PropItem : public engine::Component {
 public:
+    // A 160 x 190 cell under parent at pos: icon, count below it, an add
+    // badge at the upper right and a check mark (both hidden).
+    static PropItem* Build(engine::GameObject* parent, const std::string& name, glm::vec2 pos);
+
     engine::Ref<engine::Image> _icon;
     engine::Ref<engine::Text> _count;
     engine::Ref<engine::Image> _add;       // may be absent

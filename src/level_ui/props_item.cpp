@@ -141,13 +141,12 @@ void UIPropsItem::OnPropChange(int /*oldCount*/, int newCount) { UpdateStatus(ne
 
 UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const std::string& name, glm::vec2 pos) {
     using namespace level_ui_build;
-    const glm::vec4 face = id == PropID::Back ? kBlue : kYellow;
     engine::GameObject* root = Node(name, parent, {190, 190}, pos);
     Picture(root, "ui_prop_button", {1.0f, 0.97f, 0.9f, 1.0f}, true);
     root->AddComponent<MButton>()->m_touchAni = true;
 
     engine::GameObject* icon = Node("Icon", root, {140, 140}, {0, 0});
-    engine::Image* iconImage = Picture(icon, PropIconPath(static_cast<int>(id)), face);
+    engine::Image* iconImage = Picture(icon, PropIconPath(static_cast<int>(id)), kWhite);
     engine::GameObject* grey = Node("IconMask", root, {140, 140}, {0, 0});
     engine::Image* greyImage = Picture(grey, PropIconPath(static_cast<int>(id)), {0.35f, 0.35f, 0.35f, 0.75f});
     engine::GameObject* ratio = Node("RatioMask", root, {170, 170}, {0, 0});
@@ -157,9 +156,10 @@ UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const s
     ratioImage->fillOrigin = 2;
     ratioImage->SetFillAmount(0);
 
-    engine::GameObject* count = Node("Count", root, {110, 70}, {55, -62});
-    engine::Text* countText = Label(count, "0", 56, kWhite, true);
+    engine::GameObject* count = Node("Count", root, {110, 90}, {48, -56});
+    engine::Text* countText = Label(count, "0", 76, kTitle);
     countText->alignment = engine::TextAnchor::MiddleRight;
+    count->AddComponent<Outline>()->effectColor = kWhite;
 
     engine::GameObject* add = Node("AddIcon", root, {72, 72}, {62, -62});
     engine::Image* addImage = Picture(add, "ui_badge_add", kGreen);

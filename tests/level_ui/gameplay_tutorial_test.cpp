@@ -11,6 +11,7 @@
 #include "src/data/db.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/level_ui/gameplay_tutorial.h"
+#include "src/level_ui/prop_guide.h"
 #include "tests/level_ui/props_fixture.h"
 #include "tests/level_ui/tutorial_road.h"
 
@@ -49,6 +50,10 @@ TEST_F(TutorialBoardTest, HandFollowsTheLowestIdUntilNoneIsInFront) {
     ASSERT_NE(t->Hand(), nullptr);
     EXPECT_TRUE(t->Hand()->gameObject()->activeSelf());
 
+    // Without a view of the target the hand stays where it is.
+    const glm::vec3 handAt = t->Hand()->localPosition();
+    f.Frames(2);
+    EXPECT_EQ(t->Hand()->localPosition(), handAt);
     f.board.Tap(0, 0);  // another id: nothing moves on
     f.Frames();
     EXPECT_EQ(t->TargetProduct(), f.board.P("C1"));
@@ -176,6 +181,16 @@ TEST(TutorialRoadTest, LevelOneAsANewPlayer) {
     const float before = road.gm()->Timer();
     road.Frames(64);
     EXPECT_LT(road.gm()->Timer(), before);
+
+    // The HUD carries the guide over its two prop buttons.
+    engine::GameObject* hud = engine::FindObject("GamePlayLayer");
+    ASSERT_NE(hud, nullptr);
+    auto* guide = hud->GetComponent<PropGuidController>();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(guide->_hintPropItem.get(), nullptr);
+    ASSERT_NE(guide->_backPropItem.get(), nullptr);
+    EXPECT_EQ(guide->_hintPropItem->_propID, PropID::Hint);
+    EXPECT_EQ(guide->_backPropItem->_propID, PropID::Back);
 }
 
 }  // namespace

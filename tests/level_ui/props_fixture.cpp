@@ -17,7 +17,8 @@ std::map<std::string, std::string> PropConsts() {
             {"config/const/GiftConst", "LvBuyProp,5,\n"}};
 }
 
-PropsFixture::PropsFixture(std::map<std::string, std::string> tables, bool guideBundles) {
+PropsFixture::PropsFixture(std::map<std::string, std::string> tables, bool guideBundles, int width, int height)
+    : screens(board.world, width, height) {
     // The guide hands and the move-shelf tip, as the content packs them.
     const std::filesystem::path dir = board.world.dataDir();
     if (guideBundles) {

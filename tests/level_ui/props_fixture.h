@@ -28,7 +28,9 @@ std::map<std::string, std::string> PropConsts();
 class PropsFixture {
 public:
     // guideBundles: pack the guide hand and move-shelf tip bundles.
-    explicit PropsFixture(std::map<std::string, std::string> tables = PropConsts(), bool guideBundles = true);
+    // The screen is 1080 x 1920 unless told (the window tests use 540 x 960).
+    explicit PropsFixture(std::map<std::string, std::string> tables = PropConsts(), bool guideBundles = true,
+                          int width = 1080, int height = 1920);
     ~PropsFixture();
 
     void Start(const std::vector<StageSetup>& stages, float timer = 0, int level = 10);

@@ -97,6 +97,17 @@ TEST_F(PropButtonsTest, FreeUseLeavesTheBagAndRaisesTheEvent) {
     EXPECT_TRUE(Click(hint));
     EXPECT_EQ(Used(), "Hint");
     EXPECT_EQ(Look(hint), "IC1");
+    // A grant notice that leaves no free use shows the count, never the add
+    // badge beside it; a gold revive's notice changes nothing.
+    f.gm().AddFreeProp(PropID::Hint, 0, AddFreeProp::SimpleBooster);
+    EXPECT_EQ(Look(hint), "IC1");
+    f.game().ChangeFreePropCount(PropID::Hint, 2);
+    EXPECT_EQ(Look(hint), "IF2");
+    hint->_free->gameObject()->SetActive(false);
+    DispatcherMgr::Emit("AddFreeProp", AddFreeProp::GoldRevive);
+    EXPECT_EQ(Look(hint), "I");
+    DispatcherMgr::Emit("AddFreeProp", AddFreeProp::SimpleBooster);
+    EXPECT_EQ(Look(hint), "IF2");
 }
 
 TEST_F(PropButtonsTest, EmptyBagReachesTheGameManagerButRaisesNothing) {
@@ -165,12 +176,7 @@ TEST_F(PropButtonsTest, NoFreezeTimeMeansNoCoolDown) {
 class PropCellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::GameObject* root = engine::GameObject::Create("Cell");
-        item = root->AddComponent<PropItem>();
-        item->_icon = engine::GameObject::Create("Icon", root)->AddComponent<engine::Image>();
-        item->_count = engine::GameObject::Create("Count", root)->AddComponent<engine::Text>();
-        item->_add = engine::GameObject::Create("Add", root)->AddComponent<engine::Image>();
-        item->_hook = engine::GameObject::Create("Hook", root);
+        item = PropItem::Build(engine::GameObject::Create("List"), "Cell", {0, 0});
         item->_count->text = "as in template";
     }
     bool AddShown() const { return item->_add->gameObject()->activeSelf(); }
