@@ -107,7 +107,8 @@ TEST_F(FailOffers, BoxBackgroundByGearAndNoOfferWithoutAGearOrAStoreEntry) {
 TEST_F(FailOffers, GivingUpSpendsEnergyOnceThenReplaysOrGoesHome) {
     ConsecutiveFailBox* box = OpenBox();
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(box, "CloseBtn")));
-    EXPECT_EQ(f.Calls(), "energy-1 streak.lose ad.lv");
+    // The box breaks the streak, and so does the game manager's replay.
+    EXPECT_EQ(f.Calls(), "energy-1 streak.lose ad.lv streak.lose");
     EXPECT_EQ(DB::User->LevelFailCount(), 1);  // the replay
     f.Frames(2);
     EXPECT_FALSE(Open("ConsecutiveFailBox"));
@@ -115,7 +116,7 @@ TEST_F(FailOffers, GivingUpSpendsEnergyOnceThenReplaysOrGoesHome) {
     f.energy = false;
     box = OpenBox();
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(box, "CloseBtn")));
-    EXPECT_EQ(f.Calls(), "energy-1 streak.lose ad.lv");
+    EXPECT_EQ(f.Calls(), "energy-1 streak.lose streak.lose ad.lv");
     EXPECT_EQ(DB::User->LevelFailCount(), 2);  // home
 }
 

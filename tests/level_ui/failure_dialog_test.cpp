@@ -184,7 +184,8 @@ TEST_F(FailureDialog, AnAdAnsweringAfterHomeNeverRevives) {
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "HomeBtn")));
     EXPECT_TRUE(f.ReleaseAd());
     f.Frames(64);
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1) streak.lose energy-1 ad.lv");
+    // The dialog breaks the streak, and so does the way home.
+    EXPECT_EQ(f.Calls(), "ad.rewarded(1) streak.lose streak.lose energy-1 ad.lv");
     EXPECT_FALSE(f.gm().LevelPlaying());
     EXPECT_EQ(f.game().Statistics()._reviveByAdCount, 0);
     EXPECT_FALSE(Open());
@@ -210,7 +211,7 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     f.Frames(128);
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "CloseBtn")));
     f.board.world.Click(f.screens.Part(d, "HomeBtn"));
-    EXPECT_EQ(f.Calls(), "streak.lose energy-1 ad.lv");
+    EXPECT_EQ(f.Calls(), "streak.lose streak.lose energy-1 ad.lv");
     f.Frames(64);
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 2);

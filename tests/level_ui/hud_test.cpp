@@ -5,12 +5,14 @@
 
 #include "engine/anim/skeleton_animation.h"
 #include "engine/ui/graphic.h"
+#include "src/gameplay/views/product_view.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/level_ui/gameplay_tutorial.h"
 #include "src/level_ui/props_item.h"
 #include "src/level_ui/star_effects.h"
 #include "tests/level_ui/hud_fixture.h"
+#include "tests/support/screens.h"
 
 namespace leveluitest {
 namespace {
@@ -185,6 +187,24 @@ TEST(Hud, MoreStagesThanMarkerTemplatesGiveNoMarkersAndNoIconMove) {
     EXPECT_EQ(f.hud()->_currenStageProgressText.get(), nullptr);
 }
 
+TEST(Hud, WithoutAnyStageTheHudStartsWithNoMarkers) {
+    shelftest::World world;
+    shelftest::Screens screens(world);
+    screens.layers()->CreateLayer(1);
+    ASSERT_TRUE(DB::Init());
+    ASSERT_EQ(Orvel::Tessarine::GamePlay::GameManager::Instance()->StageInfosCount(), 0);
+    auto* hud = dynamic_cast<GamePlayLayer*>(
+        screens.layers()->LoadContent(1, Orvel::Tessarine::GamePlay::GameManager::GamePlayLayerPath));
+    ASSERT_NE(hud, nullptr);
+    world.Step(2);  // started: reset with no level
+    EXPECT_EQ(hud->stageProgressRoot->gameObject()->childCount(), 0u);
+    EXPECT_TRUE(hud->_allStageProgress.empty());
+    auto& icon = dynamic_cast<engine::RectTransform&>(hud->_completeIconSkeletonGraphic->transform());
+    EXPECT_EQ(icon.anchoredPosition(), glm::vec2(0, -370));
+    EXPECT_EQ(screens.Text(hud, "TimerText"), "0:00");
+    EXPECT_EQ(screens.Text(hud, "ComboText"), "");
+}
+
 TEST(Hud, PauseFollowsLayerThreeAndTheBannerWithIt) {
     HudFixture f;
     DB::User->MaxPassedLevel(2);
@@ -301,6 +321,21 @@ TEST(Hud, ReviveBackgroundFollowsTheReviveEvent) {
     EXPECT_TRUE(f.Active("ReviveImage"));
     Orvel::EventSystem::EventDispatcher::DispatchEvent(nullptr, Orvel::EventSystem::Witness<GameReviveEvent>::_, false);
     EXPECT_FALSE(f.Active("ReviveImage"));
+}
+
+TEST(Hud, ABurstStarThePoolCannotGiveStillRevealsItsProduct) {
+    HudFixture f;
+    ASSERT_TRUE(f.Enter(3));
+    Product* p = f.road.FrontProducts().at(0);
+    engine::GameObject* model = Orvel::Tessarine::GamePlay::ProductView::GetProductView(p)->SceneObject();
+    ASSERT_NE(model, nullptr);
+    model->SetActive(false);  // changed into a star product, waiting for its star
+    auto* burst = engine::GameObject::Create("StarSpawn")->AddComponent<StarSpawnItem>();
+    burst->SpawnStars({p});
+    f.Seconds(2);
+    EXPECT_TRUE(f.road.Logged("StarItem") || f.road.world.Logged("StarItem"));  // no pool for the stars
+    EXPECT_TRUE(model->activeSelf());
+    EXPECT_TRUE(burst->_close);
 }
 
 }  // namespace
