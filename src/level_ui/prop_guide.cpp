@@ -158,33 +158,7 @@ engine::Routine PropGuidController::PlayHintAnimation() {
         co_return;
     }
     UpdateFinger(_hintAnimator.get(), false);
-    while (true) {
-        if (!CheckHintGuidGroup()) {
-            ShowHand(_hintAnimator.get(), false);
-            _playHintAnimation = false;
-            co_return;
-        }
-        ShowHand(_hintAnimator.get(), true);
-        int left = _propGuidConst->HintGuidAniPerNum;
-        while (left > 0) {
-            if (engine::Animator* hand = _hintAnimator.get()) hand->Play(GuidState, 0, 0);
-            --left;
-            const float play = _propGuidConst->GuidAnimationTime;
-            if (play > 0) {
-                co_await engine::WaitForSeconds{play};
-            } else {
-                co_await engine::NextFrame{};
-            }
-            if (!CheckHintGuidGroup()) left = 0;
-        }
-        ShowHand(_hintAnimator.get(), false);
-        const float pause = _propGuidConst->HintGuidAniInterval;
-        if (pause > 0) {
-            co_await engine::WaitForSeconds{pause};
-        } else {
-            co_await engine::NextFrame{};
-        }
-    }
+    co_await GuideSeries(false);
 }
 
 engine::Routine PropGuidController::PlayBackAnimation() {
@@ -197,16 +171,21 @@ engine::Routine PropGuidController::PlayBackAnimation() {
     }
     UpdateFinger(_backAnimator.get(), true);
     co_await engine::WaitForSeconds{kBackGuideDelay};
+    co_await GuideSeries(true);
+}
+
+// The hand's series over one prop button until the guide no longer applies.
+engine::Routine PropGuidController::GuideSeries(bool back) {
     while (true) {
-        if (!CheckBackCanGuid()) {
-            ShowHand(_backAnimator.get(), false);
-            _playBackAnimation = false;
+        if (!(back ? CheckBackCanGuid() : CheckHintGuidGroup())) {
+            ShowHand(Hand(back), false);
+            (back ? _playBackAnimation : _playHintAnimation) = false;
             co_return;
         }
-        ShowHand(_backAnimator.get(), true);
-        int left = _propGuidConst->BackGuidAniPerNum;
+        ShowHand(Hand(back), true);
+        int left = back ? _propGuidConst->BackGuidAniPerNum : _propGuidConst->HintGuidAniPerNum;
         while (left > 0) {
-            if (engine::Animator* hand = _backAnimator.get()) hand->Play(GuidState, 0, 0);
+            if (engine::Animator* hand = Hand(back)) hand->Play(GuidState, 0, 0);
             --left;
             const float play = _propGuidConst->GuidAnimationTime;
             if (play > 0) {
@@ -214,10 +193,10 @@ engine::Routine PropGuidController::PlayBackAnimation() {
             } else {
                 co_await engine::NextFrame{};
             }
-            if (!CheckBackCanGuid()) left = 0;
+            if (!(back ? CheckBackCanGuid() : CheckHintGuidGroup())) left = 0;
         }
-        ShowHand(_backAnimator.get(), false);
-        const float pause = _propGuidConst->BackGuidAniInterval;
+        ShowHand(Hand(back), false);
+        const float pause = back ? _propGuidConst->BackGuidAniInterval : _propGuidConst->HintGuidAniInterval;
         if (pause > 0) {
             co_await engine::WaitForSeconds{pause};
         } else {

@@ -73,6 +73,8 @@ private:
     // Shows or hides the finger by its condition, counting a new level.
     void UpdateFinger(engine::Animator* hand, bool back);
     static void ShowHand(engine::Animator* hand, bool shown);
+    engine::Routine GuideSeries(bool back);
+    engine::Animator* Hand(bool back) const { return (back ? _backAnimator : _hintAnimator).get(); }
 
     std::shared_ptr<const PropGuidConst> _propGuidConst;
     Orvel::EventSystem::EventSubscriber _subscriber;

@@ -132,20 +132,29 @@ void OwnServerLogin::Login(PlatformType type, LoginCallback callback, const void
     });
 }
 
-void OwnServerLogin::LoginGuest() {
-    DispatcherMgr::Emit("Guest_Login", GuestLoginState::Start);
-    HttpHeaders headers;
-    headers["Content-Type"] = "application/x-www-form-urlencoded";
+// The token request's form, in the order the service reads it.
+HttpHeaders OwnServerLogin::TokenForm(const std::string& externalToken, const std::string& provider) {
     HttpHeaders form;
     form["grant_type"] = "external";
     form["scope"] = "all.full_access";
     form["client_id"] = LoginCfg::clientId;
     form["client_secret"] = LoginCfg::ClientSecret();
-    form["external_token"] = engine::Device::Current().UniqueId();
-    form["provider"] = "guest";
+    form["external_token"] = externalToken;
+    form["provider"] = provider;
+    return form;
+}
+
+engine::HttpHandle OwnServerLogin::PostTokenRequest(const HttpHeaders& form) {
+    HttpHeaders headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    return httpMgr->Post(LoginCfg::OwnServerUrl(), headers, form,
+                         engine::Bind(this, &OwnServerLogin::_onLoginRequestFinished));
+}
+
+void OwnServerLogin::LoginGuest() {
+    DispatcherMgr::Emit("Guest_Login", GuestLoginState::Start);
     signReqGuestAborted = false;
-    signReqGuest = httpMgr->Post(LoginCfg::OwnServerUrl(), headers, form,
-                                 engine::Bind(this, &OwnServerLogin::_onLoginRequestFinished));
+    signReqGuest = PostTokenRequest(TokenForm(engine::Device::Current().UniqueId(), "guest"));
 }
 
 void OwnServerLogin::OnSignIn(bool ok, PlatformType platform, const std::string& token) {
@@ -156,17 +165,9 @@ void OwnServerLogin::OnSignIn(bool ok, PlatformType platform, const std::string&
         cType = PlatformType::None;
         return;
     }
-    HttpHeaders headers;
-    headers["Content-Type"] = "application/x-www-form-urlencoded";
-    HttpHeaders form;
-    form["grant_type"] = "external";
-    form["scope"] = "all.full_access";
-    form["client_id"] = LoginCfg::clientId;
-    form["client_secret"] = LoginCfg::ClientSecret();
-    form["external_token"] = token;
-    form["provider"] = PlatformName(platform);
+    HttpHeaders form = TokenForm(token, PlatformName(platform));
     form["guest_external_token"] = engine::Device::Current().UniqueId();
-    httpMgr->Post(LoginCfg::OwnServerUrl(), headers, form, engine::Bind(this, &OwnServerLogin::_onLoginRequestFinished));
+    PostTokenRequest(form);
 }
 
 void OwnServerLogin::AbortGuestSignIn() {

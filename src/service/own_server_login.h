@@ -106,6 +106,8 @@ protected:
 private:
     void OnSignIn(bool ok, PlatformType platform, const std::string& token);
     void _onLoginRequestFinished(const engine::HttpResponse* resp);
+    static HttpHeaders TokenForm(const std::string& externalToken, const std::string& provider);
+    engine::HttpHandle PostTokenRequest(const HttpHeaders& form);
 
     HttpMgr* httpMgr = nullptr;
     LoginCallback onLoginCallback;

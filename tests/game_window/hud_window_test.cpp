@@ -13,6 +13,7 @@
 #include "engine/core/template.h"
 #include "engine/scene3d/camera.h"
 #include "engine/window/window.h"
+#include "tests/game_window/window_pixels.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
@@ -28,19 +29,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gwtest::At;
+using gwtest::HaveDisplay;
+using gwtest::kNoDisplay;
+using gwtest::Rgb;
 using Orvel::Tessarine::GamePlay::GameManager;
-
-struct Rgb {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-
-Rgb At(const engine::window::Pixels& p, glm::vec2 screen) {  // screen pixels from the lower left
-    const int x = std::clamp(static_cast<int>(screen.x), 0, p.width - 1);
-    const int y = std::clamp(static_cast<int>(screen.y), 0, p.height - 1);
-    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-}
 
 // The centre of a UI part on screen.
 glm::vec2 Centre(engine::GameObject* part) {
@@ -50,8 +43,7 @@ glm::vec2 Centre(engine::GameObject* part) {
 }
 
 TEST(HudWindow, TheHudOverAThreeStageLevel) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     {
         shelftest::World world;
         shelftest::Screens screens(world, 540, 960);

@@ -16,6 +16,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
+#include "tests/game_window/window_pixels.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
@@ -30,23 +31,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gwtest::At;
+using gwtest::HaveDisplay;
+using gwtest::kNoDisplay;
+using gwtest::Rgb;
 using gptest::GameManager;
 using gptest::LevelRoad;
 using gptest::Product;
 
 constexpr double kDt = 1.0 / 64;
-
-struct Rgb {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-
-Rgb At(const engine::window::Pixels& p, const glm::vec2& screen) {  // screen pixels from the lower left
-    const int x = std::clamp(static_cast<int>(screen.x), 0, p.width - 1);
-    const int y = std::clamp(static_cast<int>(screen.y), 0, p.height - 1);
-    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-}
 
 int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
@@ -101,16 +94,11 @@ void Click(engine::window::SdlWindow& window, const glm::vec2& screen) {
     Frames(window, 2);
 }
 
-bool HaveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 // A small level, built from tables and played with the mouse: each click
 // goes from the window's input through the touch area and the camera's ray
 // to a shelf slot, until the first stage is cleared.
 TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     {
         LevelRoad road(540, 960);
         ASSERT_TRUE(road.Load());
@@ -164,7 +152,7 @@ TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
 class ContentLevel : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+        if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
         LevelRoad::UseHudStandIn();
         for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
         ASSERT_TRUE(DB::Init());

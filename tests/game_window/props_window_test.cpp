@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
+#include "tests/game_window/window_pixels.h"
 #include "src/config/cf_const.h"
 #include "src/data/db.h"
 #include "src/economy/shop_services.h"
@@ -22,15 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const engine::window::Pixels& p, int x, int y) {  // from the lower left
-    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-}
+using gwtest::At;
+using gwtest::HaveDisplay;
+using gwtest::kNoDisplay;
+using gwtest::Rgb;
 
 struct ReadyAds : IAdService {
     bool IsRewardedVideoReady(REWARD_PLACE) const override { return true; }
@@ -39,8 +35,7 @@ struct ReadyAds : IAdService {
 class PropsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+        if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
         auto tables = lutest::PropConsts();
         tables["config/const/AdsConst"] = "HintAdNum,2,\nBackAdNum,2,\n";
         f = std::make_unique<lutest::PropsFixture>(tables, true, 540, 960);

@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
+#include "tests/game_window/window_pixels.h"
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
 #include "src/level_ui/failure_dialog.h"
@@ -23,15 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const engine::window::Pixels& p, int x, int y) {  // from the lower left
-    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-}
+using gwtest::At;
+using gwtest::HaveDisplay;
+using gwtest::kNoDisplay;
+using gwtest::Rgb;
 
 // Opens the dialog at path over a bright level-coloured screen, runs past its
 // opening and writes the picture; then prepare adjusts what it shows.
@@ -79,13 +75,8 @@ engine::window::Pixels Shoot(const char* path, const char* file, const std::func
     return pixels;
 }
 
-bool NoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return !display || !*display;
-}
-
 TEST(ResultsWindow, VictoryDialogWithTheStarAd) {
-    if (NoDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     engine::window::Pixels p = Shoot<VictoryControl>(VictoryControl::TemplatePath, "victory_dialog.png", [](VictoryControl* d) {
         d->starNum = 24;
         d->starTex->text = "24";
@@ -99,7 +90,7 @@ TEST(ResultsWindow, VictoryDialogWithTheStarAd) {
 }
 
 TEST(ResultsWindow, FailureDialogWithBothRevives) {
-    if (NoDisplay()) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     engine::window::Pixels p = Shoot<GameScene::FailureControl>(GameScene::FailureControl::TemplatePath,
                                                                  "failure_dialog.png", [](GameScene::FailureControl*) {});
     ASSERT_GT(p.width, 0);

@@ -13,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
+#include "tests/game_window/window_pixels.h"
 #include "src/economy/global.h"
 #include "src/ui/common_boxes.h"
 #include "tests/support/screens.h"
@@ -34,19 +35,13 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const engine::window::Pixels& p, int x, int y) {  // from the lower left
-    size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-}
+using gwtest::At;
+using gwtest::HaveDisplay;
+using gwtest::kNoDisplay;
+using gwtest::Rgb;
 
 TEST(ScreensWindow, TwoButtonMessageBoxOverADimmedScreen) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display: scripts/test runs these under xvfb-run";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     shelftest::World world;
     engine::window::Options o;
     o.audio = false;
