@@ -14,7 +14,7 @@
 #include "src/gameplay/game_log.h"
 #include "src/level_ui/prop_item.h"
 #include "src/level_ui/props_running_game.h"
-#include "src/level_ui/ui_build.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/service/log_event.h"
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"
@@ -218,14 +218,8 @@ void PropNotEnoughDialog::_iAPBuySuc(const StoreInfo& /*info*/) { Close(); }
 
 namespace {
 
-using namespace level_ui_build;
+using namespace HudParts;
 using engine::GameObject;
-
-Language::LanguageText* Keyed(engine::Text* label, const std::string& key) {
-    auto* lt = label->gameObject()->AddComponent<Language::LanguageText>();
-    lt->key = key;
-    return lt;
-}
 
 GameObject* Panel(GameObject& root, glm::vec2 size) {
     GameObject* panel = Node("Root", &root, size, {0, 40});
@@ -278,7 +272,7 @@ const engine::TemplateRegistration buyPropTemplate(
         dialog->goldPropNumTex = OfferRow(gold, &buyIcon);
         dialog->imgBuyIcon = buyIcon;
         engine::Text* price = nullptr;
-        dialog->buyBtn = Button(gold, "BuyBtn", {300, 130}, {215, 0}, "ui_btn_green", kGreen, "200", &price);
+        dialog->buyBtn = Button(gold, "BuyBtn", {300, 130}, {215, 0}, kGreen, "200", &price, ShopButton("ui_btn_green"));
         static_cast<engine::RectTransform&>(price->transform()).SetAnchoredPosition({30, 4});
         dialog->goldTex = price;
         Picture(Node("Coin", dialog->buyBtn->gameObject(), {60, 60}, {-90, 4}), "ui_coin", kYellow);
@@ -293,12 +287,12 @@ const engine::TemplateRegistration buyPropTemplate(
         adBtn->m_touchAni = true;
         dialog->btnAdv = adBtn;
         GameObject* watch = Node("Watch", ad, {300, 130}, {215, 0});
-        Picture(watch, "ui_btn_blue", kBlue);
-        engine::Text* free = Label(Node("Text", watch, {200, 100}, {30, 4}), "Free", 52, kWhite, true);
+        Picture(watch, "ui_btn_blue", kLightBlue);
+        engine::Text* free = Label(Node("Text", watch, {200, 100}, {30, 4}), "Free", 52, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
         Keyed(free, "Language902");
         Picture(Node("Video", watch, {60, 44}, {-95, 4}), "ui_icon_video", kWhite);
 
-        dialog->closeBtn = Button(panel, "BtnClose", {112, 112}, {0, 0}, "ui_btn_round", kRed, "X", nullptr);
+        dialog->closeBtn = Button(panel, "BtnClose", {112, 112}, {0, 0}, kRed, "X", nullptr, ShopButton("ui_btn_round"));
         auto& closeRt = static_cast<engine::RectTransform&>(dialog->closeBtn->transform());
         closeRt.SetAnchorMin({1, 1});
         closeRt.SetAnchorMax({1, 1});
@@ -316,11 +310,11 @@ const engine::TemplateRegistration propNotEnoughTemplate(
         engine::Text* body = Label(Node("Content", panel, {760, 110}, {0, 190}), "Get a bundle and keep going", 44, kBody);
         Keyed(body, "Language904");
         dialog->iconImg = Picture(Node("Icon", panel, {200, 200}, {0, 20}), "", kWhite);
-        dialog->numTex = Label(Node("Num", panel, {200, 80}, {150, -60}), "x5", 60, kTitle, false);
+        dialog->numTex = Label(Node("Num", panel, {200, 80}, {150, -60}), "x5", 60, kTitle);
         engine::Text* price = nullptr;
-        dialog->buyBtn = Button(panel, "BtnBuy", {400, 140}, {0, -250}, "ui_btn_green", kGreen, "", &price);
+        dialog->buyBtn = Button(panel, "BtnBuy", {400, 140}, {0, -250}, kGreen, "", &price, ShopButton("ui_btn_green"));
         dialog->priceTex = price;
-        dialog->closeBtn = Button(panel, "BtnClose", {112, 112}, {414, 324}, "ui_btn_round", kRed, "X", nullptr);
+        dialog->closeBtn = Button(panel, "BtnClose", {112, 112}, {414, 324}, kRed, "X", nullptr, ShopButton("ui_btn_round"));
     });
 
 }  // namespace

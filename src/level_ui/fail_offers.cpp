@@ -13,7 +13,7 @@
 #include "src/economy/global.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_end_neighbours.h"
-#include "src/level_ui/results_layout.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/service/log_event.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/scene_mgr.h"
@@ -186,23 +186,23 @@ void ConsecutiveFailBanner::OnDestroy() {
 
 namespace {
 
-using namespace results_layout;
+using namespace HudParts;
 using engine::GameObject;
 
 constexpr const char* kPropCellPath = "Prefabs/UI/ConsecutiveFailPropItem";
 
 PropItem* BuildCell(GameObject& root) {
     root.UseTransform<engine::RectTransform>().SetSizeDelta({200, 200});
-    Picture(&root, "ui_cell", {0.97f, 0.90f, 0.78f, 1.0f}, false);
+    Picture(&root, "ui_cell", {0.97f, 0.90f, 0.78f, 1.0f}, false, kSliced);
     auto* item = root.AddComponent<PropItem>();
-    item->_icon = Picture(Node("Icon", &root, {130, 130}, {0, 20}), "", kBlue, false);
+    item->_icon = Picture(Node("Icon", &root, {130, 130}, {0, 20}), "", kDialogBlue, false, kSliced);
     item->_count = TextNode("Count", &root, {190, 56}, {0, -70}, "X1", 44, kTitle);
     GameObject* add = Node("Add", &root, {56, 56}, {-120, 0});
-    item->_add = Picture(add, "icon_plus", kGreen, false);
+    item->_add = Picture(add, "icon_plus", kGreen, false, kSliced);
     TextNode("Text", add, {56, 56}, {0, 0}, "+", 48, kWhite);
     add->SetActive(false);
     item->_hook = Node("Hook", &root, {60, 60}, {70, 70});
-    Picture(item->_hook.get(), "icon_check", kGreen, false);
+    Picture(item->_hook.get(), "icon_check", kGreen, false, kSliced);
     item->_hook->SetActive(false);
     return item;
 }
@@ -213,7 +213,7 @@ void BuildBox(GameObject& root) {
     Stretch(root);
     Mask(root, 0.94f);
     auto* box = root.AddComponent<ConsecutiveFailBox>();
-    GameObject* panel = Panel(root, {920, 1080}, {0, 20});
+    GameObject* panel = Panel(root, {920, 1080}, {0, 20}, kSliced);
     box->tfRoot = &panel->transform();
     box->_bg = panel->GetComponent<engine::Image>();
     box->_bgSprites = {"ui_fail_gift_1", "ui_fail_gift_2", "ui_fail_gift_3"};
@@ -235,20 +235,20 @@ void BuildBox(GameObject& root) {
     }
     part1->SetActive(false);
     engine::Text* price = nullptr;
-    box->_buyButton = Button(panel, "BuyBtn", {560, 150}, {0, -330}, kGreen, "$0", &price);
+    box->_buyButton = Button(panel, "BuyBtn", {560, 150}, {0, -330}, kGreen, "$0", &price, kDialogButton);
     box->_price = price;
     engine::Text* giveUp = nullptr;
-    box->_closeButton = Button(panel, "CloseBtn", {112, 112}, {420, 500}, kRed, "X", &giveUp);
+    box->_closeButton = Button(panel, "CloseBtn", {112, 112}, {420, 500}, kRed, "X", &giveUp, kDialogButton);
 }
 
 void BuildBanner(GameObject& root) {
     auto& rt = root.UseTransform<engine::RectTransform>();
     rt.SetSizeDelta({1000, 280});
     auto* banner = root.AddComponent<ConsecutiveFailBanner>();
-    const glm::vec4 gearColours[] = {kBlue, kOrange, kRed};
+    const glm::vec4 gearColours[] = {kDialogBlue, kOrange, kRed};
     for (int k = 0; k < 3; ++k) {
         GameObject* bg = Node("Background" + std::to_string(k + 1), &root, {1000, 280}, {0, 0});
-        Picture(bg, "ui_banner", gearColours[k], false);
+        Picture(bg, "ui_banner", gearColours[k], false, kSliced);
         bg->SetActive(false);
         banner->_backgrounds.emplace_back(bg);
     }
@@ -260,7 +260,7 @@ void BuildBanner(GameObject& root) {
     }
     banner->_propItem = engine::Template::Find(kPropCellPath);
     engine::Text* price = nullptr;
-    banner->_buyButton = Button(&root, "BuyBtn", {260, 130}, {350, 0}, kGreen, "$0", &price);
+    banner->_buyButton = Button(&root, "BuyBtn", {260, 130}, {350, 0}, kGreen, "$0", &price, kDialogButton);
     banner->_price = price;
 }
 

@@ -22,7 +22,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/neighbours.h"
-#include "src/level_ui/results_layout.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/level_ui/revive_manager.h"
 #include "src/service/log_event.h"
 #include "src/ui/audio_mgr.h"
@@ -372,7 +372,7 @@ void FailureControl::OnDestroy() {
 
 namespace {
 
-using namespace results_layout;
+using namespace HudParts;
 using engine::GameObject;
 
 // A node placed from the top edge of its parent, so a shorter background
@@ -404,12 +404,12 @@ void BuildFailureDialog(GameObject& root) {
     auto& bgRt = static_cast<engine::RectTransform&>(bg->transform());
     bgRt.SetPivot({0.5f, 1.0f});
     bgRt.SetAnchoredPosition({0, 0});
-    fail->_bg = Picture(bg, "ui_panel_rim", kPanelEdge, true);
+    fail->_bg = Picture(bg, "ui_panel_rim", kPanelEdge, true, kSliced);
     GameObject* face = GameObject::Create("Face", bg);
     Stretch(*face);
     static_cast<engine::RectTransform&>(face->transform()).SetOffsetMin({10, 10});
     static_cast<engine::RectTransform&>(face->transform()).SetOffsetMax({-10, -10});
-    Picture(face, "ui_panel", kPanel, false);
+    Picture(face, "ui_panel", kPanel, false, kSliced);
 
     Keyed(TextNode("Title", panel, {760, 110}, {0, 570}, "Level Failed", 72, kTitle), "Language1201");
 
@@ -424,42 +424,42 @@ void BuildFailureDialog(GameObject& root) {
 
     GameObject* blocks = Node("GoldBlockRoot", slide, {860, 150}, {1100, 0});
     fail->_goldBlockRoot = blocks;
-    Picture(Node("GoldBlockIcon", blocks, {110, 110}, {-360, 0}), "icon_gold_block", kGold, false);
+    Picture(Node("GoldBlockIcon", blocks, {110, 110}, {-360, 0}), "icon_gold_block", kGold, false, kSliced);
     fail->_goldBlockCountText = TextNode("GoldBlockCount", blocks, {110, 60}, {-360, -60}, "0", 40, kTitle);
     fail->_goldBlockText = TextNode("GoldBlockText", blocks, {660, 140}, {70, 0}, "", 42, kBody);
     Keyed(fail->_goldBlockText.get(), "Language494")->bAwake = false;
 
     GameObject* time = Node("TimeRoot", panel, {400, 120}, {-60, 270});
-    Picture(Node("Clock", time, {100, 100}, {-120, 0}), "icon_clock", kBlue, false);
-    fail->_addTimes = TextNode("AddTimes", time, {240, 100}, {60, 0}, "+0s", 64, kBlue);
+    Picture(Node("Clock", time, {100, 100}, {-120, 0}), "icon_clock", kDialogBlue, false, kSliced);
+    fail->_addTimes = TextNode("AddTimes", time, {240, 100}, {60, 0}, "+0s", 64, kDialogBlue);
     fail->hintPropObject = Node("HintProp", panel, {120, 120}, {230, 270});
-    Picture(fail->hintPropObject.get(), "Sprites/Icon/prop10", kOrange, false);
+    Picture(fail->hintPropObject.get(), "Sprites/Icon/prop10", kOrange, false, kSliced);
     fail->hintPropObject->SetActive(false);
     fail->backPropObject = Node("BackProp", panel, {120, 120}, {230, 270});
-    Picture(fail->backPropObject.get(), "Sprites/Icon/prop14", kOrange, false);
+    Picture(fail->backPropObject.get(), "Sprites/Icon/prop14", kOrange, false, kSliced);
     fail->backPropObject->SetActive(false);
 
     engine::Text* goldLabel = nullptr;
-    fail->_goldRevive = Button(panel, "GoldReviveBtn", {660, 170}, {0, 90}, kGreen, "Revive", &goldLabel);
+    fail->_goldRevive = Button(panel, "GoldReviveBtn", {660, 170}, {0, 90}, kGreen, "Revive", &goldLabel, kDialogButton);
     Keyed(goldLabel, "Language1206");
     goldLabel->gameObject()->transform().SetLocalPosition({-110, 4, 0});
     static_cast<engine::RectTransform&>(goldLabel->gameObject()->transform()).SetSizeDelta({360, 120});
-    Picture(Node("GoldIcon", fail->_goldRevive->gameObject(), {80, 80}, {150, 4}), "icon_gold", kGold, false);
+    Picture(Node("GoldIcon", fail->_goldRevive->gameObject(), {80, 80}, {150, 4}), "icon_gold", kGold, false, kSliced);
     fail->_goldNumber = TextNode("GoldNumber", fail->_goldRevive->gameObject(), {160, 100}, {250, 4}, "0", 56, kWhite);
     FadedIn(fail->_goldRevive->gameObject());
 
     engine::Text* adLabel = nullptr;
-    fail->adBtn = Button(panel, "AdReviveBtn", {660, 170}, {0, -110}, kBlue, "Revive", &adLabel);
+    fail->adBtn = Button(panel, "AdReviveBtn", {660, 170}, {0, -110}, kDialogBlue, "Revive", &adLabel, kDialogButton);
     Keyed(adLabel, "Language1206");
     adLabel->gameObject()->transform().SetLocalPosition({-60, 4, 0});
-    Picture(Node("AdIcon", fail->adBtn->gameObject(), {90, 70}, {220, 4}), "icon_video", kWhite, false);
+    Picture(Node("AdIcon", fail->adBtn->gameObject(), {90, 70}, {220, 4}), "icon_video", kWhite, false, kSliced);
     GameObject* counter = Node("AdNum", fail->adBtn->gameObject(), {76, 76}, {318, 62});
-    Picture(counter, "ui_badge", kRed, false);
+    Picture(counter, "ui_badge", kRed, false, kSliced);
     fail->adNumTex = TextNode("AdNumText", counter, {70, 70}, {0, 0}, "0", 40, kWhite);
     FadedIn(fail->adBtn->gameObject());
 
     GameObject* countdown = Node("AdTimeLeftRoot", panel, {660, 80}, {0, -235});
-    Picture(Node("Clock", countdown, {60, 60}, {-150, 0}), "icon_clock", kBody, false);
+    Picture(Node("Clock", countdown, {60, 60}, {-150, 0}), "icon_clock", kBody, false, kSliced);
     fail->countdownTex = TextNode("Countdown", countdown, {260, 70}, {30, 0}, "00:00:00", 46, kBody);
     fail->_adTimeLeftRoot = countdown;
     countdown->SetActive(false);
@@ -469,23 +469,23 @@ void BuildFailureDialog(GameObject& root) {
     fail->victoriesActivityTipObj->SetActive(false);
 
     engine::Text* homeLabel = nullptr;
-    MButton* home = Button(panel, "HomeBtn", {440, 140}, {0, -420}, kOrange, "Home", &homeLabel);
+    MButton* home = Button(panel, "HomeBtn", {440, 140}, {0, -420}, kOrange, "Home", &homeLabel, kDialogButton);
     Keyed(homeLabel, "Language1205");
 
     GameObject* freeGold = Node("FreeGold", panel, {820, 150}, {0, -570});
-    Picture(freeGold, "ui_panel", kWhite, false);
+    Picture(freeGold, "ui_panel", kWhite, false, kSliced);
     Keyed(TextNode("Text", freeGold, {560, 100}, {-100, 0}, "Free gold", 44, kBody), "Language1209");
-    Picture(Node("Icon", freeGold, {90, 90}, {290, 0}), "icon_video", kBlue, false);
+    Picture(Node("Icon", freeGold, {90, 90}, {290, 0}), "icon_video", kDialogBlue, false, kSliced);
     fail->free = freeGold->AddComponent<FreeGold>();
     freeGold->SetActive(false);
 
-    MButton* close = Button(panel, "CloseBtn", {112, 112}, {430, 620}, kRed, "X");
+    MButton* close = Button(panel, "CloseBtn", {112, 112}, {430, 620}, kRed, "X", nullptr, kDialogButton);
     fail->tfCloseBtn = &close->transform();
     dialog->closeBtn = close;
 
     GameObject* inputMask = GameObject::Create("InputMask", &root);
     Stretch(*inputMask);
-    Picture(inputMask, "", {0, 0, 0, 0}, true);
+    Picture(inputMask, "", {0, 0, 0, 0}, true, kSliced);
     fail->maskObject = inputMask;
     inputMask->SetActive(false);
 

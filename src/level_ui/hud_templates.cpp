@@ -125,7 +125,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     Picture(starIcon, "ui_star", kGold);
     hud->_starCountText = Label(Node("StarCountText", stars, {140, 90}, {40, 0}), "0", 52, kWhite);
 
-    MButton* ads = Button(&root, "AdsBtn", {128, 128}, {450, -100}, kRed, "AD", nullptr, kTop);
+    MButton* ads = Button(&root, "AdsBtn", {128, 128}, {450, -100}, kRed, "AD", nullptr, {}, kTop);
     hud->_adsBtnObj = ads;
 
     // The combo bar under the top bar.
@@ -216,7 +216,8 @@ MButton* KeyedButton(GameObject* parent, const std::string& name, glm::vec2 size
 engine::Text* KeyedLabel(GameObject* parent, const std::string& name, glm::vec2 size, glm::vec2 pos,
                          const std::string& text, int fontSize, glm::vec4 color, const std::string& key) {
     engine::Text* label = Label(Node(name, parent, size, pos), text, fontSize, color);
-    return Keyed(label, key);
+    Keyed(label, key);
+    return label;
 }
 
 void BuildPauseDialog(GameObject& root) {

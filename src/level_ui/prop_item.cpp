@@ -6,7 +6,7 @@
 #include "src/assets/load_mgr.h"
 #include "src/core/prop_id.h"
 #include "src/gameplay/game_log.h"
-#include "src/level_ui/ui_build.h"
+#include "src/level_ui/hud_parts.h"
 
 namespace {
 
@@ -69,13 +69,13 @@ void PropItem::SetFailPropInfo(int id, int count, bool showAdd) {
 }
 
 PropItem* PropItem::Build(engine::GameObject* parent, const std::string& name, glm::vec2 pos) {
-    using namespace level_ui_build;
+    using namespace HudParts;
     engine::GameObject* root = Node(name, parent, {160, 190}, pos);
     engine::Image* icon = Picture(Node("Icon", root, {130, 130}, {0, 22}), "", kYellow);
-    engine::Text* count = Label(Node("Count", root, {160, 56}, {0, -66}), "", 44, kWhite, true);
+    engine::Text* count = Label(Node("Count", root, {160, 56}, {0, -66}), "", 44, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
     engine::GameObject* add = Node("Add", root, {56, 56}, {56, 70});
     engine::Image* addImage = Picture(add, "ui_badge_add", kGreen);
-    Label(Node("Plus", add, {56, 56}, {0, 3}), "+", 46, kWhite, true);
+    Label(Node("Plus", add, {56, 56}, {0, 3}), "+", 46, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
     add->SetActive(false);
     engine::GameObject* hook = Node("Hook", root, {80, 64}, {0, -62});
     Picture(hook, "ui_check", kGreen);

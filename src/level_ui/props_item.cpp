@@ -14,7 +14,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/level_ui/prop_item.h"
 #include "src/level_ui/props_running_game.h"
-#include "src/level_ui/ui_build.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/ui/mbutton.h"
 
 using Orvel::Tessarine::GamePlay::AddFreeProp;
@@ -140,7 +140,7 @@ void UIPropsItem::UpdateFreePropInfo(Game::FreePropNumberChange* /*e*/) { Update
 void UIPropsItem::OnPropChange(int /*oldCount*/, int newCount) { UpdateStatus(newCount); }
 
 UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const std::string& name, glm::vec2 pos) {
-    using namespace level_ui_build;
+    using namespace HudParts;
     engine::GameObject* root = Node(name, parent, {190, 190}, pos);
     Picture(root, "ui_prop_button", {1.0f, 0.97f, 0.9f, 1.0f}, true);
     root->AddComponent<MButton>()->m_touchAni = true;
@@ -163,17 +163,17 @@ UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const s
 
     engine::GameObject* add = Node("AddIcon", root, {72, 72}, {62, -62});
     engine::Image* addImage = Picture(add, "ui_badge_add", kGreen);
-    Label(Node("Plus", add, {72, 72}, {0, 4}), "+", 60, kWhite, true);
+    Label(Node("Plus", add, {72, 72}, {0, 4}), "+", 60, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
 
     engine::GameObject* lock = Node("Lock", root, {96, 96}, {0, 10});
     engine::Image* lockImage = Picture(lock, "ui_badge_lock", {0.45f, 0.42f, 0.40f, 1.0f});
     engine::GameObject* limit = Node("LevelLimit", root, {220, 56}, {0, -72});
-    engine::Text* limitText = Label(limit, "", 40, kWhite, true);
+    engine::Text* limitText = Label(limit, "", 40, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
 
     engine::GameObject* freeBadge = Node("Free", root, {92, 64}, {58, 66});
     engine::Image* freeImage = Picture(freeBadge, "ui_badge_free", kRed);
     engine::GameObject* freeCount = Node("FreeCount", freeBadge, {80, 56}, {0, 2});
-    engine::Text* freeText = Label(freeCount, "0", 44, kWhite, true);
+    engine::Text* freeText = Label(freeCount, "0", 44, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
 
     // The component goes on last: its creation hook finds its button, and
     // every part is wired before its first refresh.

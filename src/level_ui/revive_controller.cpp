@@ -18,7 +18,7 @@
 #include "src/gameplay/shelf.h"
 #include "src/gameplay/stash.h"
 #include "src/gameplay/views/product_view.h"
-#include "src/level_ui/results_layout.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/ui/layer_manager.h"
 
 using Orvel::EventSystem::EventDispatcher;
@@ -49,13 +49,13 @@ bool HudWantsPause() {
 }
 
 void BuildRevivePropItem(engine::GameObject& root) {
-    using namespace results_layout;
+    using namespace HudParts;
     root.UseTransform<engine::RectTransform>().SetSizeDelta({180, 180});
     auto* item = root.AddComponent<RevivePropItem>();
     engine::GameObject* icon = Node("Icon", &root, {150, 150}, {0, 10});
-    item->_icon = Picture(icon, "", kBlue, false);
+    item->_icon = Picture(icon, "", kDialogBlue, false, kSliced);
     item->_count = TextNode("Count", &root, {180, 60}, {0, -70}, "", 48, kWhite);
-    item->_count->gameObject()->AddComponent<Outline>()->effectColor = kShade;
+    item->_count->gameObject()->AddComponent<Outline>()->effectColor = kTextShadow;
 }
 
 const engine::TemplateRegistration revivePropItem(RevivePropItem::TemplatePath, BuildRevivePropItem);
@@ -251,7 +251,7 @@ void RevivePropItem::OnDestroy() { _sequence.Kill(false); }
 
 ReviveGetPropController* ReviveGetPropController::Attach(engine::GameObject& parent, engine::Transform* timeRoot,
                                                         engine::Transform* hintRoot, engine::Transform* backRoot) {
-    engine::GameObject* row = results_layout::Node("RevivePropRoot", &parent, {600, 200}, {0, 0});
+    engine::GameObject* row = HudParts::Node("RevivePropRoot", &parent, {600, 200}, {0, 0});
     row->AddComponent<engine::HorizontalLayoutGroup>();
     engine::GameObject* host = engine::GameObject::Create("ReviveGetProp", &parent);
     host->UseTransform<engine::RectTransform>();

@@ -21,7 +21,7 @@
 #include "src/economy/player_manager.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_end_neighbours.h"
-#include "src/level_ui/results_layout.h"
+#include "src/level_ui/hud_parts.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/scene_mgr.h"
 
@@ -413,7 +413,7 @@ void VictoryControl::OnDestroy() {
 
 namespace {
 
-using namespace results_layout;
+using namespace HudParts;
 using engine::GameObject;
 
 GameObject* Anchored(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos, glm::vec2 anchor) {
@@ -426,7 +426,7 @@ GameObject* Anchored(const std::string& name, GameObject* parent, glm::vec2 size
 
 void BuildStar(GameObject& root) {
     root.UseTransform<engine::RectTransform>().SetSizeDelta({90, 90});
-    Picture(&root, "icon_star", kGold, false);
+    Picture(&root, "icon_star", kGold, false, kSliced);
 }
 
 const engine::TemplateRegistration star("Prefabs/UI/Victory/VictoryStar", BuildStar);
@@ -458,35 +458,35 @@ void BuildVictoryDialog(GameObject& root) {
     auto& contentRt = static_cast<engine::RectTransform&>(content->transform());
     contentRt.SetPivot({0.5f, 1.0f});
     victory->ContentTf = &contentRt;
-    Picture(content, "ui_panel_rim", kPanelEdge, true);
+    Picture(content, "ui_panel_rim", kPanelEdge, true, kSliced);
     GameObject* face = GameObject::Create("Face", content);
     Stretch(*face);
     static_cast<engine::RectTransform&>(face->transform()).SetOffsetMin({10, 10});
     static_cast<engine::RectTransform&>(face->transform()).SetOffsetMax({-10, -10});
-    Picture(face, "ui_panel", kPanel, false);
+    Picture(face, "ui_panel", kPanel, false, kSliced);
 
     GameObject* ribbon = Node("Title", panel, {780, 150}, {0, 370});
-    Picture(ribbon, "ui_ribbon", kOrange, false);
+    Picture(ribbon, "ui_ribbon", kOrange, false, kSliced);
     Keyed(TextNode("Text", ribbon, {700, 120}, {0, 6}, "Level Complete!", 72, kWhite), "Language1208");
     victory->_battlePassLevelTitle = Node("BattlePassLevelTitle", panel, {600, 90}, {0, 500});
-    Picture(victory->_battlePassLevelTitle.get(), "ui_btn", kBlue, true);
+    Picture(victory->_battlePassLevelTitle.get(), "ui_btn", kDialogBlue, true, kSliced);
     Keyed(TextNode("Text", victory->_battlePassLevelTitle.get(), {560, 80}, {0, 0}, "Pass level up!", 44, kWhite),
           "Language1212");
     MButton* passTitle = victory->_battlePassLevelTitle->AddComponent<MButton>();
     victory->_battlePassLevelTitle->SetActive(false);
 
     GameObject* stars = Anchored("StarRoot", content, {500, 130}, {0, -105}, {0.5f, 1.0f});
-    Picture(Node("StarIcon", stars, {120, 120}, {-90, 0}), "icon_star", kGold, false);
+    Picture(Node("StarIcon", stars, {120, 120}, {-90, 0}), "icon_star", kGold, false, kSliced);
     victory->starTex = TextNode("StarText", stars, {260, 120}, {80, 0}, "0", 80, kTitle);
 
     GameObject* box = Anchored("BoxContent", content, {840, 145}, {0, -180}, {0.5f, 1.0f});
     auto& boxRt = static_cast<engine::RectTransform&>(box->transform());
     boxRt.SetPivot({0.5f, 1.0f});
     victory->BoxContentTf = &boxRt;
-    Picture(box, "ui_panel", {0.97f, 0.90f, 0.78f, 1.0f}, false);
-    Picture(Node("ChestIcon", box, {110, 110}, {-330, 0}), "icon_chest", kOrange, false);
+    Picture(box, "ui_panel", {0.97f, 0.90f, 0.78f, 1.0f}, false, kSliced);
+    Picture(Node("ChestIcon", box, {110, 110}, {-330, 0}), "icon_chest", kOrange, false, kSliced);
     victory->UnlockProgressObj = Anchored("UnlockProgress", box, {600, 50}, {60, 35}, {0.5f, 0.0f});
-    Picture(victory->UnlockProgressObj.get(), "ui_bar", kGreen, false);
+    Picture(victory->UnlockProgressObj.get(), "ui_bar", kGreen, false, kSliced);
     victory->UnlockProgressObj->SetActive(false);
 
     // The multiplier bar sits at the plate's bottom.
@@ -500,65 +500,65 @@ void BuildVictoryDialog(GameObject& root) {
         const float x = -400.0f + cellWidth * (static_cast<float>(i) + 0.5f);
         GameObject* cell = Node("Cell" + std::to_string(i), bar, {cellWidth - 6, 90}, {x, 0});
         const float shade = 0.75f + 0.05f * multiples[i];
-        Picture(cell, "ui_cell", {shade, 0.55f, 0.95f - 0.1f * multiples[i], 1.0f}, false);
+        Picture(cell, "ui_cell", {shade, 0.55f, 0.95f - 0.1f * multiples[i], 1.0f}, false, kSliced);
         TextNode("Text", cell, {cellWidth - 10, 80}, {0, 0}, engine::text::Format("x{0}", multiples[i]), 44, kWhite);
         ctl->cells.push_back({multiples[i], static_cast<engine::RectTransform*>(&cell->transform())});
     }
     GameObject* arrow = Node("Arrow", bar, {40, 130}, {-400, 0});
-    Picture(arrow, "ui_arrow", kRed, false);
+    Picture(arrow, "ui_arrow", kRed, false, kSliced);
     ctl->arrow = static_cast<engine::RectTransform*>(&arrow->transform());
     bar->SetActive(false);
 
     // Buttons under the plate, following its height.
     engine::Text* adLabel = nullptr;
-    MButton* ad = Button(content, "AdBtn", {560, 150}, {60, -110}, kGreen, "Claim", &adLabel);
+    MButton* ad = Button(content, "AdBtn", {560, 150}, {60, -110}, kGreen, "Claim", &adLabel, kDialogButton);
     static_cast<engine::RectTransform&>(ad->transform()).SetAnchorMin({0.5f, 0.0f});
     static_cast<engine::RectTransform&>(ad->transform()).SetAnchorMax({0.5f, 0.0f});
     Keyed(adLabel, "Language1210");
     adLabel->gameObject()->transform().SetLocalPosition({-90, 4, 0});
     static_cast<engine::RectTransform&>(adLabel->gameObject()->transform()).SetSizeDelta({300, 110});
-    Picture(Node("AdIcon", ad->gameObject(), {70, 56}, {110, 4}), "icon_video", kWhite, false);
+    Picture(Node("AdIcon", ad->gameObject(), {70, 56}, {110, 4}), "icon_video", kWhite, false, kSliced);
     victory->adMultipleTex = TextNode("AdMultiple", ad->gameObject(), {130, 100}, {210, 4}, "X2", 56, kWhite);
     victory->adBtn = ad->gameObject();
     ad->gameObject()->SetActive(false);
 
     engine::Text* nextLabel = nullptr;
-    MButton* next = Button(content, "HasBgNextBtn", {560, 150}, {60, -110}, kGreen, "Next", &nextLabel);
+    MButton* next = Button(content, "HasBgNextBtn", {560, 150}, {60, -110}, kGreen, "Next", &nextLabel, kDialogButton);
     static_cast<engine::RectTransform&>(next->transform()).SetAnchorMin({0.5f, 0.0f});
     static_cast<engine::RectTransform&>(next->transform()).SetAnchorMax({0.5f, 0.0f});
     Keyed(nextLabel, "Language1207");
     victory->hasBgNextBtn = next->gameObject();
 
     GameObject* plainNext = Anchored("NoBgNextBtn", content, {300, 90}, {60, -235}, {0.5f, 0.0f});
-    Picture(plainNext, "", {0, 0, 0, 0}, true);
+    Picture(plainNext, "", {0, 0, 0, 0}, true, kSliced);
     Keyed(TextNode("Text", plainNext, {280, 80}, {0, 0}, "Next", 48, kWhite), "Language1207");
     MButton* noBgNext = plainNext->AddComponent<MButton>();
     victory->noBgNextBtn = plainNext;
     plainNext->SetActive(false);
 
-    MButton* home = Button(content, "HomeBtn", {150, 150}, {-380, -110}, kOrange, "");
+    MButton* home = Button(content, "HomeBtn", {150, 150}, {-380, -110}, kOrange, "", nullptr, kDialogButton);
     static_cast<engine::RectTransform&>(home->transform()).SetAnchorMin({0.5f, 0.0f});
     static_cast<engine::RectTransform&>(home->transform()).SetAnchorMax({0.5f, 0.0f});
-    Picture(Node("HomeIcon", home->gameObject(), {80, 80}, {0, 4}), "icon_home", kWhite, false);
+    Picture(Node("HomeIcon", home->gameObject(), {80, 80}, {0, 4}), "icon_home", kWhite, false, kSliced);
     victory->homeBtn = home->gameObject();
 
     // One banner under the buttons.
     GameObject* passBanner = Anchored("BattlePassBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
-    Picture(passBanner, "ui_banner", kBlue, false);
+    Picture(passBanner, "ui_banner", kDialogBlue, false, kSliced);
     Keyed(TextNode("Text", passBanner, {820, 120}, {0, 0}, "Shelf Pass: collect keys to win rewards!", 42, kWhite),
           "Language1213");
     victory->_battlePassActivityBanner = passBanner->AddComponent<BattlePassActivaceBanner>();
     passBanner->SetActive(false);
 
     GameObject* streakBanner = Anchored("VictoriesBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
-    Picture(streakBanner, "ui_banner", kRed, false);
+    Picture(streakBanner, "ui_banner", kRed, false, kSliced);
     Keyed(TextNode("Text", streakBanner, {560, 120}, {-130, 0}, "Keep your winning streak!", 42, kWhite), "Language1214");
-    MButton* go = Button(streakBanner, "GoBtn", {220, 110}, {310, 0}, kGreen, "Go");
+    MButton* go = Button(streakBanner, "GoBtn", {220, 110}, {310, 0}, kGreen, "Go", nullptr, kDialogButton);
     victory->pVictoriesActivity = streakBanner->AddComponent<VictoriesActivityBanner>();
     streakBanner->SetActive(false);
 
     GameObject* noAds = Anchored("AdFreeBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
-    Picture(noAds, "ui_banner", kGold, false);
+    Picture(noAds, "ui_banner", kGold, false, kSliced);
     Keyed(TextNode("Text", noAds, {420, 120}, {-210, 0}, "No more ads!", 44, kTitle), "Language1215");
     auto* adFree = noAds->AddComponent<AdFreeBanner>();
     adFree->goldText = TextNode("Gold", noAds, {160, 100}, {100, 0}, "0", 44, kTitle);
@@ -568,7 +568,7 @@ void BuildVictoryDialog(GameObject& root) {
 
     GameObject* animationMask = GameObject::Create("AnimationMask", &root);
     Stretch(*animationMask);
-    Picture(animationMask, "", {0, 0, 0, 0}, true);
+    Picture(animationMask, "", {0, 0, 0, 0}, true, kSliced);
     victory->_animationMask = animationMask;
     animationMask->SetActive(false);
 
