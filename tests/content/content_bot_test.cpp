@@ -51,12 +51,7 @@ class ContentBot : public ::testing::Test {
 protected:
     void SetUp() override {
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
-        Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
-        engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
-        go->AddComponent<shelftest::ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-        for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
-        engine::Destroy(go);
-        ASSERT_TRUE(ConfigManager::Instance().Loaded());
+        ASSERT_TRUE(shelftest::LoadConfigFromBundles(world));
         DataCfg::Init();
         ASSERT_TRUE(DB::Init());
         for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);

@@ -78,12 +78,7 @@ protected:
         abm = Orvel::AssetBundles::AssetBundleManager::Instance();
         abm->Init("publish/vc", "", SHELF_PACKAGE_DIR);
         Orvel::CSVConfig::ConfigBase::ErrorLogger = [this](const std::string& e) { configErrors.push_back(e); };
-        Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
-        engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
-        go->AddComponent<shelftest::ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-        for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
-        engine::Destroy(go);
-        ASSERT_TRUE(ConfigManager::Instance().Loaded());
+        ASSERT_TRUE(shelftest::LoadConfigFromBundles(world));
         DataCfg::Init();
     }
 

@@ -52,12 +52,7 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
         for (int layer : {0, 1, 4, 6}) screens.layers()->CreateLayer(layer);
         ASSERT_TRUE(DB::Init());
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
-        Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
-        engine::GameObject* host = engine::GameObject::Create("ConfigLoadHost");
-        host->AddComponent<shelftest::ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-        for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
-        engine::Destroy(host);
-        ASSERT_TRUE(ConfigManager::Instance().Loaded());
+        ASSERT_TRUE(shelftest::LoadConfigFromBundles(world));
         DataCfg::Init();
         DB::User->IsGuideStageIn(true);  // no stage guide over the picture
         int doorOpen = 0;

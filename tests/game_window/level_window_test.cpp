@@ -157,12 +157,7 @@ protected:
         for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
         ASSERT_TRUE(DB::Init());
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
-        Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
-        engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
-        go->AddComponent<shelftest::ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-        for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
-        engine::Destroy(go);
-        ASSERT_TRUE(ConfigManager::Instance().Loaded());
+        ASSERT_TRUE(shelftest::LoadConfigFromBundles(world));
         DataCfg::Init();
         subs.Subscribe<Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent>(
             [this](Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent*) { ++doorOpen; });

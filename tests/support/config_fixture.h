@@ -14,6 +14,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
 #include "src/config/config_source.h"
 #include "tests/support/world.h"
@@ -25,15 +26,26 @@ class ConfigLoadHost : public engine::Component {};
 // Paths are configuration paths ("config/tables/LevelData"); a class whose
 // file is not given is left out, as with a missing asset. False when the
 // load did not end.
-inline bool LoadConfigTexts(World& world, const std::map<std::string, std::string>& texts) {
-    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
-    for (const auto& [path, text] : texts) source->Set(path, text);
-    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
+// Runs the load over the current configuration source.
+inline bool RunConfigLoad(World& world) {
     engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
     go->AddComponent<ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
     for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
     engine::Destroy(go);
     return ConfigManager::Instance().Loaded();
+}
+
+inline bool LoadConfigTexts(World& world, const std::map<std::string, std::string>& texts) {
+    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
+    for (const auto& [path, text] : texts) source->Set(path, text);
+    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
+    return RunConfigLoad(world);
+}
+
+// The configuration of the opened bundles, read as the start-up reads it.
+inline bool LoadConfigFromBundles(World& world) {
+    Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
+    return RunConfigLoad(world);
 }
 
 }  // namespace shelftest
