@@ -79,11 +79,7 @@ void RegisterHudStandIn() {
 
 }  // namespace
 
-void LevelRoad::UseHudStandIn() { RegisterHudStandIn(); }
-
-LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, width, height) {
-    if (hudStandIn) RegisterHudStandIn();
-    const fs::path dir = world.dataDir();
+void PackLevelModels(const fs::path& dir) {
     shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);
     shelftest::WriteText(dir / "content/res/scenes/rooms/RoomB.tree.json", kRoom);
@@ -94,6 +90,13 @@ LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, wi
     o.output = dir / "package";
     EXPECT_TRUE(engine::bundle::Pack(o).ok);
     Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", (dir / "package").string());
+}
+
+void LevelRoad::UseHudStandIn() { RegisterHudStandIn(); }
+
+LevelRoad::LevelRoad(int width, int height, bool hudStandIn) : screens(world, width, height) {
+    if (hudStandIn) RegisterHudStandIn();
+    PackLevelModels(world.dataDir());
 
     for (int layer : {0, 1, 4}) screens.layers()->CreateLayer(layer);
     EXPECT_TRUE(DB::Init());

@@ -11,6 +11,7 @@
 //   road.TapProduct(p);                        // a screen tap over the product
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@
 #include "tests/support/world.h"
 
 namespace gptest {
+
+// Writes the road's room, two-shelf set, collector and product models under
+// dir/content, packs them into dir/package and opens that package.
+void PackLevelModels(const std::filesystem::path& dir);
 
 // The level ends seen, won or not, in order.
 struct LevelEndRecorder {

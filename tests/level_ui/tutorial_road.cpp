@@ -12,36 +12,13 @@
 #include "src/gameplay/views/product_view.h"
 #include "src/gameplay/views/shelf_view.h"
 #include "src/level_ui/gameplay_tutorial.h"
+#include "tests/gameplay/level_road.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/files.h"
 
 namespace lutest {
 
 namespace {
-
-const char* kShelves = R"({"children": [
-  {"name": "ShelfB", "transform": {"position": [0.5, 0.4, 0]}, "components": [
-     {"type": "ShelfPlaceHolder", "size": 3, "order": 1, "tileWidth": 0.5}]},
-  {"name": "ShelfA", "transform": {"position": [-1.5, 0.4, 0]}, "components": [
-     {"type": "ShelfPlaceHolder", "size": 3, "order": 0, "tileWidth": 0.5}]}]})";
-
-const char* kRoom = R"({"components": [
-    {"type": "MeshFilter", "shape": "Box", "size": [8, 6, 0.2]},
-    {"type": "MeshRenderer", "materials": [{"name": "Wall", "shader": "Standard", "colour": [0.9, 0.85, 0.7, 1]}]}],
-  "transform": {"position": [0, 1, 2]}})";
-
-const char* kBox = R"({"components": [
-    {"type": "MeshFilter", "shape": "Box", "size": [0.4, 0.4, 0.4]},
-    {"type": "MeshRenderer", "materials": [{"name": "Body", "shader": "Product", "colour": [0.8, 0.3, 0.3, 1]}]}]})";
-
-std::string Platform() {
-    std::string points;
-    for (int i = 0; i < 7; ++i)
-        points += std::string(i ? "," : "") + "{\"name\": \"P" + std::to_string(i) +
-                  "\", \"transform\": {\"position\": [" + std::to_string(-1.5 + 0.5 * i) +
-                  ", 0, 0]}, \"components\": [{\"type\": \"CollectorPlacePoint\"}]}";
-    return R"({"transform": {"position": [0, -1.5, -1]}, "children": [)" + points + "]}";
-}
 
 // The HUD's part in the tutorial while no HUD is built: a full-screen touch
 // area, and the tutorial added on every load of level 1.
@@ -80,16 +57,7 @@ void RegisterHudStandIn() {
 
 TutorialRoad::TutorialRoad() {
     RegisterHudStandIn();
-    const auto dir = std::filesystem::path(world.dataDir());
-    shelftest::WriteText(dir / "content/res/scenes/shelves/TwoShelves.tree.json", kShelves);
-    shelftest::WriteText(dir / "content/res/scenes/rooms/RoomA.tree.json", kRoom);
-    shelftest::WriteText(dir / "content/models/platforms/default/Platform.tree.json", Platform());
-    shelftest::WriteText(dir / "content/res/models/products/Box.tree.json", kBox);
-    engine::bundle::PackOptions o;
-    o.source = dir / "content";
-    o.output = dir / "package";
-    EXPECT_TRUE(engine::bundle::Pack(o).ok);
-    Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", (dir / "package").string());
+    gptest::PackLevelModels(world.dataDir());
 
     for (int layer : {0, 1, 4, 6}) screens.layers()->CreateLayer(layer);
     EXPECT_TRUE(DB::Init());
