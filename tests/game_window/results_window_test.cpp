@@ -15,6 +15,7 @@
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
 #include "src/level_ui/failure_dialog.h"
+#include "src/level_ui/pause_control.h"
 #include "src/level_ui/victory_dialog.h"
 #include "src/ui/scene_mgr.h"
 #include "tests/support/config_fixture.h"
@@ -96,6 +97,17 @@ TEST(ResultsWindow, FailureDialogWithBothRevives) {
     ASSERT_GT(p.width, 0);
     Rgb corner = At(p, 10, 10);
     EXPECT_LT(corner.r + corner.g + corner.b, 200);
+    Rgb middle = At(p, 270, 480);
+    EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+}
+
+// The pause dialog over a level: the player reads its title and its buttons.
+TEST(ResultsWindow, PauseDialog) {
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    engine::window::Pixels p = Shoot<GameScene::PauseControl>(GameScene::PauseControl::Path, "pause_dialog.png",
+                                                               [](GameScene::PauseControl*) {});
+    ASSERT_GT(p.width, 0);
+    Rgb corner = At(p, 10, 10);
     Rgb middle = At(p, 270, 480);
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
 }
