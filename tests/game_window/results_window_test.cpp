@@ -15,6 +15,7 @@
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
 #include "src/level_ui/failure_dialog.h"
+#include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
 #include "src/level_ui/victory_dialog.h"
 #include "src/ui/scene_mgr.h"
@@ -109,6 +110,17 @@ TEST(ResultsWindow, PauseDialog) {
     ASSERT_GT(p.width, 0);
     Rgb corner = At(p, 10, 10);
     Rgb middle = At(p, 270, 480);
+    EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+}
+
+// The level start dialog with its title and the booster choice.
+TEST(ResultsWindow, LevelStartDialog) {
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    engine::window::Pixels p = Shoot<LevelStartDialog>("Prefabs/UI/LevelStartDialog", "level_start_dialog.png",
+                                                      [](LevelStartDialog* d) { d->Show(); });
+    ASSERT_GT(p.width, 0);
+    Rgb corner = At(p, 10, 10);
+    Rgb middle = At(p, 100, 620);  // the panel face beside the booster icon
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
 }
 
