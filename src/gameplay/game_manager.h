@@ -28,6 +28,7 @@
 #include "engine/core/routine.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/physics.h"
+#include "engine/tween/tween.h"
 #include "src/assets/asset_ref.h"
 #include "src/config/config_tables.h"
 #include "src/core/event_system.h"
@@ -184,6 +185,8 @@ private:
     std::shared_ptr<std::vector<engine::Ref<engine::GameObject>>> _shelfModels;
     std::shared_ptr<std::vector<StageInfo>> _stageInfos;
     float _stageShelfSpace = DefaultStageShelfSpace;
+    // The shelf root's slide to the next stage; ending a level stops it.
+    engine::Tween _stageSlide;
     engine::Ref<engine::Transform> _collectorRoot;
     engine::Ref<engine::Camera> _levelCamera;
     engine::Ref<Orvel::UI::Layer::LayerContent> _gamePlayLayer;

@@ -355,5 +355,30 @@ TEST_F(GameManagerRoad, ALevelIsPlayedByScreenTapsToItsWin) {
     EXPECT_FALSE(road.gm()->Playing());
 }
 
+// Restarting while the next stage slides in: the replayed level starts
+// with its shelves in front of the eye and takes taps.
+TEST_F(GameManagerRoad, ARestartDuringTheStageSlideReplaysFromTheFirstStage) {
+    road.gm()->NewLevel();
+    ASSERT_TRUE(road.UntilDoorOpen());
+    road.Frames(8);
+    for (Product* p : road.FrontProducts()) {
+        ASSERT_TRUE(road.TapProduct(p));
+        road.Frames(2);
+    }
+    road.Frames(32 + 16);
+    ASSERT_GT(road.gm()->ShelfRoot()->localPosition().x, 0.0f) << "the slide is under way";
+
+    road.gm()->ReplayGame(true);
+    ASSERT_TRUE(road.UntilDoorOpen());
+    road.Frames(64);
+    EXPECT_EQ(road.gm()->ShelfRoot()->localPosition().x, 0.0f);
+    EXPECT_EQ(road.gm()->Game()->CurrentStage(), 0);
+    const std::vector<Product*> front = road.FrontProducts();
+    ASSERT_FALSE(front.empty());
+    ASSERT_TRUE(road.TapProduct(front[0]));
+    road.Frames(2);
+    EXPECT_EQ(road.gm()->Game()->Collector()->Products().size(), 1u);
+}
+
 }  // namespace
 }  // namespace gptest
