@@ -178,7 +178,10 @@ engine::Routine GameManager::CreateGame(int level) {
         stage.LevelData = row;
         _stageInfos->push_back(std::move(stage));
     };
-    if (std::shared_ptr<const LevelFixed> row = fixed->GetRowData(level)) {
+    // Levels past the authored ones are loop levels: no fixed row is no fault.
+    const auto fixedRow = fixed->Rows().find(level);
+    if (fixedRow != fixed->Rows().end()) {
+        const std::shared_ptr<const LevelFixed>& row = fixedRow->second;
         for (int id : row->LevelIds) addStage(id, " levelFixed id:{0},levelData not have level id:{1}");
         for (int flag : row->GoldProductStage) {
             goldenStages.push_back(flag == 1);
