@@ -165,6 +165,18 @@ private:
     // player is sent home, no Game is left.
     void AbortBuild();
     void StartBuild();
+    // The steps of CreateGame; each failing one logs why.
+    // The stages of the level: its fixed row, else a loop level's set
+    // (loopStage then names the loop step).
+    bool CreateStageList(int level, const LevelDataConfig& levelData, const LevelFixedConfig& fixed,
+                         std::shared_ptr<const LevelLoopStage>& loopStage);
+    // The room and one shelf model per stage, a frame apart; a failure sets _buildFailed.
+    engine::Routine CreateSceneModels(int level, std::shared_ptr<const LevelSceneDataConfig> scenes);
+    // Kept when it is the stage's room already.
+    bool LoadRoom(int level, const LevelSceneData& scene);
+    // Every stage's stash and the level time they make.
+    bool CreateStageStashes(int level, const LevelLoopStage* loopStage, int& levelTime);
+    void StartLevelGame(int level, int levelTime);
     void OnLevelStagePass(Game::LevelStagePass* e);
     bool HasGame(const char* property) const;
 
