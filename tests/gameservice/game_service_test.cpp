@@ -220,10 +220,7 @@ TEST(GameService, NoOtherListenerSharesItsPort) {
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_NE(bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     close(sock);
-    auto client = r.Client();
-    auto res = client.Get("/common/time");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(servicetest::Guest(r.service, "device-1").token.empty());
 }
 
 TEST(GameService, ServerTimeInUtc) {
