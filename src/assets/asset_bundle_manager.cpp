@@ -240,8 +240,8 @@ int AssetBundleManager::ReportMissingBundles() {
 }
 
 void AssetBundleManager::BundleFault(const std::string& name, const std::string& message) {
-    engine::LogError("Asset bundle failed! " + message);
     if (_bundleFaults.count(name)) return;
+    engine::LogError("Asset bundle failed! " + message);
     _bundleFaults.emplace(name, message);
     engine::Service<IBundleFaultReport>::Get().BundleFailed(name, message);
 }

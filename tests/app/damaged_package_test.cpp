@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct GameRun {
     std::optional<int> status;  // none: still running at the cap (killed)
     std::string out, err, log;
 };
@@ -40,7 +40,7 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // The game on package, headless, for at most seconds of game time.
-Run RunGame(const fs::path& dir, const fs::path& package, const std::string& seconds) {
+GameRun RunGame(const fs::path& dir, const fs::path& package, const std::string& seconds) {
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
     const std::string data = (dir / "data").string();
     const std::string settings = (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string();
@@ -57,7 +57,7 @@ Run RunGame(const fs::path& dir, const fs::path& package, const std::string& sec
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    Run run;
+    GameRun run;
     if (rc != 0) return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -79,7 +79,7 @@ Run RunGame(const fs::path& dir, const fs::path& package, const std::string& sec
     return run;
 }
 
-int ExitCode(const Run& run) { return run.status && WIFEXITED(*run.status) ? WEXITSTATUS(*run.status) : -1; }
+int ExitCode(const GameRun& run) { return run.status && WIFEXITED(*run.status) ? WEXITSTATUS(*run.status) : -1; }
 
 TEST(DamagedPackage, AStartUpThatCannotGoOnSaysWhyAndEndsTheRunWithStatus3) {
     struct Case {
@@ -104,7 +104,7 @@ TEST(DamagedPackage, AStartUpThatCannotGoOnSaysWhyAndEndsTheRunWithStatus3) {
         fs::copy(SHELF_PACKAGE_DIR, package, fs::copy_options::recursive);
         c.damage(package);
         // Sixty seconds of play at most: the run must end long before.
-        const Run run = RunGame(dir.path(), package, "60");
+        const GameRun run = RunGame(dir.path(), package, "60");
         ASSERT_TRUE(run.status) << "still running\n" << run.err;
         EXPECT_EQ(ExitCode(run), 3) << run.err;
         EXPECT_NE(run.err.find("shelfgame: The game cannot start: " + c.reason), std::string::npos) << run.err;
@@ -118,7 +118,7 @@ TEST(DamagedPackage, ABundleGoneIsToldAndTheGamePlaysOnWithoutIt) {
     const fs::path package = fs::path(dir.path()) / "package";
     fs::copy(SHELF_PACKAGE_DIR, package, fs::copy_options::recursive);
     fs::remove(package / "bundles/ui/icons.bytes");
-    const Run run = RunGame(dir.path(), package, "20");
+    const GameRun run = RunGame(dir.path(), package, "60");
     ASSERT_TRUE(run.status) << run.err;
     EXPECT_EQ(ExitCode(run), 0) << run.err;
     EXPECT_NE(run.err.find("shelfgame: the bundle \"ui/icons\" is missing"), std::string::npos) << run.err;

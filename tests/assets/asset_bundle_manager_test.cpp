@@ -135,7 +135,15 @@ TEST(AssetBundleManager, PatchedCopyPreferredAndOlderUpdateDiscarded) {
     auto v2 = PackFixture(f.dir / "v2", "v2", 2);
     ASSERT_TRUE(v2.ok);
     const fs::path patch = f.PatchFolder();
-    WriteText(patch / "publish/vc.bytes", ReadText(f.dir / "v2/package/publish/vc.json"));
+    // As the patch step leaves it: the bundles it did not fetch keep the
+    // digests of the package's copies.
+    auto merged = VersionConfig::ParseJson(ReadText(f.dir / "v2/package/publish/vc.json"));
+    const auto builtIn = VersionConfig::ParseJson(ReadText(f.package / "publish/vc.json"));
+    ASSERT_TRUE(merged && builtIn);
+    for (auto& b : merged->Bundles)
+        for (const auto& old : builtIn->Bundles)
+            if (b.Name == old.Name && b.Name != "ui" && b.Name != "secret") b = old;
+    WriteText(patch / "publish/vc.bytes", merged->ToJson());
     for (const auto& b : v2.bundles)
         if (b.name == "ui" || b.name == "secret")
             WriteText(patch / "bundles" / (b.md5 + "_" + b.name + ".bytes"), ReadText(b.file));
