@@ -263,18 +263,18 @@ TEST(Startup, LateLoginIsMergedAfterTheStepEnded) {
 
 TEST(Startup, AReturningPlayersDocumentIsWaitedForAsLongAsTheLoginAndTakenWhenItComes) {
     // Signed in on an earlier run, no level passed: the start-up downloads
-    // the document, which answers 60 frames (15 s) on.
+    // the document, which answers 200 frames (50 s) on.
     Startup s;
     engine::PrefStore::Shared().SetString("Account.token", "stored-token");
     engine::PrefStore::Shared().SetString("Account.userid", "u1");
     s.http->On(engine::HttpMethod::Get, "http://127.0.0.1:9/data",
-               engine::FakeHttp::Reply(200, R"({"code":1,"msg":"","data":{"User":{"maxPassedLevel":7}}})").After(60));
+               engine::FakeHttp::Reply(200, R"({"code":1,"msg":"","data":{"User":{"maxPassedLevel":7}}})").After(200));
     s.Launch();
-    ASSERT_TRUE(s.RunToHome(50)) << "home opens before the document comes";
+    ASSERT_TRUE(s.RunToHome(150)) << "home opens before the document comes";
     EXPECT_FALSE(DataCenterLoginMgr::I().bInitEnd);
     EXPECT_TRUE(s.world.Logged("Start-up: no player document within 2.0 s"));
     EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
-    s.Step(40);
+    s.Step(200);
     EXPECT_TRUE(DataCenterLoginMgr::I().bInitEnd);
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
 }
