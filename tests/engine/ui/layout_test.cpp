@@ -180,7 +180,7 @@ TEST(UiText, WrapBreaksAtSpacesToFitTheWidth) {
     const Case cases[] = {
         {"one two three", 130, "one two three"},
         {"one two three", 70, "one two\nthree"},
-        {"one two three", 30, "one\ntwo\nthree"},
+        {"one two three", 50, "one\ntwo\nthree"},
         {"  spaced   out  ", 200, "spaced out"},
         {"a path/that/is/long end", 60, "a\npath/t\nhat/is\n/long\nend"},  // a word wider than a line is cut
         {"kept\nbreak here", 60, "kept\nbreak\nhere"},
