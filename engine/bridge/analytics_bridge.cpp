@@ -69,7 +69,7 @@ std::string IsoUtc(int64_t ms) {
 struct DesktopAnalyticsBridge::State {
     std::string buffer;
     fs::path file;               // where the buffered lines go
-    int64_t firstPendingMs = 0;  // uptime when the oldest buffered line came
+    int64_t lastTryMs = 0;       // uptime of the last write
     int64_t stampMs = -1;        // the UTC millisecond stampText was made for
     std::string stampText;
     bool failing = false;  // one warning per run of failed writes
@@ -81,17 +81,20 @@ struct DesktopAnalyticsBridge::State {
 
 namespace {
 
-// Writes the buffer when the application pauses or quits, once a second
-// while frames run, and when it goes (the engine reset destroys it; the next
-// call makes a new one).
+// Writes the buffer at the late update of every frame that has lines (a
+// kill loses at most the frame's own), when the application pauses or
+// quits, and when it goes (the engine reset destroys it; the next call
+// makes a new one). A folder that cannot be written is tried once a second.
 class AnalyticsFlusher final : public Component {
 public:
     explicit AnalyticsFlusher(std::weak_ptr<DesktopAnalyticsBridge::State> state) : state_(std::move(state)) {}
 
 protected:
-    void Update() override {
+    void LateUpdate() override {
         auto s = state_.lock();
-        if (s && !s->buffer.empty() && Clock::UptimeMs() - s->firstPendingMs >= 1000) s->Flush();
+        if (!s || s->buffer.empty()) return;
+        if (s->failing && Clock::UptimeMs() - s->lastTryMs < 1000) return;
+        s->Flush();
     }
     void OnApplicationPause(bool paused) override {
         if (paused) FlushNow();
@@ -110,6 +113,7 @@ private:
 
 bool DesktopAnalyticsBridge::State::Flush() {
     if (buffer.empty()) return true;
+    lastTryMs = Clock::UptimeMs();
     if (file.empty()) {
         const std::string& dir = Application::persistentDataPath();
         if (!dir.empty()) file = fs::path(dir) / kFileName;
@@ -163,7 +167,6 @@ void DesktopAnalyticsBridge::Call(std::string_view sink, std::string_view call, 
     State& s = *state_;
     if (s.buffer.empty()) {
         // A new batch goes to the data folder of now.
-        s.firstPendingMs = Clock::UptimeMs();
         const std::string& dir = Application::persistentDataPath();
         s.file = dir.empty() ? fs::path() : fs::path(dir) / kFileName;
     }

@@ -16,9 +16,10 @@
 // The desktop bridge writes every call as one JSON line to "analytics.jsonl"
 // in the data folder: {"sink", "call", "event" (when given), "properties"
 // (when given), "utc" (ISO 8601 with milliseconds)}. Lines are buffered and
-// reach the file when the application pauses or quits, at least once a
-// second while frames run, when the buffer grows large, and when the bridge
-// goes. A folder that cannot be written keeps the lines for the next try.
+// reach the file at the late update of the frame they were made in (by the
+// next one for lines made after it), when the application pauses or quits,
+// when the buffer grows large, and when the bridge goes. A folder that
+// cannot be written keeps the lines and is tried again once a second.
 //
 // The fake records every call in order, as "Sink.call(event, payload)"
 // with the absent parts left out. Main thread only.

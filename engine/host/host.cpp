@@ -26,6 +26,15 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// The run in progress: whether it has a window, and the exit status a fatal
+// report gave it (0: none).
+struct RunState {
+    bool running = false;
+    bool window = false;
+    int fatalStatus = 0;
+};
+RunState g_run;
+
 WindowOpener& Opener() {
     static WindowOpener opener;
     return opener;
@@ -154,6 +163,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return true;
 }
 
+void ReportFatal(const std::string& message, int exitStatus) {
+    std::cerr << "shelfgame: " << message << "\n" << std::flush;
+    if (!g_run.running || g_run.fatalStatus != 0) return;
+    g_run.fatalStatus = exitStatus != 0 ? exitStatus : 1;
+    if (!g_run.window) Application::Quit();
+}
+
+bool HasWindow() { return g_run.running && g_run.window; }
+
 const nlohmann::json& Settings() { return settings::Document(); }
 void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(settings)); }
 
@@ -200,6 +218,7 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         ResetEngine();
         return 2;
     }
+    g_run = RunState{.running = true, .window = static_cast<bool>(window), .fatalStatus = 0};
     if (onStart) onStart(o);
     if (!firstScene.empty() && SceneRegistered(firstScene)) {
         LoadScene(firstScene);
@@ -243,9 +262,11 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
             code = 1;
         }
     }
+    if (g_run.fatalStatus != 0 && code == 0) code = g_run.fatalStatus;
     Application::SendQuit();
     ResetEngine();
     window.reset();
+    g_run = RunState{};
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::cout << "shelfgame: " << frames << " frames, " << elapsed << " s game time, " << wall << " s wall time\n";
     return code;

@@ -75,6 +75,16 @@ void SetSettings(nlohmann::json settings);
 // executable cannot be found.
 std::string DefaultPackageDir();
 
+// A failure the run cannot go on from (content it needs missing or
+// damaged): the message goes to stderr as "shelfgame: <message>" and the
+// run's exit status becomes exitStatus (non-zero). A headless run ends after
+// the current frame; a window stays open (the program shows the message on
+// its screen) until the player closes it. The first report of a run holds.
+// Outside Run it only prints.
+void ReportFatal(const std::string& message, int exitStatus);
+// Whether the current run has a window (false outside Run).
+bool HasWindow();
+
 // Runs the game; returns the process exit code. firstScene is loaded on the
 // first frame when it is registered; onStart runs just before that.
 using StartHook = std::function<void(const Options& options)>;

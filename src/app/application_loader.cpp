@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/service.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "src/app/asset_bundle_update_processor.h"
@@ -34,12 +36,31 @@ namespace Orvel::Loading {
 
 namespace {
 
+// The exit status of a run whose start-up stopped.
+constexpr int kStartFailureStatus = 3;
+
 constexpr float kLoginTimeOut = 2.0f;
+constexpr float kDocumentTimeOut = 2.0f;
 constexpr float kStoreTimeOut = 2.0f;
 
 std::string& StopText() {
     static engine::ResetSlot<std::string> text;
     return *text;
+}
+
+// The stop reason for a bundle the start-up needs: what the bundle manager
+// found, else the general words.
+std::string BundleStopText(const std::string& name) {
+    const auto& faults = AssetBundles::AssetBundleManager::Instance()->BundleFaults();
+    auto it = faults.find(name);
+    return it != faults.end() ? it->second : "the bundle \"" + name + "\" is missing or damaged";
+}
+
+// The first configuration bundle found missing or damaged, if any.
+std::optional<std::string> FailedConfigBundle() {
+    for (const auto& kv : AssetBundles::AssetBundleManager::Instance()->BundleFaults())
+        if (kv.first.rfind("config/", 0) == 0) return kv.first;
+    return std::nullopt;
 }
 
 // A frame time that does not divide the time-out would report a share past
@@ -62,6 +83,7 @@ void ApplicationLoader::Stop(const std::string& message) {
     if (!StopText().empty()) return;
     StopText() = message;
     engine::LogError("Start-up stopped: " + message);
+    engine::host::ReportFatal("The game cannot start: " + message, kStartFailureStatus);
 }
 
 bool ApplicationLoader::Stopped() { return !StopText().empty(); }
@@ -99,7 +121,19 @@ engine::StepRoutine ApplicationLoader::InitDataCenter() {
     Orvel::Time::TimeManager::Instance()->GetServerTime();
     DataCenter::DataManager::I().SetUrl(LoginCfg::OwnDataUrl());
     DataCenterLoginMgr::I().Init();
-    while (!DataCenterLoginMgr::I().bInitEnd) co_yield 0.0f;
+    // A returning player's document download is bounded as the login is:
+    // past it the start-up goes on with the local records, and a late
+    // answer is still handled.
+    float timer = 0;
+    while (!DataCenterLoginMgr::I().bInitEnd) {
+        if (timer >= kDocumentTimeOut) {
+            engine::LogWarning(
+                "Start-up: no player document within 2.0 s; going on with the local records while it downloads");
+            break;
+        }
+        timer += engine::Time::deltaTime();
+        co_yield WaitProgress(timer, kDocumentTimeOut);
+    }
     co_yield 1.0f;
 }
 
@@ -171,9 +205,11 @@ engine::StepRoutine ApplicationLoader::InitLayers() {
 engine::StepRoutine ApplicationLoader::LoadPreloadAssetBundles() {
     if (Stopped()) co_return;
     if (!AssetBundles::AssetBundleManager::Instance()->LoadAssetBundle("shaders", true)) {
-        Stop("the bundle \"shaders\" is missing or damaged");
+        Stop(BundleStopText("shaders"));
         co_return;
     }
+    // A bundle gone from the package is told now, before anything needs it.
+    AssetBundles::AssetBundleManager::Instance()->ReportMissingBundles();
     co_yield 0.3f;
     if (!Orvel::WordBlocker::TextFilterCenter::LoadWordsBlock()) {
         Stop("the word list WordsBlock is missing");
@@ -198,7 +234,11 @@ engine::StepRoutine ApplicationLoader::LoginDataCenter() {
         });
     float timer = 0;
     while (true) {
-        if (timer >= kLoginTimeOut || success->set) break;
+        if (success->set) break;
+        if (timer >= kLoginTimeOut) {
+            engine::LogWarning("Start-up: no login within 2.0 s; going on offline while the login goes on");
+            break;
+        }
         timer += engine::Time::deltaTime();
         co_yield WaitProgress(timer, kLoginTimeOut);
     }
@@ -237,6 +277,11 @@ engine::StepRoutine ApplicationLoader::LoadConfig(engine::Component* runner) {
     }
     host->StartRoutine(ConfigManager::Instance().LoadConfigs());
     while (!ConfigManager::Instance().Loaded()) co_yield 0.0f;
+    // Tables from a damaged bundle would leave the levels without their data.
+    if (std::optional<std::string> failed = FailedConfigBundle()) {
+        Stop(BundleStopText(*failed));
+        co_return;
+    }
     if (!ConfigManager::Instance().GetConfig<CommonConst>()) {
         Stop("the configuration config/const/CommonConst is missing or damaged");
         co_return;

@@ -115,7 +115,15 @@ void SceneLoading::OnLoadingProgressUpdated(Orvel::Loading::LoadingProgressUpdat
 }
 
 void SceneLoading::ShowStopped() {
-    if (textProgress) textProgress->text = "The game cannot start: " + ApplicationLoader::StopMessage();
+    engine::Text* label = textProgress.get();
+    if (!label) return;
+    // A reason names files: broken into lines that fit the label, which
+    // grows to hold them.
+    RectTransform& rect = label->rectTransform();
+    label->text = engine::Text::Wrap("The game cannot start: " + ApplicationLoader::StopMessage(),
+                                     static_cast<float>(label->fontSize), rect.rect().width);
+    const float height = label->preferredHeight();
+    if (height > rect.rect().height) rect.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
 }
 
 void SceneLoading::_jumpScene() {

@@ -1,8 +1,13 @@
 #include "src/app/services.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/core/service.h"
+#include "engine/host/host.h"
+#include "engine/ui/text.h"
+#include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
 #include "src/economy/global.h"
@@ -45,7 +50,25 @@ public:
     void RestoreOrNewLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->RestoreOrNewLevel(); }
 };
 
+class BundleFaultToPlayer final : public Orvel::AssetBundles::IBundleFaultReport {
+public:
+    void BundleFailed(const std::string& bundleName, const std::string& message) override {
+        TellBundleFault(bundleName, message, engine::host::HasWindow());
+    }
+};
+
 }  // namespace
+
+void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
+    if (!window) {
+        std::fprintf(stderr, "shelfgame: %s\n", message.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    const std::string text = "The game's files are damaged (\"" + bundleName + "\"). Reinstall the game to repair them.";
+    // The box's body is 780 wide and fits its text down to size 28.
+    Global::CreateMsgBoxDialog(engine::Text::Wrap(text, 36, 780), nullptr, false, "");
+}
 
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
@@ -57,6 +80,7 @@ void InstallServices() {
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
     engine::Service<IPropCounts>::Install(std::make_shared<BagPropCounts>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
+    engine::Service<Orvel::AssetBundles::IBundleFaultReport>::Install(std::make_shared<BundleFaultToPlayer>());
     engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(std::make_shared<GameManagerLevelStart>());
     engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(ReviveController::Service());
 }

@@ -79,6 +79,9 @@ public:
 private:
     void OnFinished(const engine::HttpResponse& resp);
     HttpReply cback;
+    // The last request's, for the failure line.
+    double connectTimeout = 0;
+    double timeout = 0;
 };
 
 }  // namespace Authentication

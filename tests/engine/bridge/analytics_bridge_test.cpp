@@ -60,11 +60,10 @@ TEST(DesktopAnalyticsBridge, OneJsonObjectPerCallWithTheAbsentPartsLeftOut) {
     }
 }
 
-TEST(DesktopAnalyticsBridge, LinesReachTheFileWithinASecondAndAtPauseAndQuit) {
+TEST(DesktopAnalyticsBridge, LinesReachTheFileWithinAFrameAndAtPauseAndQuit) {
     DesktopWorld d;
     auto& bridge = AnalyticsBridge::Current();
     bridge.Call("ThinkingAnalyticsSDK", "track", "A", "{}");
-    d.w.Step(63, 1.0 / 64);
     EXPECT_TRUE(d.Lines().empty()) << "buffered";
     d.w.Step(1, 1.0 / 64);
     EXPECT_EQ(d.Lines().size(), 1u);
