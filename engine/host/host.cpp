@@ -26,11 +26,22 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+struct Fatal {
+    std::string message;
+    int code = 0;
+};
+
+Fatal& TheFatal() {
+    static Fatal fatal;
+    static bool registered = (RegisterReset([] { TheFatal() = Fatal{}; }), true);
+    (void)registered;
+    return fatal;
+}
+
 WindowOpener& Opener() {
     static WindowOpener opener;
     return opener;
 }
-
 
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -54,6 +65,17 @@ std::string DefaultDataDir() {
 }  // namespace
 
 void SetWindowOpener(WindowOpener opener) { Opener() = std::move(opener); }
+
+void ReportFatal(const std::string& message, int exitCode) {
+    Fatal& fatal = TheFatal();
+    if (!fatal.message.empty()) return;
+    fatal.message = message.empty() ? std::string("the game cannot go on") : message;
+    fatal.code = exitCode;
+    std::cerr << "shelfgame: " << fatal.message << std::endl;
+    LogError(fatal.message);
+}
+
+const std::string& FatalMessage() { return TheFatal().message; }
 
 std::string DefaultPackageDir() {
     namespace fs = std::filesystem;
@@ -160,6 +182,7 @@ void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(sett
 int Run(const Options& o, const std::string& firstScene, const StartHook& onStart) {
     namespace fs = std::filesystem;
     SetMainThread();
+    TheFatal() = Fatal{};
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -234,6 +257,8 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         if (window) window->Present();
         ++frames;
         elapsed += dt;
+        // Headless nobody reads a message: the run ends with it.
+        if (!window && !TheFatal().message.empty()) break;
     }
     int code = 0;
     if (window && !o.screenshot.empty()) {
@@ -244,6 +269,7 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         }
     }
     Application::SendQuit();
+    if (TheFatal().code != 0) code = TheFatal().code;
     ResetEngine();
     window.reset();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

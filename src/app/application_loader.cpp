@@ -10,6 +10,7 @@
 #include "engine/time/time.h"
 #include "src/app/asset_bundle_update_processor.h"
 #include "src/app/loading_manager.h"
+#include "src/app/save_guard.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
@@ -93,6 +94,12 @@ engine::StepRoutine ApplicationLoader::InitDataCenter() {
     if (Stopped()) co_return;
     if (AssetBundles::AssetBundleManager::Instance()->VersionNumber() <= 0) {
         Stop("the version file publish/vc is missing or damaged");
+        co_return;
+    }
+    // A new player's records over a store that cannot keep them would be a throw-away game.
+    const std::string problem = App::SavingProblem();
+    if (!problem.empty()) {
+        Stop(App::CannotSaveMessage(problem));
         co_return;
     }
     DB::Init();
