@@ -12,6 +12,7 @@
 #include "engine/time/time.h"
 #include "src/app/asset_bundle_update_processor.h"
 #include "src/app/loading_manager.h"
+#include "src/app/save_guard.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
@@ -35,9 +36,6 @@
 namespace Orvel::Loading {
 
 namespace {
-
-// The exit status of a run whose start-up stopped.
-constexpr int kStartFailureStatus = 3;
 
 constexpr float kLoginTimeOut = 2.0f;
 constexpr float kDocumentTimeOut = 2.0f;
@@ -83,7 +81,7 @@ void ApplicationLoader::Stop(const std::string& message) {
     if (!StopText().empty()) return;
     StopText() = message;
     engine::LogError("Start-up stopped: " + message);
-    engine::host::ReportFatal("The game cannot start: " + message, kStartFailureStatus);
+    engine::host::ReportFatal("The game cannot start: " + message, engine::host::kExitCannotGoOn);
 }
 
 bool ApplicationLoader::Stopped() { return !StopText().empty(); }
@@ -115,6 +113,12 @@ engine::StepRoutine ApplicationLoader::InitDataCenter() {
     if (Stopped()) co_return;
     if (AssetBundles::AssetBundleManager::Instance()->VersionNumber() <= 0) {
         Stop("the version file publish/vc is missing or damaged");
+        co_return;
+    }
+    // A new player's records over a store that cannot keep them would be a throw-away game.
+    const std::string problem = App::SavingProblem();
+    if (!problem.empty()) {
+        Stop(App::CannotSaveMessage(problem));
         co_return;
     }
     DB::Init();

@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_frame.h"
 #include "src/app/service_address.h"
+#include "src/app/save_guard.h"
 #include "src/app/services.h"
 #include "src/data/db.h"
 #include "engine/core/game_object.h"
@@ -39,6 +40,7 @@ void Setup(const std::string& dataDir, const std::string& packageDir, const std:
     engine::settings::SetDocument(nlohmann::json::parse(text.str(), nullptr, false));
     App::InstallServices();
     App::UseService("");
+    App::GuardSaving();
     // The same levels on every run.
     engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(12345));
     engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(12346));

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +46,33 @@ std::vector<std::string> FilesWith(const shelftest::World& w, const std::string&
         if (name.find(part) != std::string::npos) out.push_back(name);
     }
     return out;
+}
+
+// Every file of a folder and its bytes, but the lock file (it names the
+// last process that opened the store).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename() == SqlitePrefStore::kLockName) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+// Leaves the store as a killed writer does: its last writes in the -wal only.
+void WriteAndDie(const std::string& folder, const std::function<void(PrefStore&)>& writes) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto store = SqlitePrefStore::Open(folder);
+        if (!store) _exit(2);
+        writes(*store);
+        _exit(store->pendingWrites() == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Makes every write that would grow a file fail, as a full disk does.
@@ -312,6 +341,7 @@ TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
              fs::resize_file(DbPath(w), size / 2);
          },
          false},
+        {"an empty file", [](const shelftest::World& w) { std::ofstream(DbPath(w), std::ios::binary); }, false},
         {"a stale -wal beside a fresh file",
          [&fill](const shelftest::World& w) {
              std::string stale = w.dataDir() + "/stale-wal";
@@ -354,6 +384,115 @@ TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
     }
 }
 
+// A store the player marked read-only (file or whole folder) is read as it
+// is, never moved aside or written: root, who passes every access check,
+// honours the mode bits too.
+TEST(PrefStore, AReadOnlyStoreIsReadAndLeftByteForByte) {
+    struct Case {
+        const char* what;
+        bool folderToo;
+        bool walLeft;
+    };
+    const Case cases[] = {
+        {"a read-only file", false, false},
+        {"a read-only file with a -wal", false, true},
+        {"a read-only folder", true, false},
+        {"a read-only folder with a -wal", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shelftest::World w;
+        {
+            auto s = OpenIn(w);
+            s->SetInt("User.maxPassedLevel", 27);
+            s->SetString("name", "kept");
+        }
+        if (c.walLeft) WriteAndDie(w.dataDir(), [](PrefStore& s) { s.SetInt("User.maxPassedLevel", 28); });
+        ASSERT_EQ(fs::exists(DbPath(w) + "-wal") && fs::file_size(DbPath(w) + "-wal") > 0, c.walLeft);
+        for (const char* f : {"", "-wal"}) {
+            if (fs::exists(DbPath(w) + f))
+                fs::permissions(DbPath(w) + f, fs::perms::owner_read | fs::perms::group_read);
+        }
+        if (c.folderToo) fs::permissions(w.dataDir(), fs::perms::owner_read | fs::perms::owner_exec);
+        const auto before = Snapshot(w.dataDir());
+        w.ClearLogs();
+        {
+            std::string error;
+            auto s = SqlitePrefStore::Open(w.dataDir(), &error);
+            ASSERT_TRUE(s) << error;
+            EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), c.walLeft ? 28 : 27);
+            EXPECT_EQ(s->GetString("name"), "kept");
+            EXPECT_NE(s->saveProblem().find("read-only"), std::string::npos) << s->saveProblem();
+            EXPECT_TRUE(w.Logged("read-only"));
+            s->SetInt("User.maxPassedLevel", 29);  // kept in memory, not written
+            EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), 29);
+            EXPECT_EQ(s->pendingWrites(), 1u);
+            EXPECT_FALSE(s->Save());
+        }
+        EXPECT_EQ(Snapshot(w.dataDir()), before);
+        EXPECT_FALSE(w.Logged("moved aside"));
+        fs::permissions(w.dataDir(), fs::perms::owner_all);
+        for (const char* f : {"", "-wal"}) {
+            if (fs::exists(DbPath(w) + f))
+                fs::permissions(DbPath(w) + f, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        auto s = OpenIn(w);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), c.walLeft ? 28 : 27);
+        EXPECT_TRUE(s->saveProblem().empty());
+    }
+}
+
+// Only damage moves a store aside: one SQLite cannot open for another
+// reason stays where it is, and the shared store says it cannot save.
+TEST(PrefStore, AStoreThatCannotBeOpenedIsLeftWhereItIs) {
+    shelftest::World w;
+    fs::create_directories(DbPath(w));  // a folder where the file should be
+    std::ofstream(DbPath(w) + "/inside") << "x";
+    std::string error;
+    EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir(), &error));
+    EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+    EXPECT_TRUE(FilesWith(w, ".bad-").empty());
+    EXPECT_TRUE(fs::exists(DbPath(w) + "/inside"));
+    PrefStore::Shared().SetInt("k", 1);
+    EXPECT_EQ(PrefStore::Shared().GetInt("k", 0), 1);
+    EXPECT_FALSE(PrefStore::Shared().saveProblem().empty());
+}
+
+// Writes into a removed store file succeed and reach nothing: they count
+// as failed, and say why.
+TEST(PrefStore, WritesAfterTheStoreIsRemovedFail) {
+    struct Case {
+        const char* what;
+        std::function<void(const shelftest::World&)> remove;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"the folder removed", [](const shelftest::World& w) { fs::remove_all(w.dataDir()); }, "was removed"},
+        {"the file moved away", [](const shelftest::World& w) { fs::rename(DbPath(w), DbPath(w) + ".old"); },
+         "was removed or moved away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shelftest::World w;
+        auto s = OpenIn(w);
+        s->SetInt("a", 1);
+        EXPECT_TRUE(s->saveProblem().empty());
+        c.remove(w);
+        s->SetInt("a", 2);
+        {
+            PrefStore::Batch batch(*s);
+            s->SetInt("b", 3);
+        }
+        EXPECT_EQ(s->GetInt("a", 0), 2);
+        EXPECT_EQ(s->pendingWrites(), 2u);
+        EXPECT_FALSE(s->Save());
+        EXPECT_NE(s->saveProblem().find(c.problem), std::string::npos) << s->saveProblem();
+        s.reset();
+        fs::create_directories(w.dataDir());  // for the World's own cleanup
+    }
+}
+
 TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
     shelftest::World w;
     auto owner = OpenIn(w);
@@ -370,7 +509,8 @@ TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
         // The shared store falls back to memory and leaves the folder alone.
         PrefStore::Shared().SetInt("intruder", 1);
         std::string report = std::string(other ? "opened" : "refused") + "|" +
-                             (PrefStore::Shared().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" + error;
+                             (PrefStore::Shared().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" +
+                             (PrefStore::Shared().saveProblem() == error ? "told" : "silent") + "|" + error;
         ssize_t n = ::write(fds[1], report.data(), report.size());
         _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
@@ -383,7 +523,7 @@ TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(report.starts_with("refused|empty|")) << report;
+    EXPECT_TRUE(report.starts_with("refused|empty|told|")) << report;
     EXPECT_NE(report.find("is in use by another process (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
         << report;
 
@@ -429,9 +569,11 @@ TEST(PrefStore, FailedWritesStayInMemoryAndAreWrittenLater) {
         EXPECT_EQ(s->pendingWrites(), 3u);
         EXPECT_FALSE(s->Save());
         EXPECT_EQ(w.CountLogged("PrefStore: cannot save"), 1);  // once per run of failures
+        EXPECT_FALSE(s->saveProblem().empty());
         full.Release();
         s->SetInt("d", 4);  // writes the delayed ones first
         EXPECT_EQ(s->pendingWrites(), 0u);
+        EXPECT_TRUE(s->saveProblem().empty());
         EXPECT_TRUE(w.Logged("delayed writes are saved"));
     }
     s.reset();
