@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/net/http_internal.h"
 
@@ -178,7 +179,7 @@ FakeHttp::~FakeHttp() { core_->Close(); }
 FakeHttp& FakeHttp::Install() {
     auto fake = std::make_unique<FakeHttp>();
     FakeHttp& ref = *fake;
-    SetHttp(std::move(fake));
+    Service<HttpClient>::Install(std::move(fake));
     return ref;
 }
 

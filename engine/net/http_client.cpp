@@ -282,35 +282,6 @@ void DownloadFile::Discard() {
 
 }  // namespace detail
 
-// ---- the installed client ----
-
-namespace {
-
-std::unique_ptr<HttpClient>& Installed() {
-    static auto* slot = new std::unique_ptr<HttpClient>();  // lives to process end
-    return *slot;
-}
-
-void RegisterHttpReset() {
-    static bool registered = (RegisterReset([] { SetHttp(nullptr); }), true);
-    (void)registered;
-}
-
-}  // namespace
-
-HttpClient& Http() {
-    RegisterHttpReset();
-    auto& slot = Installed();
-    if (!slot) slot = MakeCurlHttpClient();
-    return *slot;
-}
-
-void SetHttp(std::unique_ptr<HttpClient> client) {
-    RegisterHttpReset();
-    // Swap first: a callback of the old client that calls Http() sees the new one.
-    std::unique_ptr<HttpClient> old = std::move(Installed());
-    Installed() = std::move(client);
-    old.reset();
-}
+std::shared_ptr<HttpClient> HttpClient::MakeDefaultService() { return MakeCurlHttpClient(); }
 
 }  // namespace engine

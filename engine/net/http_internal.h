@@ -1,5 +1,5 @@
 // Pieces the HTTP clients share (the libcurl one and FakeHttp). Not for
-// game code: it talks to engine::Http() only.
+// game code: it talks to the installed HttpClient only.
 #pragma once
 
 #include <cstdio>

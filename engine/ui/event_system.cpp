@@ -21,13 +21,6 @@ namespace {
 
 using detail::UiInternals;
 
-std::unique_ptr<EventSystem>& Slot() {
-    static auto* slot = new std::unique_ptr<EventSystem>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
-
 // A line through the screen point along the view axis, in some local space.
 struct Ray {
     glm::vec3 o, d;
@@ -137,12 +130,6 @@ bool detail::Deliver(GameObject* go, const char* hook, bool (*accepts)(Component
     }
     targets.resize(base);
     return end > base;
-}
-
-EventSystem& EventSystem::current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<EventSystem>();
-    return *slot;
 }
 
 void EventSystem::Queue(Input in) {

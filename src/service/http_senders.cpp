@@ -1,6 +1,7 @@
 #include "src/service/http_senders.h"
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "engine/text/format.h"
@@ -94,7 +95,8 @@ void OwnHttpMgr::Send(engine::HttpMethod method, const std::string& url, const H
     req.connectTimeout = connectTimeout;
     uint64_t id = engine::detail::NextHttpRequestId();
     allRequests.insert({id, HttpInfo{key, std::move(cback)}});
-    engine::Http().Send(std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
+    engine::Service<engine::HttpClient>::Get().Send(
+        std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
 }
 
 void OwnHttpMgr::_onFinished(uint64_t id, const engine::HttpResponse& resp) {
@@ -127,7 +129,7 @@ engine::HttpHandle HttpMgr::Post(const std::string& url, const HttpHeaders& head
     if (!parameters.empty()) req.SetForm(ToForm(parameters));
     req.keepAlive = false;
     req.disableCache = true;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
@@ -137,7 +139,7 @@ engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
     req.url = url;
     req.keepAlive = false;
     req.disableCache = true;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 void HttpMgr::OnFinished(const engine::HttpResponse& resp) {
@@ -192,11 +194,12 @@ void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResp
 engine::HttpHandle HTTPRequest::Send() {
     DocumentCallback cb = callback;
     if (quiet) {
-        return engine::Http().Send(request, [cb](const engine::HttpResponse& resp) {
+        return engine::Service<engine::HttpClient>::Get().Send(request, [cb](const engine::HttpResponse& resp) {
             if (cb) cb(IsSuccessful(resp) ? &resp : nullptr);
         });
     }
-    return engine::Http().Send(request, [cb](const engine::HttpResponse& resp) { OnDocumentFinished(cb, resp); });
+    return engine::Service<engine::HttpClient>::Get().Send(
+        request, [cb](const engine::HttpResponse& resp) { OnDocumentFinished(cb, resp); });
 }
 
 HTTPRequest HttpManager::Request(const std::string& url, engine::HttpMethod methodType, bool isKeepAlive,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 namespace engine::window {
@@ -32,7 +33,7 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     std::string error;
     auto backend = SdlAudioBackend::Open(error);
     ASSERT_TRUE(backend) << error;
-    AudioBackend::SetCurrent(std::move(backend));
+    Service<AudioBackend>::Install(std::move(backend));
     AudioClip::Register("hum", 2.0, Wav());
     auto* src = GameObject::Create("Speaker")->AddComponent<AudioSource>();
     src->SetPlayOnAwake(false);
@@ -59,7 +60,7 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     src->Play();
     EXPECT_TRUE(src->isPlaying());
     EXPECT_EQ(Mix_Playing(-1), 0);
-    AudioBackend::SetCurrent(nullptr);
+    Service<AudioBackend>::Install(nullptr);
 }
 
 }  // namespace
