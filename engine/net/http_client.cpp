@@ -221,6 +221,30 @@ void RunHttpCallback(const HttpCallback& callback, const HttpResponse& response,
     }
 }
 
+HttpResponse EndedHttpResponse(HttpEndState state, std::string error) {
+    HttpResponse r;
+    r.state = state;
+    r.error = std::move(error);
+    return r;
+}
+
+void SetUpTransfer(ClientTransfer& t, HttpRequest request, HttpCallback callback) {
+    t.id = NextHttpRequestId();
+    t.request = std::move(request);
+    t.callback = std::move(callback);
+}
+
+void RefuseTransfer(ClientTransfer& t, const std::string& why) {
+    LogRefusedHttpRequest(t.request, why);
+    t.response = EndedHttpResponse(HttpEndState::NetworkError, why);
+}
+
+void DeliverTransfer(ClientTransfer& t) {
+    t.delivered = true;
+    HttpCallback callback = std::move(t.callback);
+    RunHttpCallback(callback, t.response, t.request);
+}
+
 bool DownloadFile::Open(const std::string& target, uint64_t requestId, std::string& error) {
     Discard();
     std::string tmpl = target + ".part" + std::to_string(requestId) + "-XXXXXX";
