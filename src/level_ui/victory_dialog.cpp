@@ -181,8 +181,7 @@ void VictoryControl::Start() {
     GameManager* gm = GameManager::Existing();
     starNum = gm && gm->LevelGame() ? gm->LevelGame()->StarCount() : 0;
     if (starTex) starTex->text = std::to_string(starNum);
-    SetActive(_battlePassLevelTitle,
-              engine::Service<Orvel::Tessarine::GamePlay::IBattlePassManager>::Get().IsLevelUp());
+    SetActive(_battlePassLevelTitle, engine::Service<Orvel::Tessarine::GamePlay::IBattlePassManager>::Get().IsLevelUp());
     SetContentHeightWithUnlockProgress();
     engine::Service<ILevelChest>::Get().OnVictoryStarted(*this);
 }
