@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<AnalyticsBridge>& Slot() {
-    static auto* slot = new std::unique_ptr<AnalyticsBridge>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
-
 // A JSON string literal. Plain ASCII is escaped here, in runs; anything
 // else goes through the JSON writer, which replaces invalid UTF-8.
 void AppendQuoted(std::string& out, std::string_view text) {
@@ -247,15 +240,5 @@ std::vector<const FakeAnalyticsBridge::Record*> FakeAnalyticsBridge::OfEvent(std
         if (r.event == event) out.push_back(&r);
     return out;
 }
-
-// ---- slot ----
-
-AnalyticsBridge& AnalyticsBridge::Current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopAnalyticsBridge>();
-    return *slot;
-}
-
-void AnalyticsBridge::SetCurrent(std::unique_ptr<AnalyticsBridge> bridge) { Slot() = std::move(bridge); }
 
 }  // namespace engine

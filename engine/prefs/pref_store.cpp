@@ -163,35 +163,14 @@ bool PrefStore::Save() {
 
 // ---- the process-wide instance ----
 
-namespace {
-
-std::unique_ptr<PrefStore>& SharedSlot() {
-    static std::unique_ptr<PrefStore> slot;
-    static bool registered = (RegisterReset([] { SharedSlot().reset(); }), true);
-    (void)registered;
-    return slot;
-}
-
-}  // namespace
-
-PrefStore& PrefStore::Shared() {
-    auto& slot = SharedSlot();
-    if (!slot) {
-        std::string why;
-        std::unique_ptr<PrefStore> store = SqlitePrefStore::Open(Application::persistentDataPath(), &why);
-        if (!store) {
-            LogError("PrefStore: preferences are kept in memory only for this run");
-            store = std::make_unique<MemoryPrefStore>(why);
-        }
-        slot = std::move(store);
+std::shared_ptr<PrefStore> PrefStore::MakeDefaultService() {
+    std::string why;
+    std::unique_ptr<PrefStore> store = SqlitePrefStore::Open(Application::persistentDataPath(), &why);
+    if (!store) {
+        LogError("PrefStore: preferences are kept in memory only for this run");
+        store = std::make_unique<MemoryPrefStore>(why);
     }
-    return *slot;
-}
-
-void PrefStore::SetShared(std::unique_ptr<PrefStore> store) {
-    auto& slot = SharedSlot();
-    slot.reset();  // the old store lets go of its folder before a new one may take it
-    slot = std::move(store);
+    return store;
 }
 
 // ---- the SQLite store ----

@@ -3,11 +3,11 @@
 // a typed read of a missing key, or of a key holding another kind of value,
 // gives the caller's default.
 //
-//   auto& prefs = engine::PrefStore::Shared();
+//   auto& prefs = engine::Service<engine::PrefStore>::Get();
 //   prefs.SetInt("User.maxPassedLevel", 12);         // on disk when it returns
 //   int level = prefs.GetInt("User.maxPassedLevel", 0);
 //
-// Shared() opens the SQLite store of the persistent data folder on first use
+// The service slot opens the SQLite store of the persistent data folder on first use
 // and holds an exclusive lock on that folder while it is open. Reads come
 // from a copy in memory; every write is committed at once. A write that
 // fails stays in memory and is written again on the next write or Save().
@@ -30,8 +30,8 @@
 // Reads inside a batch see its writes at once. Batches nest (the outermost
 // one commits); DeleteAll is never part of one.
 //
-// Tests replace the shared store with SetShared(); the harness's reset
-// closes it, so the next Shared() opens the new test's data folder.
+// Tests install a store of their own in the slot; the harness's reset
+// closes it, so the next use opens the new test's data folder.
 // Main thread only.
 #pragma once
 
@@ -92,11 +92,10 @@ public:
     // use elsewhere, the file gone, a write failing); empty while they do.
     const std::string& saveProblem() const { return saveProblem_; }
 
-    // The process-wide store, opened on first use.
-    static PrefStore& Shared();
-    // Installs store as the process-wide one (null closes the current one;
-    // the next Shared() opens the data folder again).
-    static void SetShared(std::unique_ptr<PrefStore> store);
+    // The process-wide store's default: the data folder's, opened on first
+    // use (installing null closes it; the next use opens the folder again).
+    static std::shared_ptr<PrefStore> MakeDefaultService();
+    static constexpr bool kQuietDefault = true;
 
 protected:
     PrefStore() = default;

@@ -10,15 +10,11 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 
 namespace engine {
 namespace {
-
-std::unique_ptr<ClockSource>& SourceSlot() {
-    static std::unique_ptr<ClockSource> s = std::make_unique<SystemClock>();
-    return s;
-}
 
 // TZ and tzset are process state, and the loggers read local time from other
 // threads: every zone conversion holds this lock.
@@ -139,11 +135,9 @@ void ManualClock::Advance(double seconds) {
     AdvanceMs(static_cast<int64_t>(whole));
 }
 
-ClockSource& Clock::Source() { return *SourceSlot(); }
-
-void Clock::SetSource(std::unique_ptr<ClockSource> source) {
-    SourceSlot() = source ? std::move(source) : std::make_unique<SystemClock>();
-}
+int64_t Clock::UtcNowMs() { return Service<ClockSource>::Get().UtcNowMs(); }
+int64_t Clock::UptimeMs() { return Service<ClockSource>::Get().UptimeMs(); }
+std::string Clock::Zone() { return Service<ClockSource>::Get().Zone(); }
 
 int64_t Clock::UtcNowSeconds() { return FloorDiv(UtcNowMs(), 1000); }
 

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/kernel_detail.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
@@ -69,16 +70,13 @@ void SectorFan(std::vector<glm::vec2>& pts, const glm::vec2& c, const glm::vec2&
 
 }  // namespace
 
-const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
-    static auto* slot = new std::shared_ptr<Material>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    if (!*slot) {
-        *slot = std::make_shared<Material>("UI/Default");
-        (*slot)->name = "Default UI Material";
-    }
-    return *slot;
+std::shared_ptr<Material> DefaultUiMaterial::MakeDefaultService() {
+    auto material = std::make_shared<Material>("UI/Default");
+    material->name = "Default UI Material";
+    return material;
 }
+
+std::shared_ptr<Material> Graphic::defaultGraphicMaterial() { return Service<Material, DefaultUiMaterial>::Shared(); }
 
 const std::string& Graphic::mainTexture() const {
     static const std::string none;

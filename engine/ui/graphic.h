@@ -52,6 +52,14 @@ namespace engine {
 class Canvas;
 class RectTransform;
 
+// The key of the default UI material's service slot (engine/core/service.h):
+// "UI/Default", named "Default UI Material"; a fresh one after the harness's
+// reset.
+struct DefaultUiMaterial {
+    static std::shared_ptr<Material> MakeDefaultService();
+    static constexpr bool kQuietDefault = true;
+};
+
 class Graphic : public Component {
 public:
     ~Graphic() override;
@@ -70,9 +78,9 @@ public:
     std::shared_ptr<Material> material() const { return material_ ? material_ : defaultGraphicMaterial(); }
     // Null goes back to the default.
     void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
-    // The one material ("UI/Default") of every graphic without its own; a
-    // fresh one after the harness's reset.
-    static const std::shared_ptr<Material>& defaultGraphicMaterial();
+    // The one material of every graphic without its own: the one installed
+    // in the slot keyed by DefaultUiMaterial, else "UI/Default".
+    static std::shared_ptr<Material> defaultGraphicMaterial();
 
     virtual const std::string& mainTexture() const;
 

@@ -107,7 +107,8 @@ void OwnHttpMgr::Send(engine::HttpMethod method, const std::string& url, const H
     req.connectTimeout = connectTimeout;
     uint64_t id = engine::detail::NextHttpRequestId();
     allRequests.insert({id, HttpInfo{key, std::move(cback)}});
-    engine::Http().Send(std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
+    engine::Service<engine::HttpClient>::Get().Send(
+        std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
 }
 
 void OwnHttpMgr::_onFinished(uint64_t id, const engine::HttpResponse& resp) {
@@ -142,7 +143,7 @@ engine::HttpHandle HttpMgr::Post(const std::string& url, const HttpHeaders& head
     req.disableCache = true;
     connectTimeout = req.connectTimeout;
     timeout = req.timeout;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
@@ -154,7 +155,7 @@ engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
     req.disableCache = true;
     connectTimeout = req.connectTimeout;
     timeout = req.timeout;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 void HttpMgr::OnFinished(const engine::HttpResponse& resp) {
@@ -225,12 +226,12 @@ void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResp
 engine::HttpHandle HTTPRequest::Send() {
     DocumentCallback cb = callback;
     if (quiet) {
-        return engine::Http().Send(request, [cb](const engine::HttpResponse& resp) {
+        return engine::Service<engine::HttpClient>::Get().Send(request, [cb](const engine::HttpResponse& resp) {
             if (cb) cb(IsSuccessful(resp) ? &resp : nullptr);
         });
     }
     const double connectTimeout = request.connectTimeout, timeout = request.timeout;
-    return engine::Http().Send(request, [cb, connectTimeout, timeout](const engine::HttpResponse& resp) {
+    return engine::Service<engine::HttpClient>::Get().Send(request, [cb, connectTimeout, timeout](const engine::HttpResponse& resp) {
         OnDocumentFinished(cb, resp, connectTimeout, timeout);
     });
 }

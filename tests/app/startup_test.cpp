@@ -11,6 +11,7 @@
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/net/fake_http.h"
 #include "engine/prefs/pref_store.h"
@@ -97,7 +98,7 @@ public:
         http = &engine::FakeHttp::Install();
         auto bridge = std::make_unique<engine::FakePlatformBridge>();
         platform = bridge.get();
-        engine::PlatformBridge::SetCurrent(std::move(bridge));
+        engine::Service<engine::PlatformBridge>::Install(std::move(bridge));
         store = std::make_shared<FailingStore>();
         engine::Service<IStoresMgr>::Install(store);
         login = std::make_shared<HeldLogin>();
@@ -232,7 +233,7 @@ TEST(Startup, ProgressNeverGoesBackWithFramesThatOvershootTheWaits) {
 
 TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
     Startup s;
-    engine::PrefStore::Shared().SetInt("User.maxPassedLevel", 4);
+    engine::Service<engine::PrefStore>::Get().SetInt("User.maxPassedLevel", 4);
     s.Launch();
     ASSERT_TRUE(s.RunToHome());
     EXPECT_EQ(s.levels->calls, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/db.h"
 #include "tests/data/records_support.h"
@@ -407,7 +408,7 @@ TEST(DBRecords, RestartReadsEveryKindBack) {
 TEST(DBRecords, StoredValuesThatDoNotFitLeaveTheField) {
     shelftest::World w;
     ASSERT_TRUE(DB::Init());
-    engine::PrefStore& prefs = engine::PrefStore::Shared();
+    engine::PrefStore& prefs = engine::Service<engine::PrefStore>::Get();
     prefs.SetInt("Settings.bMusic", 2);  // only 1 is true
     prefs.SetInt("Settings.bSound", 1);
     prefs.SetString("User.maxPassedLevel", "12");          // text where an int belongs

@@ -24,6 +24,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "src/gameplay/game.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     engine::SetMainThread();
     engine::SetConsoleLog(false);
     // The same day and levels on every run, as in the in-process road.
-    engine::Clock::SetSource(std::make_unique<engine::ManualClock>(
+    engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(
         engine::Clock::FromUtc(engine::CivilTime{2026, 3, 10, 4, 0, 0, 0}), "UTC"));
     roadplay::Setup(data, package, settings);
     const int code = Run(part);

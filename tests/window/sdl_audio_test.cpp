@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 namespace engine::window {
@@ -38,7 +39,7 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     std::string error;
     auto backend = SdlAudioBackend::Open(error);
     ASSERT_TRUE(backend) << error;
-    AudioBackend::SetCurrent(std::move(backend));
+    Service<AudioBackend>::Install(std::move(backend));
     AudioClip::Register("hum", 2.0, Wav());
     auto* src = GameObject::Create("Speaker")->AddComponent<AudioSource>();
     src->SetPlayOnAwake(false);
@@ -65,7 +66,7 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     src->Play();
     EXPECT_TRUE(src->isPlaying());
     EXPECT_EQ(Mix_Playing(-1), 0);
-    AudioBackend::SetCurrent(nullptr);
+    Service<AudioBackend>::Install(nullptr);
 }
 
 // Open with SDL_AUDIODRIVER as given (nullopt: unset), and what it wrote to

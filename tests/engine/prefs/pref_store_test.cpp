@@ -21,10 +21,12 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 using engine::MemoryPrefStore;
 using engine::PrefStore;
+using engine::Service;
 using engine::SqlitePrefStore;
 namespace fs = std::filesystem;
 
@@ -507,10 +509,10 @@ TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
         std::string error;
         auto other = SqlitePrefStore::Open(w.dataDir(), &error);
         // The shared store falls back to memory and leaves the folder alone.
-        PrefStore::Shared().SetInt("intruder", 1);
+        Service<PrefStore>::Get().SetInt("intruder", 1);
         std::string report = std::string(other ? "opened" : "refused") + "|" +
-                             (PrefStore::Shared().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" +
-                             (PrefStore::Shared().saveProblem() == error ? "told" : "silent") + "|" + error;
+                             (Service<PrefStore>::Get().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" +
+                             (Service<PrefStore>::Get().saveProblem() == error ? "told" : "silent") + "|" + error;
         ssize_t n = ::write(fds[1], report.data(), report.size());
         _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
@@ -602,7 +604,7 @@ TEST(PrefStore, FailedWritesStayInMemoryAndAreWrittenLater) {
 
 TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
     shelftest::World w;
-    PrefStore::Shared().SetInt("k", 3);
+    Service<PrefStore>::Get().SetInt("k", 3);
     EXPECT_TRUE(fs::exists(DbPath(w)));
     EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir()));  // it holds the folder
     engine::RunResets();
@@ -611,12 +613,12 @@ TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->GetInt("k", 0), 3);
     }
-    PrefStore::SetShared(std::make_unique<MemoryPrefStore>());
-    PrefStore::Shared().SetInt("m", 1);
-    EXPECT_FALSE(PrefStore::Shared().HasKey("k"));
+    Service<PrefStore>::Install(std::make_shared<MemoryPrefStore>());
+    Service<PrefStore>::Get().SetInt("m", 1);
+    EXPECT_FALSE(Service<PrefStore>::Get().HasKey("k"));
     engine::RunResets();
-    EXPECT_EQ(PrefStore::Shared().GetInt("k", 0), 3);  // reopened from disk
-    EXPECT_FALSE(PrefStore::Shared().HasKey("m"));
+    EXPECT_EQ(Service<PrefStore>::Get().GetInt("k", 0), 3);  // reopened from disk
+    EXPECT_FALSE(Service<PrefStore>::Get().HasKey("m"));
 }
 
 }  // namespace
