@@ -1,6 +1,16 @@
 #include "src/app/services.h"
 
 #include <memory>
+#include <optional>
+
+#include "src/app/application_loader.h"
+#include "src/data/player_dates.h"
+#include "src/economy/player_manager.h"
+#include "src/gameplay/dynamic_difficulty_manager.h"
+#include "src/gameplay/neighbours.h"
+#include "src/service/data_analytics.h"
+#include "src/service/data_center_login_mgr.h"
+#include "src/ui/audio_mgr.h"
 
 #include "engine/core/service.h"
 #include "src/config/config_manager.h"
@@ -45,6 +55,76 @@ public:
     void RestoreOrNewLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->RestoreOrNewLevel(); }
 };
 
+// The player's music and sound switches from the settings record; its
+// defaults before the records exist.
+class SettingsAudio final : public AudioSettingsSource {
+public:
+    bool MusicOn() const override { return DB::Settings ? DB::Settings->BMusic() : true; }
+    bool SoundOn() const override { return DB::Settings ? DB::Settings->BSound() : true; }
+};
+
+// The account record's copy of the current sign-in, from the login manager.
+class LoginAuthSource final : public DataCenter::IAccountAuthSource {
+public:
+    const DataCenter::AccountAuth* pAuth() const override {
+        const std::optional<Authentication::Data>& auth = DataCenterLoginMgr::I().pAuth;
+        if (!auth) return nullptr;
+        _copy = DataCenter::AccountAuth{};
+        _copy.token = auth->token;
+        if (const auto& u = auth->user) {
+            _copy.Email = u->Email;
+            _copy.DisplayName = u->DisplayName;
+            _copy.PhotoUrl = u->PhotoUrl;
+            _copy.ProviderId = u->ProviderId;
+            _copy.UserId = u->UserId;
+            _copy.ExternalId = u->ExternalId;
+        }
+        return &_copy;
+    }
+
+private:
+    mutable DataCenter::AccountAuth _copy;
+};
+
+// The level start's daily renewals through the player manager.
+class PlayerManagerDates final : public IPlayerDates {
+public:
+    void CheckLoginDate() override { PlayerManager::Instance().CheckLoginDate(); }
+    void UpdatePlayerDate() override { PlayerManager::Instance().UpdatePlayerDate(); }
+};
+
+// The analytics' view of the dynamic-difficulty manager; the login analytics'
+// days of absence go to the manager.
+class DifficultyManagerFacts final : public IDifficultyFacts {
+public:
+    bool HasDifficultyRow() const override { return Row() != nullptr; }
+    int LevelIndex() const override { return Row() ? Row()->LevelIndex : 0; }
+    int DifficultyId() const override { return Row() ? Row()->Id : 0; }
+    bool IsLoginFix() const override { return DynamicDifficultyManager::Instance().IsLoginFix(); }
+    void SetLoginFixDay(int days) override {
+        IDifficultyFacts::SetLoginFixDay(days);
+        DynamicDifficultyManager::Instance().SetLoginFixDay(days);
+    }
+
+private:
+    static const ::DifficultyLevel* Row() { return DynamicDifficultyManager::Instance().DifficultyLevel().get(); }
+};
+
+// A step routine of the application loader advanced once per frame, as the
+// loading runner does.
+engine::Routine RunLoaderStep(engine::StepRoutine step) {
+    while (step.MoveNext()) co_await engine::NextFrame{};
+}
+
+// The start-up steps a configuration reload at a level start runs again.
+class LoaderSteps final : public Orvel::Tessarine::GamePlay::IApplicationLoaderSteps {
+public:
+    engine::Routine InitUserlabel() override { return RunLoaderStep(Orvel::Loading::ApplicationLoader::InitUserlabel()); }
+    engine::Routine PostProcessData() override {
+        return RunLoaderStep(Orvel::Loading::ApplicationLoader::PostProcessData());
+    }
+};
+
 }  // namespace
 
 void InstallServices() {
@@ -59,6 +139,12 @@ void InstallServices() {
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
     engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(std::make_shared<GameManagerLevelStart>());
     engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(ReviveController::Service());
+    engine::Service<IPlayerDates>::Install(std::make_shared<PlayerManagerDates>());
+    engine::Service<IDifficultyFacts>::Install(std::make_shared<DifficultyManagerFacts>());
+    engine::Service<Orvel::Tessarine::GamePlay::IApplicationLoaderSteps>::Install(std::make_shared<LoaderSteps>());
+    engine::Service<DataCenter::IDataAnalytics>::Install(std::make_shared<DataAnalytics>());
+    engine::Service<DataCenter::IAccountAuthSource>::Install(std::make_shared<LoginAuthSource>());
+    engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
 }
 
 }  // namespace App
