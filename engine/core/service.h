@@ -26,6 +26,8 @@
 //
 //   class Random { public: using DefaultService = XorShiftSource; ... };
 //   engine::Service<RandomSource, Random>::Get().NextU32();
+// ServiceSlots() lists every slot the program's code names, listed before
+// main, so a start-up check can see which still run on their defaults.
 // Main thread only.
 #pragma once
 
@@ -33,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/kernel.h"
 #include "engine/core/type_name.h"
@@ -40,7 +43,19 @@
 
 namespace engine {
 
+// One slot as ServiceSlots() reports it.
+struct ServiceSlotState {
+    std::string name;  // the interface's full name: "Orvel::Time::IServerTimeRequest"
+    bool installed = false;
+    bool quietDefault = false;  // its default is the service itself
+};
+
+// Every slot of the program, ordered by name.
+std::vector<ServiceSlotState> ServiceSlots();
+
 namespace detail {
+bool ListServiceSlot(std::string (*name)(), bool (*installed)(), bool quietDefault);
+
 template <class I, class Key>
 struct ServiceDefault {
     using type = I;
@@ -119,7 +134,11 @@ private:
         bool warned = false;
     };
 
+    static std::string Name() { return TypeName<Key>(); }
+    static inline const bool listed_ = detail::ListServiceSlot(&Name, &Installed, detail::QuietDefault<Key>());
+
     static State& S() {
+        (void)listed_;
         static State* state = new State();  // lives to process end: late readers at exit
         static const bool registered = (RegisterReset([] { S() = State{}; }), true);
         (void)registered;

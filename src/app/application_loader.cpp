@@ -23,8 +23,8 @@
 #include "src/data/db.h"
 #include "src/economy/global.h"
 #include "src/economy/startup_neighbours.h"
+#include "src/gameplay/level_end_neighbours.h"
 #include "src/liveops/battle_pass/battle_pass_controller.h"
-#include "src/liveops/star_activity/star_activity_manager.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/service/log_event.h"
 #include "src/service/log_event_login.h"
@@ -317,7 +317,7 @@ engine::StepRoutine ApplicationLoader::SendInfo() {
 
 engine::StepRoutine ApplicationLoader::PostProcessData() {
     if (Stopped()) co_return;
-    engine::Service<IStarActivityManager>::Get().UpdateRankConfig();
+    engine::Service<Orvel::Tessarine::GamePlay::IStarActivityManager>::Get().UpdateRankConfig();
     engine::Service<IAdRewardBoxManager>::Get().UpdateInfo();
     engine::Service<IBattlePassController>::Get().RefreshData();
     co_yield 1.0f;

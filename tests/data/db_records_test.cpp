@@ -359,10 +359,14 @@ TEST(DBRecords, SecondInitReportsTheDuplicateAndKeepsTheRecords) {
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
     EXPECT_EQ(RegisteredNames(), kOrder);
 
-    // After a clear the records come anew, read back from the device.
+    // After a clear the old records stay readable until Init makes new ones,
+    // read back from the device.
     DB::Clear();
-    EXPECT_EQ(DB::User, nullptr);
+    EXPECT_TRUE(RegisteredNames().empty());
+    ASSERT_EQ(DB::User, user);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
     ASSERT_TRUE(DB::Init());
+    EXPECT_NE(DB::User, user);
     EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
     DB::Servlet().LoadLocalData();
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
