@@ -48,7 +48,7 @@ void Tell(const std::string& problem) {
 
 }  // namespace
 
-std::string SavingProblem() { return engine::PrefStore::Shared().saveProblem(); }
+std::string SavingProblem() { return engine::Service<engine::PrefStore>::Get().saveProblem(); }
 
 std::string CannotSaveMessage(const std::string& problem) { return "your progress cannot be saved: " + problem; }
 

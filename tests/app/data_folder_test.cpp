@@ -198,7 +198,7 @@ TEST(SavingGuard, AFullDiskDuringALevelStopsPlayWithAMessageBox) {
     ::signal(SIGXFSZ, old);
 
     ASSERT_TRUE(boxOpen);
-    EXPECT_FALSE(engine::PrefStore::Shared().saveProblem().empty());
+    EXPECT_FALSE(engine::Service<engine::PrefStore>::Get().saveProblem().empty());
     EXPECT_NE(engine::host::FatalMessage().find("your progress cannot be saved: "), std::string::npos)
         << engine::host::FatalMessage();
     engine::GameObject* box = engine::FindObject("MsgBoxDialog");

@@ -266,8 +266,8 @@ TEST(Startup, AReturningPlayersDocumentIsWaitedForAsLongAsTheLoginAndTakenWhenIt
     // Signed in on an earlier run, no level passed: the start-up downloads
     // the document, which answers 200 frames (50 s) on.
     Startup s;
-    engine::PrefStore::Shared().SetString("Account.token", "stored-token");
-    engine::PrefStore::Shared().SetString("Account.userid", "u1");
+    engine::Service<engine::PrefStore>::Get().SetString("Account.token", "stored-token");
+    engine::Service<engine::PrefStore>::Get().SetString("Account.userid", "u1");
     s.http->On(engine::HttpMethod::Get, "http://127.0.0.1:9/data",
                engine::FakeHttp::Reply(200, R"({"code":1,"msg":"","data":{"User":{"maxPassedLevel":7}}})").After(200));
     s.Launch();

@@ -456,9 +456,9 @@ TEST(PrefStore, AStoreThatCannotBeOpenedIsLeftWhereItIs) {
     EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
     EXPECT_TRUE(FilesWith(w, ".bad-").empty());
     EXPECT_TRUE(fs::exists(DbPath(w) + "/inside"));
-    PrefStore::Shared().SetInt("k", 1);
-    EXPECT_EQ(PrefStore::Shared().GetInt("k", 0), 1);
-    EXPECT_FALSE(PrefStore::Shared().saveProblem().empty());
+    Service<PrefStore>::Get().SetInt("k", 1);
+    EXPECT_EQ(Service<PrefStore>::Get().GetInt("k", 0), 1);
+    EXPECT_FALSE(Service<PrefStore>::Get().saveProblem().empty());
 }
 
 // Writes into a removed store file succeed and reach nothing: they count
