@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/child_run.h"
+#include "tests/support/child_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

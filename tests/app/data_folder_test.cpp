@@ -23,7 +23,7 @@
 #include "engine/ui/text.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/mbutton.h"
-#include "tests/app/child_run.h"
+#include "tests/support/child_run.h"
 #include "tests/app/road_play.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"

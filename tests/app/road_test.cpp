@@ -32,7 +32,7 @@
 #include "src/home/scene_main.h"
 #include "src/level_ui/gameplay_tutorial.h"
 #include "engine/core/scene.h"
-#include "tests/app/child_run.h"
+#include "tests/support/child_run.h"
 #include "tests/app/road_play.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"

@@ -27,7 +27,7 @@
 #include "src/app/service_address.h"
 #include "src/app/services.h"
 #include "src/core/time_manager.h"
-#include "tests/app/child_run.h"
+#include "tests/support/child_run.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"

@@ -1,12 +1,9 @@
 // A device process killed between its writes and their upload, 20 times at
 // random moments: after every restart the changes still go up, and the
 // service's log shows nothing lost and nothing sent again out of order.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,29 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_run.h"
 #include "tests/support/world.h"
 #include "tests/sync/service_support.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kWrites = 200;
 constexpr int kKills = 20;
-
-// Started with its output going to the file out.
-pid_t SpawnDriver(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, SYNC_DRIVER_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
 
 // The number after "pending " in a run's output, -1 when it has none.
 int Pending(const std::string& out) {
@@ -52,17 +34,6 @@ int Pending(const std::string& out) {
     return -1;
 }
 
-// The exit status once the process ends, waiting at most seconds.
-std::optional<int> WaitFor(pid_t pid, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
-}
-
 TEST(KilledDriver, NothingIsLostOrSentAgainOutOfOrder) {
     shelftest::World w;  // only for its temporary folder
     gameservice::GameService service(servicetest::ServiceOptions(w.dataDir() + "/service"));
@@ -70,7 +41,7 @@ TEST(KilledDriver, NothingIsLostOrSentAgainOutOfOrder) {
     ASSERT_TRUE(service.Start(error)) << error;
     auto guest = servicetest::Guest(service, "driver-device");
     ASSERT_FALSE(guest.token.empty());
-    const std::vector<std::string> args = {"sync_driver", "--data",  w.dataDir() + "/device",   "--base",
+    const std::vector<std::string> args = {SYNC_DRIVER_PATH, "--data",  w.dataDir() + "/device",   "--base",
                                            service.BaseUrl(), "--token", guest.token, "--user", guest.user,
                                            "--writes",    std::to_string(kWrites)};
 
@@ -79,13 +50,13 @@ TEST(KilledDriver, NothingIsLostOrSentAgainOutOfOrder) {
     int killed = 0, leftBehind = 0;
     const std::string out = w.dataDir() + "/driver.out";
     for (int run = 0; run < kKills; ++run) {
-        pid_t pid = SpawnDriver(args, out);
+        pid_t pid = childrun::Spawn(args, out).pid;
         ASSERT_GT(pid, 0);
         int delay = delayMs(random);
         SCOPED_TRACE("run " + std::to_string(run) + ", killed after " + std::to_string(delay) + " ms");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ::kill(pid, SIGKILL);
-        auto status = WaitFor(pid, 10);
+        auto status = childrun::WaitFor(pid, 10);
         ASSERT_TRUE(status);
         if (run > 0 && Pending(out) > 0) ++leftBehind;
         if (WIFSIGNALED(*status)) {
@@ -96,9 +67,9 @@ TEST(KilledDriver, NothingIsLostOrSentAgainOutOfOrder) {
     }
     EXPECT_GT(killed, kKills / 2);
 
-    pid_t last = SpawnDriver(args, out);
+    pid_t last = childrun::Spawn(args, out).pid;
     ASSERT_GT(last, 0);
-    auto status = WaitFor(last, 90);
+    auto status = childrun::WaitFor(last, 90);
     ASSERT_TRUE(status) << "the last run did not drain its queue";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);

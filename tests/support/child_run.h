@@ -1,4 +1,4 @@
-// Child processes for the app suite's process tests: a program started
+// Child processes for the process tests: a program started
 // with stdout and stderr going to files, waited for with a bound.
 #pragma once
 
