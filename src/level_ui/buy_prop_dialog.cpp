@@ -14,7 +14,7 @@
 #include "src/gameplay/game_log.h"
 #include "src/level_ui/prop_item.h"
 #include "src/level_ui/props_running_game.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/service/log_event.h"
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"

@@ -13,7 +13,7 @@
 #include "src/economy/global.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_end_neighbours.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/service/log_event.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/scene_mgr.h"

@@ -22,7 +22,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/neighbours.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/level_ui/revive_manager.h"
 #include "src/service/log_event.h"
 #include "src/ui/audio_mgr.h"

@@ -13,7 +13,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/level_ui/game_play_layer.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
 #include "src/level_ui/prop_guide.h"

@@ -6,7 +6,7 @@
 #include "src/assets/load_mgr.h"
 #include "src/core/prop_id.h"
 #include "src/gameplay/game_log.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 
 namespace {
 

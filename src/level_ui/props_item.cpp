@@ -14,7 +14,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/level_ui/prop_item.h"
 #include "src/level_ui/props_running_game.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/ui/mbutton.h"
 
 using Orvel::Tessarine::GamePlay::AddFreeProp;

@@ -18,7 +18,7 @@
 #include "src/gameplay/shelf.h"
 #include "src/gameplay/stash.h"
 #include "src/gameplay/views/product_view.h"
-#include "src/level_ui/hud_parts.h"
+#include "src/ui/hud_parts.h"
 #include "src/ui/layer_manager.h"
 #include "src/level_ui/prop_item.h"
 

@@ -1,4 +1,4 @@
-// Building blocks of the level screens' templates, laid out at the 1080 x
+// Building blocks of the code-built screen templates, laid out at the 1080 x
 // 1920 reference: nodes with a size and a place, pictures, labels, buttons
 // with a label child "Text", and the warm dialog panel of the common boxes.
 //
