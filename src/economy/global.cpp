@@ -3,6 +3,7 @@
 #include "engine/core/service.h"
 #include "src/config/config_manager.h"
 #include "src/economy/ad_gates.h"
+#include "src/economy/service_boxes.h"
 #include "src/economy/shop_services.h"
 #include "src/data/db.h"
 #include "src/ui/common_boxes.h"
@@ -33,6 +34,14 @@ MsgBoxDialog* Global::CreateMsgBoxDialog(const std::string& msg, std::function<v
     if (!box) return nullptr;
     box->Show(Localised(msg), std::move(cBack), isTwoBtn, Localised(title));
     return box;
+}
+
+RetryDialog* Global::ShowRetryDialog(const std::string& msg, std::function<void(bool)> cBack) {
+    RetryDialog* dialog = SceneMgr::AddTopNode<RetryDialog>(RetryDialog::TemplatePath);
+    if (!dialog) return nullptr;
+    dialog->cback = std::move(cBack);
+    dialog->Show(Localised(msg));
+    return dialog;
 }
 
 void Global::ShowMsgTip(const std::string& msg) {

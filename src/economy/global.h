@@ -16,6 +16,7 @@
 #include "src/economy/economy_services.h"
 
 class MsgBoxDialog;
+class RetryDialog;
 
 class Global {
 public:
@@ -26,6 +27,10 @@ public:
     // the template is missing.
     static MsgBoxDialog* CreateMsgBoxDialog(const std::string& msg, std::function<void(bool)> cBack, bool isTwoBtn,
                                             const std::string& title);
+    // The retry dialog "Prefabs/RetryDialog" as a top node; cBack gets true
+    // for retry, false for close, after the dialog has closed. Null when the
+    // template is missing.
+    static RetryDialog* ShowRetryDialog(const std::string& msg, std::function<void(bool)> cBack);
     // The toast "Prefabs/UI/MsgTip" on the tips layer (2.5 s, then a fade).
     static void ShowMsgTip(const std::string& msg);
 

@@ -18,7 +18,7 @@
 #include "src/gameplay/level_analytics.h"
 #include "src/gameplay/level_events.h"
 #include "src/service/log_event.h"
-#include "src/service/notice_request.h"
+#include "src/economy/notice_http_mgr.h"
 #include "src/ui/scene_mgr.h"
 
 namespace Orvel::Tessarine::GamePlay {
@@ -110,7 +110,7 @@ engine::Routine GameManager::CreateLevelAsync() {
     PrepareLoadLevel();
     engine::Routine views = LoadLevelAsync();
     co_await std::move(views);
-    engine::Service<INoticeRequest>::Get().GetNotice();
+    NoticeHttpMgr::Instance()->GetNotice();
     CheckPropUnlock();
     Orvel::EventSystem::EventDispatcher::DispatchEvent(this, Orvel::EventSystem::Witness<GameLoadedEvent>::_);
     LogEvent::I().Level_generate(_game->TotalProductCount(), !_isNewLevel);

@@ -6,7 +6,10 @@
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
+#include "src/economy/notice_http_mgr.h"
+#include "src/ui/dialog_base.h"
 #include "src/gameplay/level_start.h"
 #include "src/ui/ui_template.h"
 
@@ -20,13 +23,24 @@ engine::Ref<SceneMain>& SceneMain::ins() {
 
 void SceneMain::Awake() {
     ins() = engine::Ref<SceneMain>(this);
+    DispatcherMgr::On("ServerTimeSynced", this, &SceneMain::OnServerTimeSynced);
     engine::Ref<SceneMain> self(this);
     if (btnPlay) btnPlay->onClick.Add([self](MButton* b) {
         if (SceneMain* s = self.get()) s->ClickPlay(b);
     });
 }
 
-void SceneMain::OnEnable() { Refresh(); }
+void SceneMain::OnEnable() {
+    Refresh();
+    NoticeHttpMgr::Instance()->CanShowNotice("Home");
+    PopDialogManager::Pop();
+}
+
+void SceneMain::OnDestroy() {
+    DispatcherMgr::Off("ServerTimeSynced", this, &SceneMain::OnServerTimeSynced);
+}
+
+void SceneMain::OnServerTimeSynced() { NoticeHttpMgr::Instance()->GetNotice(); }
 
 void SceneMain::Refresh() {
     const int level = (DB::User ? DB::User->MaxPassedLevel() : 0) + 1;

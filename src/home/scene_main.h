@@ -1,7 +1,9 @@
 // SceneMain: the home screen's content on layer 0 ("Prefabs/Scenes/MainScene",
 // opened by SceneMgr::LoadMainScene). For now it shows the level the player
 // is on ("Level N", passed levels + 1) and a play button that enters it
-// (energy checked).
+// (energy checked). It asks for server notices when the server clock is
+// set, and each time it shows it queues a waiting notice and opens the
+// first entry of the pop-up queue.
 //
 //   SceneMgr::LoadMainScene([] { ... });   // a plain layer content: the callback runs at once
 //   SceneMain::ins                         // the open instance, null when none
@@ -24,4 +26,8 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    void OnServerTimeSynced();
 };

@@ -131,6 +131,43 @@ TEST_F(ServiceRun, ShelfgameWithServiceSignsInAndSyncsTheClock) {
     EXPECT_GE(std::stod(text.substr(from + 1, at - from - 1)), 3.9) << text;
 }
 
+TEST_F(ServiceRun, ANoticePublishedOnTheServiceShowsAtHomeOnTheNextStart) {
+    shelftest::TempFolder data{"notice-run-data"};
+    const std::string game = (fs::path(data.path()) / "game").string();
+    const std::string out = (fs::path(data.path()) / "out.txt").string();
+    const std::string settings = (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string();
+    // A first run offline wins the first level, so the next start stays at home.
+    pid_t pid = Spawn({SHELFGAME_PATH, "--headless", "--data", game, "--settings", settings, "--autoplay", "--dt",
+                       "0.25", "--seconds", "90"},
+                      out);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor(pid, 120)) << ReadAll(out);
+
+    std::string error;
+    ASSERT_TRUE(service->PutNotice({{"id", 12}, {"title", "Weekend"}, {"content", "A weekend event starts today."}},
+                                   error))
+        << error;
+    pid = Spawn({SHELFGAME_PATH, "--headless", "--data", game, "--settings", settings, "--service", service->BaseUrl(),
+                 "--seconds", "10"},
+                out);
+    ASSERT_GT(pid, 0);
+    auto status = WaitFor(pid, 60);
+    ASSERT_TRUE(status) << ReadAll(out);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("Home: Level"), std::string::npos) << ReadAll(out);
+    EXPECT_EQ(ReadAll(out).find("Home: Level 1\n"), std::string::npos) << ReadAll(out);
+    const auto seen = Seen(*service);
+    std::string log;
+    for (const auto& line : seen) log += line + "\n";
+    EXPECT_TRUE(Has(seen, "POST /notice/api/v1/app/appGetNotice 200")) << log;
+    const std::string events = ReadAll((fs::path(game) / "analytics.jsonl").string());
+    const auto shown = events.find("Announcement_Show");
+    ASSERT_NE(shown, std::string::npos) << ReadAll(out);
+    const std::string line = events.substr(shown, events.find('\n', shown) - shown);
+    EXPECT_NE(line.find("\"Name\":\"Weekend\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"OpenWay\":\"Home\""), std::string::npos) << line;
+}
+
 TEST_F(ServiceRun, ShelfgameWithoutServiceRunsOffline) {
     shelftest::TempFolder data{"offline-run-data"};
     const std::string out = (fs::path(data.path()) / "out.txt").string();

@@ -236,7 +236,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"ILaunchFacts", "local notifications"},
         {"ILevelChest", "level chest"},
         {"IModelChestControl", "model chest"},
-        {"INoticeRequest", "server notices"},
         {"IPigBankManager", "pig bank"},
         {"IProductUnlockProgressDialog", "product-unlock progress dialog"},
         {"IPurchaseService", "store and purchases"},

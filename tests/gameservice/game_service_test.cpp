@@ -295,3 +295,136 @@ TEST(GameService, ConcurrentClientsLoseNoChange) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string NoticeAsk(int64_t at, const std::string& project = servicetest::kNoticeProject,
+                      const std::string& system = "android") {
+    return nlohmann::ordered_json{{"fromTime", at}, {"projId", project}, {"system", system}, {"ver", "1.0.0"}}.dump();
+}
+
+httplib::Result AskNotices(httplib::Client& client, const std::string& auth, const std::string& body) {
+    httplib::Headers h;
+    if (!auth.empty()) h.emplace("Authorization", auth);
+    return client.Post("/notice/api/v1/app/appGetNotice", h, body, "application/json");
+}
+
+std::vector<int> Ids(const httplib::Result& res) {
+    std::vector<int> ids;
+    nlohmann::json reply = Parse(res ? res->body : "");
+    if (!reply.is_object() || !reply["data"].is_array()) return {-1};
+    for (const auto& n : reply["data"]) ids.push_back(n["id"].get<int>());
+    return ids;
+}
+
+TEST(GameService, NoticesInForceForTheAskersTimeAndSystem) {
+    Running r;
+    std::string error;
+    const nlohmann::ordered_json published[] = {
+        {{"id", 7}, {"title", "Seven"}, {"content", "Open"}},
+        {{"id", 5}, {"title", "Five"}, {"content", "Window"}, {"fromTime", 1000}, {"toTime", 2000}},
+        {{"id", 9}, {"title", "Nine"}, {"content", "Later"}, {"fromTime", 5000}},
+        {{"id", 11}, {"title", "Eleven"}, {"content", "Apple only"}, {"system", "ios"}},
+    };
+    for (const auto& n : published) ASSERT_TRUE(r.service.PutNotice(n, error)) << error;
+    auto client = r.Client();
+    auto res = AskNotices(client, servicetest::kNoticeToken, NoticeAsk(1500));
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    nlohmann::json reply = Parse(res->body);
+    EXPECT_EQ(reply["code"], 0) << "the notice service reports success with 0";
+    EXPECT_EQ(Ids(res), (std::vector<int>{7, 5}));
+    const auto& seven = reply["data"][0];
+    EXPECT_EQ(seven["title"], "Seven");
+    EXPECT_EQ(seven["content"], "Open");
+    EXPECT_EQ(seven["projId"], servicetest::kNoticeProject);
+    for (const char* member : {"system", "category", "versions", "fromTime", "toTime", "createAt"})
+        EXPECT_TRUE(seven.contains(member)) << member;
+
+    EXPECT_EQ(Ids(AskNotices(client, servicetest::kNoticeToken, NoticeAsk(2500))), (std::vector<int>{7}));
+    EXPECT_EQ(Ids(AskNotices(client, servicetest::kNoticeToken, NoticeAsk(6000))), (std::vector<int>{7, 9}));
+    EXPECT_EQ(Ids(AskNotices(client, servicetest::kNoticeToken, NoticeAsk(6000, servicetest::kNoticeProject, "ios"))),
+              (std::vector<int>{7, 9, 11}));
+
+    // Published again under its id: replaced, and last in the list.
+    ASSERT_TRUE(r.service.PutNotice({{"id", 7}, {"title", "Seven"}, {"content", "Changed"}}, error));
+    res = AskNotices(client, servicetest::kNoticeToken, NoticeAsk(1500));
+    EXPECT_EQ(Ids(res), (std::vector<int>{5, 7}));
+    EXPECT_EQ(Parse(res->body)["data"][1]["content"], "Changed");
+}
+
+TEST(GameService, NoticeRequestsItRefuses) {
+    Running r;
+    auto client = r.Client();
+    const std::string token = servicetest::kNoticeToken;
+    struct Case {
+        const char* name;
+        std::string auth;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"no token", "", NoticeAsk(1), 401},
+        {"a scheme word before the token", "Bearer " + token, NoticeAsk(1), 401},
+        {"another token", token + "x", NoticeAsk(1), 401},
+        {"another project", token, NoticeAsk(1, "someoneelse0000001202612270001"), 403},
+        {"not JSON", token, "fromTime=1", 400},
+        {"a member missing", token, R"({"fromTime":1,"projId":"p","system":"android"})", 400},
+        {"a member of another kind", token, R"({"fromTime":"1","projId":"p","system":"android","ver":"1"})", 400},
+        {"a member too many", token,
+         R"({"fromTime":1,"projId":"p","system":"android","ver":"1","extra":true})", 400},
+    };
+    for (const Case& c : cases) {
+        auto res = AskNotices(client, c.auth, c.body);
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name;
+        EXPECT_EQ(Parse(res->body)["code"], c.status) << c.name;
+    }
+    auto get = client.Get("/notice/api/v1/app/appGetNotice", {{"Authorization", token}});
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 405);
+}
+
+TEST(GameService, AnOperatorPublishesNoticesWithTheAdminToken) {
+    Running r;
+    auto client = r.Client();
+    const std::string good = R"({"id":3,"title":"Hello","content":"Welcome back"})";
+    struct Case {
+        const char* name;
+        std::string auth;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"no token", "", good, 401},
+        {"the token without its scheme", servicetest::kNoticeAdmin, good, 401},
+        {"the players' notice token", std::string("Bearer ") + servicetest::kNoticeToken, good, 401},
+        {"no id", std::string("Bearer ") + servicetest::kNoticeAdmin, R"({"title":"a","content":"b"})", 400},
+        {"id 0", std::string("Bearer ") + servicetest::kNoticeAdmin, R"({"id":0,"title":"a","content":"b"})", 400},
+        {"no content", std::string("Bearer ") + servicetest::kNoticeAdmin, R"({"id":1,"title":"a"})", 400},
+        {"a negative time", std::string("Bearer ") + servicetest::kNoticeAdmin,
+         R"({"id":1,"title":"a","content":"b","toTime":-5})", 400},
+        {"published", std::string("Bearer ") + servicetest::kNoticeAdmin, good, 200},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers h;
+        if (!c.auth.empty()) h.emplace("Authorization", c.auth);
+        auto res = client.Post("/admin/notice", h, c.body, "application/json");
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body;
+    }
+    EXPECT_EQ(Ids(AskNotices(client, servicetest::kNoticeToken, NoticeAsk(1))), (std::vector<int>{3}));
+
+    // Without an admin token in its settings the service publishes nothing.
+    auto options = ServiceOptions(r.w.dataDir() + "/closed");
+    options.settings.erase("noticeAdminToken");
+    gameservice::GameService closed(options);
+    std::string error;
+    ASSERT_TRUE(closed.Start(error)) << error;
+    httplib::Client other("127.0.0.1", closed.port());
+    auto res = other.Post("/admin/notice", {{"Authorization", "Bearer "}}, good, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+}
+
+}  // namespace

@@ -17,12 +17,18 @@ namespace servicetest {
 inline const char* kClientSecret = "00112233445566778899aabbccddeeff0011";
 inline const char* kDebugToken = "ffeeddccbbaa99887766554433221100";
 inline const char* kCommonToken = "0123456789abcdef0123456789abcdef";
+inline const char* kNoticeToken = "header.payload.signature";
+inline const char* kNoticeProject = "testproject0000001202612270001";
+inline const char* kNoticeAdmin = "99887766554433221100ffeeddccbbaa";
 
 inline nlohmann::json Settings() {
     return {{"clientId", "tessarine"},
             {"clientSecret", kClientSecret},
             {"debugToken", kDebugToken},
-            {"commonServiceToken", kCommonToken}};
+            {"commonServiceToken", kCommonToken},
+            {"noticeToken", kNoticeToken},
+            {"noticeProjectKey", kNoticeProject},
+            {"noticeAdminToken", kNoticeAdmin}};
 }
 
 inline gameservice::Options ServiceOptions(const std::string& dir, int port = 0) {

@@ -16,12 +16,11 @@
 #include <sys/socket.h>
 
 #include "engine/json/json.h"
+#include "tools/gameservice/replies.h"
 
 namespace gameservice {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr const char* kProviders[] = {"guest", "facebook", "google", "apple"};
 constexpr size_t kMaxFormValue = 1024;
@@ -29,27 +28,6 @@ constexpr size_t kMaxKeyLength = 256;
 
 // Set by the routed handler; the logger records only what it did not.
 thread_local bool t_recorded = false;
-
-void Answer(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
-}
-
-void Refuse(httplib::Response& res, int status, const std::string& msg) {
-    Answer(res, status, Json{{"code", status}, {"msg", msg}});
-}
-
-void Succeed(httplib::Response& res, Json data) {
-    Answer(res, 200, Json{{"code", 1}, {"msg", "success"}, {"data", std::move(data)}});
-}
-
-bool Same(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) {
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -253,6 +231,14 @@ void GameService::Dispatch(const httplib::Request& req, httplib::Response& res) 
             } else {
                 Refuse(res, 405, "method not allowed");
             }
+        }
+    } else if (req.path == "/notice/api/v1/app/appGetNotice" || req.path == "/admin/notice") {
+        if (req.method != "POST") {
+            Refuse(res, 405, "method not allowed");
+        } else if (req.path == "/admin/notice") {
+            AdminNotice(req, res);
+        } else {
+            GetNotices(req, res);
         }
     } else if (req.path == "/common/time") {
         if (req.method == "GET") {

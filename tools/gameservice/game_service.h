@@ -6,8 +6,11 @@
 //   POST   /data                   one flat batch "Record.path"   (bearer token, client-version)
 //   DELETE /data                   the player's document is removed (bearer token, debug token)
 //   GET    /common/time?format=yyyyMMddHHmmss   the time in UTC  (common service token)
+//   POST   /notice/api/v1/app/appGetNotice      the notices in force (notice token, project key)
+//   POST   /admin/notice           publishes a notice (bearer notice admin token)
 //
-// and answers with the envelope {code, msg, data} (code 1 is success). It is
+// and answers with the envelope {code, msg, data} (code 1 is success; the
+// notice service says 0). It is
 // strict as the real one: a missing or wrong token, client secret or debug
 // token, a malformed or oversized body are refused (HTTP 4xx with an
 // envelope whose code is the status). Players, tokens, documents and the
@@ -21,7 +24,9 @@
 //   for (const auto& e : service.RequestLog()) ...
 //
 // Settings read (the game's settings file): "clientId" (default "tessarine"),
-// "clientSecret", "debugToken", "commonServiceToken". Secrets are never logged.
+// "clientSecret", "debugToken", "commonServiceToken", "noticeToken",
+// "noticeProjectKey", "noticeAdminToken" (no admin endpoint without it).
+// Secrets are never logged.
 #pragma once
 
 #include <atomic>
@@ -69,6 +74,12 @@ public:
     int port() const { return port_; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+    // Publishes a notice: an object with a positive integer "id" and text
+    // "title" and "content"; optional "fromTime" and "toTime" (UTC seconds,
+    // 0 = open), "category", "versions", "system". A notice under a known id
+    // replaces it. False with error set when the notice is malformed.
+    bool PutNotice(const nlohmann::ordered_json& notice, std::string& error);
+
     // Every request answered so far, oldest first (also those of earlier runs
     // on the same data folder).
     std::vector<LogEntry> RequestLog();
@@ -80,6 +91,8 @@ private:
     void PostData(const httplib::Request& req, httplib::Response& res, const std::string& user);
     void DeleteData(const httplib::Request& req, httplib::Response& res, const std::string& user);
     void Time(const httplib::Request& req, httplib::Response& res);
+    void GetNotices(const httplib::Request& req, httplib::Response& res);
+    void AdminNotice(const httplib::Request& req, httplib::Response& res);
     std::string Setting(const char* key, const char* fallback) const;
     void Record(const httplib::Request& req, const httplib::Response& res, const std::string& user);
 

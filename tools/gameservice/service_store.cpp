@@ -18,6 +18,8 @@ CREATE TABLE IF NOT EXISTS players (provider TEXT NOT NULL, external_id TEXT NOT
                                     PRIMARY KEY (provider, external_id));
 CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY NOT NULL, user_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS documents (user_id TEXT PRIMARY KEY NOT NULL, doc TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS notices (seq INTEGER PRIMARY KEY AUTOINCREMENT, id INTEGER NOT NULL UNIQUE,
+                                    notice TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS request_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT NOT NULL,
                                         target TEXT NOT NULL, status INTEGER NOT NULL, user_id TEXT NOT NULL,
                                         body TEXT NOT NULL);
@@ -180,6 +182,24 @@ void ServiceStore::DeleteDocument(const std::string& user) {
     Statement del(db_, "DELETE FROM documents WHERE user_id = ?1");
     del.Bind(1, user);
     del.Step();
+}
+
+void ServiceStore::PutNotice(int64_t id, const nlohmann::ordered_json& notice) {
+    std::lock_guard lock(mutex_);
+    Statement put(db_, "INSERT OR REPLACE INTO notices (id, notice) VALUES (?1, ?2)");
+    put.Bind(1, id).Bind(2, engine::json::Dump(notice));
+    put.Step();
+}
+
+std::vector<nlohmann::ordered_json> ServiceStore::Notices() {
+    std::lock_guard lock(mutex_);
+    Statement all(db_, "SELECT notice FROM notices ORDER BY seq");
+    std::vector<nlohmann::ordered_json> out;
+    while (all.Step()) {
+        nlohmann::ordered_json notice;
+        if (engine::json::Parse(all.Text(0), notice) && notice.is_object()) out.push_back(std::move(notice));
+    }
+    return out;
 }
 
 void ServiceStore::AppendLog(const LogEntry& e) {

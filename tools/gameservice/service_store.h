@@ -1,6 +1,6 @@
 // The loopback game service's store: one SQLite file in the data folder
 // with the players, their bearer tokens (kept as SHA-256 hashes only),
-// their documents and the request log. Every call is safe from any thread
+// their documents, the published notices and the request log. Every call is safe from any thread
 // (one lock around the file).
 #pragma once
 
@@ -49,6 +49,11 @@ public:
     // false (nothing changed) when the document would grow past maxBytes.
     bool ApplyChanges(const std::string& user, const nlohmann::ordered_json& changes, size_t maxBytes);
     void DeleteDocument(const std::string& user);
+
+    // Notices the operator published, oldest first; a notice put again
+    // under its id replaces the old one and moves to the end.
+    void PutNotice(int64_t id, const nlohmann::ordered_json& notice);
+    std::vector<nlohmann::ordered_json> Notices();
 
     void AppendLog(const LogEntry& entry);
     std::vector<LogEntry> Log();
