@@ -237,20 +237,22 @@ TEST_F(ContentLevel, AThreeStageLevelIsDrawnWholeWithItsCollector) {
     Save(*window, "content_level24_stage1.png");
     ExpectShelvesInFrame(shot);
 
-    // Cleared by hints: the next stage's shelves slide into the same frame.
+    // Cleared by hints: each next stage's shelves slide into the same frame.
     GameManager* gm = GameManager::Instance();
-    DB::Bag->SetProp("Hint", 20);
-    for (int i = 0; i < 12 && gm->Game()->CurrentStage() == 0; ++i) {
-        ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
-        Frames(*window, 24);
+    DB::Bag->SetProp("Hint", 40);
+    for (int stage = 1; stage <= 2; ++stage) {
+        for (int i = 0; i < 12 && gm->Game()->CurrentStage() < stage; ++i) {
+            ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
+            Frames(*window, 24);
+        }
+        ASSERT_EQ(gm->Game()->CurrentStage(), stage);
+        for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
+        ASSERT_TRUE(gm->Playing());
+        Frames(*window, 16);
+        shot = window->Capture();
+        Save(*window, "content_level24_stage" + std::to_string(stage + 1) + ".png");
+        ExpectShelvesInFrame(shot);
     }
-    ASSERT_EQ(gm->Game()->CurrentStage(), 1);
-    for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
-    ASSERT_TRUE(gm->Playing());
-    Frames(*window, 16);
-    shot = window->Capture();
-    Save(*window, "content_level24_stage2.png");
-    ExpectShelvesInFrame(shot);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/tween/smooth_damp.h"
+#include "src/gameplay/views/collector_view.h"
 #include "src/gameplay/views/shelf_view.h"
 
 namespace Orvel::Tessarine::GamePlay {
@@ -39,6 +40,22 @@ void ModelSize(const ProductView& view, float& height, float& width) {
         height = std::max(height, size.y);
         width = std::max(width, size.x);
     }
+}
+
+constexpr float kTrayFill = 0.75f;  // of the tray's spacing an item's sweep may take
+
+// The distance from a tray point to its nearest neighbour, 0 without one.
+float TraySpacing(const engine::Transform* point) {
+    const engine::Transform* tray = point ? point->parent() : nullptr;
+    if (!tray) return 0.0f;
+    float nearest = 0.0f;
+    for (size_t i = 0; i < tray->gameObject()->childCount(); ++i) {
+        const engine::GameObject* other = tray->gameObject()->child(i);
+        if (&other->transform() == point || !other->GetComponent<CollectorPlacePoint>()) continue;
+        const float d = glm::length(other->transform().localPosition() - point->localPosition());
+        if (d > 0.0f && (nearest == 0.0f || d < nearest)) nearest = d;
+    }
+    return nearest;
 }
 
 void PlaceOnSlot(ProductView& view) {
@@ -138,7 +155,14 @@ void ProductViewStateCollecting::Enter() {
     // A model with nothing to measure counts as small.
     const float larger = std::max(height, width);
     const float factor = larger > 0.0f ? std::clamp(1.0f / larger, 0.0f, 1.0f) : 1.0f;
-    _endLocalScale = glm::vec3(1.0f) * Lerp(0.4f, 1.1f, factor);
+    float scale = Lerp(0.4f, 1.1f, factor);
+    // Spinning in the tray, an item sweeps the diagonal of its footprint:
+    // that stays inside the tray's spacing, so seven items stand apart.
+    const float spacing = TraySpacing(_view->CollectorPlacePoint());
+    const glm::vec3 model = _view->ModelSize();
+    const float sweep = std::sqrt(model.x * model.x + model.z * model.z);
+    if (spacing > 0.0f && sweep * scale > spacing * kTrayFill) scale = spacing * kTrayFill / sweep;
+    _endLocalScale = glm::vec3(scale);
 }
 
 void ProductViewStateCollecting::Update(float deltaTime) {
