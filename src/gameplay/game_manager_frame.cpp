@@ -56,19 +56,24 @@ Box ColliderBox(const engine::BoxCollider& c) {
     return b;
 }
 
-// Screen shares (0..1 up and across) of the box's corners as the camera sees them.
-void Project(const engine::Camera& cam, const Box& box, glm::vec2& lo, glm::vec2& hi) {
+// Screen shares (0..1 up and across) of the box's corners as the camera
+// sees them; false when a corner is not in front of the camera (its
+// projection would be mirrored).
+bool Project(const engine::Camera& cam, const Box& box, glm::vec2& lo, glm::vec2& hi) {
     const float w = static_cast<float>(std::max(1, engine::Screen::width()));
     const float h = static_cast<float>(std::max(1, engine::Screen::height()));
     lo = glm::vec2(1e9f);
     hi = glm::vec2(-1e9f);
+    bool ahead = true;
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 corner(i & 1 ? box.hi.x : box.lo.x, i & 2 ? box.hi.y : box.lo.y, i & 4 ? box.hi.z : box.lo.z);
         const glm::vec3 s = cam.WorldToScreenPoint(corner);
+        ahead = ahead && s.z > cam.nearClipPlane;
         const glm::vec2 share(s.x / w, s.y / h);
         lo = glm::min(lo, share);
         hi = glm::max(hi, share);
     }
+    return ahead;
 }
 
 }  // namespace
@@ -141,14 +146,16 @@ void GameManager::FrameLevel() {
     auto place = [&](float distance) {
         float rise = 0.0f;
         glm::vec2 lo, hi;
+        bool ahead = true;
         for (int i = 0; i < 12; ++i) {
             eye.SetPosition(middle - forward * distance + glm::vec3(0.0f, rise, 0.0f));
-            Project(*cam, all, lo, hi);
+            ahead = Project(*cam, all, lo, hi);
+            if (!ahead) break;
             const float off = (lo.y + hi.y) * 0.5f - bandMiddle;
             if (std::abs(off) < 1e-4f) break;
             rise += off * 2.0f * distance * halfFov;
         }
-        return hi.y - lo.y <= kBandTop - kBandBottom && lo.x >= kBandSide && hi.x <= 1.0f - kBandSide;
+        return ahead && hi.y - lo.y <= kBandTop - kBandBottom && lo.x >= kBandSide && hi.x <= 1.0f - kBandSide;
     };
     const glm::vec3 before = eye.position();
     float nearD = 1.0f, farD = 60.0f;

@@ -144,7 +144,10 @@ TEST_F(ContentFraming, ProductsAndTrayItemsLieBetweenTheHudBarsAndApart) {
         auto apart = [](const std::vector<ScreenBox>& boxes, const std::string& what) {
             for (size_t i = 0; i < boxes.size(); ++i)
                 for (size_t j = i + 1; j < boxes.size(); ++j)
-                    EXPECT_LE(Overlap(boxes[i], boxes[j]), 0.1f) << what << " " << i << " and " << j << " overlap";
+                    EXPECT_LE(Overlap(boxes[i], boxes[j]), 0.1f)
+                        << what << " " << i << " and " << j << " overlap: " << boxes[i].x0 << ".." << boxes[i].x1 << ","
+                        << boxes[i].y0 << ".." << boxes[i].y1 << " and " << boxes[j].x0 << ".." << boxes[j].x1 << ","
+                        << boxes[j].y0 << ".." << boxes[j].y1;
         };
 
         std::vector<Product*> front;

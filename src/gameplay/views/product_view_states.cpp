@@ -155,19 +155,25 @@ void ProductViewStateCollecting::Enter() {
     // A model with nothing to measure counts as small.
     const float larger = std::max(height, width);
     const float factor = larger > 0.0f ? std::clamp(1.0f / larger, 0.0f, 1.0f) : 1.0f;
-    float scale = Lerp(0.4f, 1.1f, factor);
+    _endLocalScale = glm::vec3(1.0f) * Lerp(0.4f, 1.1f, factor);
+    FitTray();
+}
+
+void ProductViewStateCollecting::FitTray() {
     // Spinning in the tray, an item sweeps the diagonal of its footprint:
-    // that stays inside the tray's spacing, so seven items stand apart.
+    // that stays inside the tray's spacing, so seven items stand apart. The
+    // tray point may be given after the flight starts.
     const float spacing = TraySpacing(_view->CollectorPlacePoint());
     const glm::vec3 model = _view->ModelSize();
     const float sweep = std::sqrt(model.x * model.x + model.z * model.z);
-    if (spacing > 0.0f && sweep * scale > spacing * kTrayFill) scale = spacing * kTrayFill / sweep;
-    _endLocalScale = glm::vec3(scale);
+    if (spacing > 0.0f && sweep * _endLocalScale.x > spacing * kTrayFill)
+        _endLocalScale = glm::vec3(spacing * kTrayFill / sweep);
 }
 
 void ProductViewStateCollecting::Update(float deltaTime) {
     float duration = 0;
     const float t = Advance(deltaTime, &LevelViewConst::ProductCollectingDuration, duration);
+    FitTray();
     MoveTo(t);
     if (engine::Transform* tf = _view->Transform()) {
         tf->SetLocalScale(Lerp(_startLocalScale, _endLocalScale, t));
