@@ -134,7 +134,7 @@ void ProductView::InstantiateProductObject() {
         const std::shared_ptr<engine::Material> shared = r->sharedMaterial();
         _meshRendererOriginColors.push_back(shared ? shared->color() : glm::vec4(1.0f));
     }
-    _modelSize = MeasureModel(*model);
+    _modelSize = MeasureModel(*model, &_modelCentre);
     model->transform().SetLocalScale(OnShelfScale());
 
     if (_product->ProductExtra() == ProductExtra::Gold && RootRenderer()) SetProductGoldMaterial();
@@ -189,7 +189,7 @@ void ProductView::ShowObject() {
     }
 }
 
-glm::vec3 ProductView::MeasureModel(engine::GameObject& model) {
+glm::vec3 ProductView::MeasureModel(engine::GameObject& model, glm::vec3* centre) {
     // The union of the model's meshes at scale 1, in the model's own axes
     // (models stand upright, unturned, when they are made).
     const glm::vec3 keep = model.transform().localScale();
@@ -203,6 +203,7 @@ glm::vec3 ProductView::MeasureModel(engine::GameObject& model) {
         hi = any ? glm::max(hi, b.max()) : b.max();
         any = true;
     }
+    if (centre) *centre = any ? model.transform().InverseTransformPoint((lo + hi) * 0.5f) : glm::vec3(0.0f);
     model.transform().SetLocalScale(keep);
     const glm::vec3 parentScale = model.transform().parent() ? model.transform().parent()->lossyScale() : glm::vec3(1.0f);
     return (hi - lo) / glm::max(glm::abs(parentScale), glm::vec3(1e-6f));

@@ -42,7 +42,8 @@ void ModelSize(const ProductView& view, float& height, float& width) {
     }
 }
 
-constexpr float kTrayFill = 0.75f;  // of the tray's spacing an item's sweep may take
+constexpr float kTrayFill = 0.9f;    // of the tray's spacing an item's sweep may take
+constexpr float kTrayDepth = -0.8f;  // an item's middle in front of its tray point
 
 // The distance from a tray point to its nearest neighbour, 0 without one.
 float TraySpacing(const engine::Transform* point) {
@@ -146,10 +147,10 @@ void ProductViewStateCollecting::Enter() {
     float height = 0, width = 0;
     ModelSize(*_view, height, width);
     if (_view->Product()->Config().ReverseCollectedRotation != 0) {
-        _endLocalPosition = {0.0f, 0.0f, -0.8f};
+        _endLocalPosition = {0.0f, 0.0f, kTrayDepth};
         _endLocalRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
     } else {
-        _endLocalPosition = {0.0f, -height * 0.5f, -0.8f};
+        _endLocalPosition = {0.0f, -height * 0.5f, kTrayDepth};
         _endLocalRotation = kIdentity;
     }
     // A model with nothing to measure counts as small.
@@ -160,14 +161,25 @@ void ProductViewStateCollecting::Enter() {
 }
 
 void ProductViewStateCollecting::FitTray() {
-    // Spinning in the tray, an item sweeps the diagonal of its footprint:
-    // that stays inside the tray's spacing, so seven items stand apart. The
-    // tray point may be given after the flight starts.
+    // The tray's points turn about their own z axis, so an item spins in its
+    // point's x-y plane: the circle its box sweeps there about its middle
+    // stays inside the tray's spacing, so seven items stand apart, and its
+    // middle sits on the point. The tray point may be given after the
+    // flight starts.
     const float spacing = TraySpacing(_view->CollectorPlacePoint());
-    const glm::vec3 model = _view->ModelSize();
-    const float sweep = std::sqrt(model.x * model.x + model.z * model.z);
-    if (spacing > 0.0f && sweep * _endLocalScale.x > spacing * kTrayFill)
-        _endLocalScale = glm::vec3(spacing * kTrayFill / sweep);
+    const glm::vec3 half = _view->ModelSize() * 0.5f;
+    float reach = 0.0f;  // the farthest corner from the spin axis at scale 1
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+        const glm::vec3 turned = _endLocalRotation * corner;
+        reach = std::max(reach, std::hypot(turned.x, turned.y));
+    }
+    if (spacing > 0.0f && 2.0f * reach * _endLocalScale.x > spacing * kTrayFill)
+        _endLocalScale = glm::vec3(spacing * kTrayFill / (2.0f * reach));
+    if (spacing > 0.0f) {
+        const glm::vec3 middle = _endLocalRotation * (_view->ModelCentre() * _endLocalScale);
+        _endLocalPosition = glm::vec3(-middle.x, -middle.y, kTrayDepth - middle.z);
+    }
 }
 
 void ProductViewStateCollecting::Update(float deltaTime) {
