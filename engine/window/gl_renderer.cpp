@@ -391,6 +391,11 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     glDisable(GL_CULL_FACE);
 
     if (list.hasCamera && !list.meshes.empty()) {
+        // Meshes are closed and wound outwards: their back halves are
+        // hidden, and skipping them halves what a software renderer fills.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(meshProgram_);
@@ -436,6 +441,7 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
                                     static_cast<GLsizei>(d.instances.size()));
         }
         glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
     }
 
     glDisable(GL_DEPTH_TEST);
