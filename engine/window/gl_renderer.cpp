@@ -114,12 +114,12 @@ void main() {
     float h = max(dot(n, normalize(l + v)), 0.0);
     h *= h; h *= h; h *= h; h *= h; h *= h;  // ^32
     float spec = h * 0.2;
-    // Ambient kept low and the rim tinted by the surface, so the light
-    // shapes the colours instead of washing them towards grey.
-    vec3 ambient = mix(vec3(0.24, 0.22, 0.22), vec3(0.36, 0.37, 0.42), n.y * 0.5 + 0.5);
+    // The rim is tinted by the surface and the highlight kept soft, so the
+    // light shapes the colours instead of washing them towards white.
+    vec3 ambient = mix(vec3(0.32, 0.30, 0.30), vec3(0.50, 0.52, 0.58), n.y * 0.5 + 0.5);
     float edge = 1.0 - max(dot(n, v), 0.0);
     float rim = edge * edge * edge;
-    vec3 lit = base * (ambient + uLightColor * key * 0.8 + rim * 0.25) + uLightColor * spec + vec3(rim * 0.05);
+    vec3 lit = base * (ambient + uLightColor * key * 0.8 + rim * 0.25) + uLightColor * spec;
     oColor = vec4(lit, vColor.a);
 }
 )";
