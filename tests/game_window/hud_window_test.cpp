@@ -47,6 +47,7 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
     {
         shelftest::World world;
         shelftest::Screens screens(world, 540, 960);
+        gwtest::LoadPictures();
         // Another test of this program may have stood in a HUD of its own.
         engine::TemplateRegistration(GameManager::GamePlayLayerPath, &GamePlayLayer::BuildTemplate);
         for (int layer : {0, 1, 4, 6}) screens.layers()->CreateLayer(layer);
