@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/sprite.h"
 #include "src/assets/asset_bundle_manager.h"
+#include "src/assets/asset_ref.h"
 #include "src/assets/load_mgr.h"
 #include "src/config/config_manager.h"
 #include "src/config/config_tables.h"
@@ -42,16 +44,41 @@ std::string ReadFile(const fs::path& file) {
     return s.str();
 }
 
-// The quoted texts of the game's sources that match pattern.
-std::set<std::string> QuotedInSources(const std::regex& pattern) {
+// A name the code gives an image by hand: "ui_..." or "icon_..." in lower
+// case, digits and underscores, or one of the pictures of the start-up.
+bool SpriteName(const std::string& t) {
+    if (t == "logo" || t == "game_loading_door") return true;
+    const size_t head = t.rfind("ui_", 0) == 0 ? 3 : t.rfind("icon_", 0) == 0 ? 5 : 0;
+    if (!head || t.size() == head) return false;
+    return std::all_of(t.begin() + static_cast<long>(head), t.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+// The quoted texts of the game's sources that name sprites.
+std::set<std::string> SpriteNamesInSources() {
     std::set<std::string> out;
-    const std::regex quoted("\"([^\"\\\\]*)\"");
     for (const auto& e : fs::recursive_directory_iterator(fs::path(SHELF_SOURCE_DIR) / "src")) {
         const std::string ext = e.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         const std::string text = ReadFile(e.path());
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it)
-            if (std::regex_match((*it)[1].str(), pattern)) out.insert((*it)[1].str());
+        for (size_t open = text.find('"'); open != std::string::npos;) {
+            const size_t close = text.find('"', open + 1);
+            if (close == std::string::npos) break;
+            const std::string quoted = text.substr(open + 1, close - open - 1);
+            if (SpriteName(quoted)) out.insert(quoted);
+            open = text.find('"', close + 1);
+        }
+    }
+    return out;
+}
+
+// The numbers of "Name = N," lines.
+std::vector<int> EnumValues(const std::string& text) {
+    std::vector<int> out;
+    for (size_t at = text.find(" = "); at != std::string::npos; at = text.find(" = ", at + 1)) {
+        size_t end = at + 3;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end > at + 3 && end < text.size() && text[end] == ',') out.push_back(std::stoi(text.substr(at + 3, end - at - 3)));
     }
     return out;
 }
@@ -107,7 +134,9 @@ protected:
         const Look look = LookAt(png, x, y, w, h);
         EXPECT_GT(look.colours, 16u) << what;
         // A full-screen background covers the screen to its edges.
-        if (!fullScreen) EXPECT_TRUE(look.alphaEdge) << what << ": no see-through edge";
+        if (!fullScreen) {
+            EXPECT_TRUE(look.alphaEdge) << what << ": no see-through edge";
+        }
     }
     void JudgeSprite(const std::string& name) {
         std::shared_ptr<const engine::Sprite> s = engine::Sprite::Find(name);
@@ -133,17 +162,14 @@ TEST_F(ContentPictures, EveryNamedSpriteIsADrawnPicture) {
     ASSERT_FALSE(sheet.empty());
 
     // Bare names in the code: the images its templates and views build.
-    const std::set<std::string> bare = QuotedInSources(std::regex("(ui|icon)_[a-z0-9_]+|logo|game_loading_door"));
+    const std::set<std::string> bare = SpriteNamesInSources();
     EXPECT_GT(bare.size(), 40u) << "the scan found the code's sprite names";
     for (const std::string& name : bare) JudgeSprite(name);
 
     // Item icons for every item id, and the team picker's 68 badges.
-    const std::string ids = ReadFile(fs::path(SHELF_SOURCE_DIR) / "src/core/prop_id.h");
-    const std::regex member("\\b[A-Z][A-Za-z]+ = (\\d+),");
-    int items = 0;
-    for (auto it = std::sregex_iterator(ids.begin(), ids.end(), member); it != std::sregex_iterator(); ++it, ++items)
-        JudgeResource("Sprites/Icon/prop" + (*it)[1].str());
-    EXPECT_GE(items, 10);
+    const std::vector<int> ids = EnumValues(ReadFile(fs::path(SHELF_SOURCE_DIR) / "src/core/prop_id.h"));
+    EXPECT_GE(ids.size(), 10u);
+    for (int id : ids) JudgeResource("Sprites/Icon/prop" + std::to_string(id));
     for (int n = 1; n <= 68; ++n) JudgeResource("Sprites/TeamIcon/team-icon-" + std::to_string(n));
 
     // Table columns that hold sprites.
@@ -179,18 +205,21 @@ TEST_F(ContentPictures, FramesAreSlicedAtTheirCorners) {
 // with a reason rather than drawn wrong.
 TEST(PictureMaker, FillsParametersAndRefusesBrokenSources) {
     shelftest::World world;
-    const fs::path dir = world.dataDir() / "pictures";
+    const fs::path dir = fs::path(world.dataDir()) / "pictures";
     fs::create_directories(dir);
-    std::ofstream(dir / "dot.svg") << R"(<circle cx="{{w-8}}" cy="8" r="6" fill="{{fill}}"/>)";
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">{{dot}}</svg>";
+    std::ofstream(dir / "dot.svg") << R"(<circle cx="8" cy="8" r="6" fill="#ff0000"/>)";
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {{w}} {{w}}">)"
+                      R"svg(<g transform="translate({{w-16}} {{w-18}})">{{dot}}</g></svg>)svg";
     std::string error;
-    ASSERT_TRUE(pictures::Substitute(svg, {{"dot", "@dot.svg"}, {"fill", "#ff0000"}, {"w", "16"}}, dir, error)) << error;
-    EXPECT_NE(svg.find(R"(cx="8")"), std::string::npos) << svg;
+    ASSERT_TRUE(pictures::Substitute(svg, {{"dot", "@dot.svg"}, {"w", "16"}}, dir, error)) << error;
+    EXPECT_NE(svg.find(R"(viewBox="0 0 16 16")"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(R"(translate(0 -2))"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(R"(<circle cx="8")"), std::string::npos) << svg;
     pictures::Rgba image;
     ASSERT_TRUE(pictures::Render(svg, 16, 16, image, error)) << error;
-    EXPECT_EQ(image.px[(8 * 16 + 8) * 4 + 0], 255);
-    EXPECT_EQ(image.px[(8 * 16 + 8) * 4 + 3], 255);
-    EXPECT_EQ(image.px[3], 0) << "outside the dot";
+    EXPECT_EQ(image.px[(6 * 16 + 8) * 4 + 0], 255);
+    EXPECT_EQ(image.px[(6 * 16 + 8) * 4 + 3], 255);
+    EXPECT_EQ(image.px[(15 * 16 + 15) * 4 + 3], 0) << "outside the dot";
     const std::string png = pictures::EncodePng(image, R"({"border": [4, 4, 4, 4]})");
     EXPECT_TRUE(LookAt(png, 0, 0, 0, 0).alphaEdge);
 
@@ -217,7 +246,7 @@ TEST(PictureMaker, FillsParametersAndRefusesBrokenSources) {
         "count": 3, "params": {"fill": ["#ff0000", "#00ff00"]}}]})";
     int count = 0;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(pictures::MakeAll(dir, world.dataDir() / "out", count));
+    EXPECT_FALSE(pictures::MakeAll(dir, fs::path(world.dataDir()) / "out", count));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("only 2 different parameter sets"), std::string::npos);
 }
 

@@ -105,7 +105,8 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
         const glm::vec2 hint = Centre(shelftest::World::FindPart(hud->gameObject(), "HintProp"));
         EXPECT_LT(hint.y + 48, traySeen.y) << "the hint button sits below the tray";
         // The stop button of level 24 is there.
-        const Rgb stop = At(shot, Centre(shelftest::World::FindPart(hud->gameObject(), "StopButton")) + glm::vec2(20, 20));
+        // Inside its rim, beside the pause sign.
+        const Rgb stop = At(shot, Centre(shelftest::World::FindPart(hud->gameObject(), "StopButton")) + glm::vec2(-14, -14));
         EXPECT_GT(stop.b, 150) << "the pause button shows";
         subs.Dispose();
         gm->UnloadView();

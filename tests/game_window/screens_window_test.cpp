@@ -108,8 +108,8 @@ TEST(ScreensWindow, TheHomeScreen) {
         fs::path dir = fs::current_path() / "screenshots";
         fs::create_directories(dir);
         ASSERT_TRUE(window->Screenshot((dir / "home.png").string(), error)) << error;
-        // The play button is green below the middle, the sky above it.
-        Rgb play = At(p, 270, 960 / 2 - 250);
+        // The play button is green below the middle, left of its caption.
+        Rgb play = At(p, 170, 960 / 2 - 250);
         EXPECT_GT(play.g, play.r + 40);
         EXPECT_GT(play.g, play.b + 40);
     }

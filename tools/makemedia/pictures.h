@@ -17,7 +17,7 @@
 //       is a text for its key or an object setting several keys.
 //
 // In an SVG, {{key}} is replaced by its parameter; a value "@file.svg" by
-// that file's text (a fragment below content/pictures); {{key-6}} or
+// that file's text (a fragment below content/pictures, taken as it is); {{key-6}} or
 // {{key+2}} by a whole-number parameter moved by that much. {{w}} and {{h}}
 // are the picture's size, so a frame keeps its corners in pixels at any
 // size. A key left without a value is an error. A border is in pixels.
