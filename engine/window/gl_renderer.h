@@ -36,7 +36,7 @@ public:
 private:
     struct Texture {
         unsigned id = 0;
-        std::weak_ptr<const void> source;  // the sprite it was made from
+        std::weak_ptr<const void> source;  // the PNG bytes it was made from
     };
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
@@ -48,7 +48,7 @@ private:
     int glyphsDrawn_ = 0;
     void* font_ = nullptr;      // TTF_Font
     void* wideFont_ = nullptr;  // TTF_Font for wide characters
-    std::unordered_map<std::string, Texture> textures_;
+    std::unordered_map<const void*, Texture> textures_;
     std::vector<float> instanceData_;
 };
 

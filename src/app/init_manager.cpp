@@ -1,5 +1,7 @@
 #include "src/app/init_manager.h"
 
+#include "src/assets/load_mgr.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -77,6 +79,7 @@ void InitManager::Awake() {
     Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
     Logs::Init();
     engine::Tweens::SetCapacity(500, 50);
+    LoadMgr::LoadUiSheet();
     Orvel::UI::Layer::LayerManager::Instance()->AddLayerLoader(&SceneMgr::LayerLoader);
     DispatcherMgr::OnG("UpdateVersionData", &InitManager::UpdateVersionData);
 }
@@ -177,7 +180,9 @@ const engine::SceneRegistration logoScene("Logo", [](engine::Scene&) {
     canvas->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.0f;
     GameObject* logo = Node("Logo", canvas, {600, 600}, {0, 0});
     auto* image = logo->AddComponent<engine::Image>();
+    LoadMgr::LoadUiSheet();
     image->sprite = "logo";
+    image->preserveAspect = true;
     canvas->AddComponent<LogoIntro>()->_logo = image;
 });
 

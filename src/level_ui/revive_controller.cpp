@@ -20,6 +20,7 @@
 #include "src/gameplay/views/product_view.h"
 #include "src/level_ui/hud_parts.h"
 #include "src/ui/layer_manager.h"
+#include "src/level_ui/prop_item.h"
 
 using Orvel::EventSystem::EventDispatcher;
 using Orvel::EventSystem::Witness;
@@ -217,14 +218,14 @@ void ReviveController::AnimationFinish() { EventDispatcher::DispatchEvent(this, 
 
 void RevivePropItem::SetTimeInfo(float seconds, engine::Transform* target) {
     _propId = static_cast<int>(PropID::ExtraTime);
-    if (_icon) _icon->sprite = engine::text::Format("Sprites/Icon/prop{0}", _propId);
+    SetPropIcon(_icon.get(), _propId);
     if (_count) _count->text = engine::text::Format("{0}s", seconds);
     _transform = target;
 }
 
 void RevivePropItem::SetInfo(int propId, int count, engine::Transform* target) {
     _propId = propId;
-    if (_icon) _icon->sprite = engine::text::Format("Sprites/Icon/prop{0}", propId);
+    SetPropIcon(_icon.get(), propId);
     if (_count) _count->text = engine::text::Format("{0}", count);
     _transform = target;
 }
