@@ -10,7 +10,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "engine/core/service.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -134,10 +133,6 @@ void ManualClock::Advance(double seconds) {
     fractionMs_ -= whole;
     AdvanceMs(static_cast<int64_t>(whole));
 }
-
-int64_t Clock::UtcNowMs() { return Service<ClockSource>::Get().UtcNowMs(); }
-int64_t Clock::UptimeMs() { return Service<ClockSource>::Get().UptimeMs(); }
-std::string Clock::Zone() { return Service<ClockSource>::Get().Zone(); }
 
 int64_t Clock::UtcNowSeconds() { return FloorDiv(UtcNowMs(), 1000); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/host/host.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/time/time.h"

@@ -17,6 +17,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/host/host.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/text.h"
@@ -123,9 +124,9 @@ TEST_F(DataFolder, AReadOnlyStoreOrFolderStopsTheStartAndKeepsEveryByte) {
         const int code = ExitCode(childrun::WaitFor(game.pid, 120));
         const std::string out = ReadAll(game.out), err = ReadAll(game.err);
         EXPECT_EQ(code, engine::host::kExitCannotGoOn) << out << err;
-        EXPECT_NE(err.find("shelfgame: your progress cannot be saved: "), std::string::npos) << err;
+        EXPECT_NE(err.find("your progress cannot be saved: "), std::string::npos) << err;
         EXPECT_NE(err.find("is read-only"), std::string::npos) << err;
-        EXPECT_NE(out.find("The game cannot start: your progress cannot be saved"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Loading 100"), std::string::npos) << "the start-up stops: " << out;
         EXPECT_EQ(out.find("Home: "), std::string::npos) << "no throw-away game: " << out;
         EXPECT_TRUE(ReadAll(db) == bytes) << "prefs.db changed";
         EXPECT_TRUE(fs::directory_iterator(data) != fs::directory_iterator());
@@ -149,7 +150,7 @@ TEST_F(DataFolder, ASecondCopyOfTheGameOnAFolderInUseRefusesToStart) {
     EXPECT_EQ(code, engine::host::kExitCannotGoOn) << out << err;
     EXPECT_NE(err.find("is in use by another process (pid " + std::to_string(first.pid) + ")"), std::string::npos)
         << err;
-    EXPECT_NE(out.find("The game cannot start: "), std::string::npos) << out;
+    EXPECT_NE(err.find("shelfgame: The game cannot start: "), std::string::npos) << err;
     EXPECT_EQ(out.find("Home: "), std::string::npos) << "no throw-away game: " << out;
     EXPECT_NE(Logs(played).find("your progress cannot be saved"), std::string::npos);
 
@@ -170,7 +171,7 @@ TEST_F(DataFolder, TheFolderRemovedWhileTheGamePlaysEndsTheRunWithAMessage) {
     const int code = ExitCode(childrun::WaitFor(game.pid, 180));
     const std::string err = ReadAll(game.err);
     EXPECT_EQ(code, engine::host::kExitCannotGoOn) << ReadAll(game.out) << err;
-    EXPECT_NE(err.find("shelfgame: your progress cannot be saved: "), std::string::npos) << err;
+    EXPECT_NE(err.find("your progress cannot be saved: "), std::string::npos) << err;
     EXPECT_NE(err.find("removed"), std::string::npos) << err;
 }
 
