@@ -11,6 +11,7 @@
 #include "engine/bridge/analytics_bridge.h"
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/db.h"
 #include "src/service/log_event.h"
@@ -28,8 +29,8 @@ public:
         engine::ResetEngine();
         engine::RunResets();
         engine::Application::SetPersistentDataPath(path_);
-        engine::PrefStore::SetShared(std::make_unique<engine::MemoryPrefStore>());
-        engine::AnalyticsBridge::SetCurrent(std::make_unique<engine::DesktopAnalyticsBridge>());
+        engine::Service<engine::PrefStore>::Install(std::make_shared<engine::MemoryPrefStore>());
+        engine::Service<engine::AnalyticsBridge>::Install(std::make_shared<engine::DesktopAnalyticsBridge>());
         DB::Init();
         DB::User->MaxPassedLevel(41);
         DB::AdsData->PlayDays(3);

@@ -1,11 +1,15 @@
 // Cost of one frame of the level HUD during play, headless: the per-frame
 // refresh of the combo bar and the timer over a running three-stage level
-// (stage markers shown), in a steady frame and in a frame whose timer moved
-// more than a second (the text is rebuilt). Target: under 20 us a frame.
+// (stage markers shown), then what drawing the frame asks of it: the
+// layouts caught up and every shown graphic's mesh brought up to date. In
+// a steady frame and in a frame whose timer moved more than a second (its
+// text is laid out and meshed again). Target: under 20 us a frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/level_fixture.h"
 #include "engine/core/kernel.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_frame.h"
 #include "src/data/db.h"
 #include "src/gameplay/game_manager.h"
 #include "src/level_ui/game_play_layer.h"
@@ -49,15 +53,23 @@ void HudFrame(benchmark::State& state, bool rebuild) {
     }
     Game* game = gm->Game();
     game->SetComboCount(2);
+    // What a renderer reads each frame; a text is rebuilt only when asked.
+    std::vector<engine::Ref<engine::Graphic>> graphics;
+    for (engine::Graphic* g : hud->gameObject()->GetComponentsInChildren<engine::Graphic>()) graphics.emplace_back(g);
+    const uint64_t timerMeshes = hud->_timerText->meshVersion();
     float timer = 600;
     for (auto _ : state) {
         timer = rebuild ? (timer < 10 ? 600 : timer - 1.5f) : (timer < 10 ? 600 : timer - static_cast<float>(kDt));
         game->SetTimer(timer);
         game->SetComboTimer(5);
         hud->Refresh();
-        benchmark::DoNotOptimize(hud->_timerText->text.data());
+        engine::ui::Refresh();
+        for (auto& g : graphics)
+            if (engine::Graphic* live = g.get()) benchmark::DoNotOptimize(live->GetMesh());
     }
     state.counters["markers"] = static_cast<double>(hud->_allStageProgress.size());
+    state.counters["graphics"] = static_cast<double>(graphics.size());
+    state.counters["timer_rebuilds"] = static_cast<double>(hud->_timerText->meshVersion() - timerMeshes);
     bench.Close();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -94,7 +95,7 @@ bool LevelFixture::Open(const LevelShape& shape) {
     if (!engine::bundle::Pack(o).ok) return false;
     Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", (dir_ / "package").string());
 
-    engine::PrefStore::SetShared(std::make_unique<engine::MemoryPrefStore>());
+    engine::Service<engine::PrefStore>::Install(std::make_shared<engine::MemoryPrefStore>());
     if (!DB::Init()) return false;
 
     engine::GameObject* root = engine::GameObject::Create("Canvas");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/db.h"
 #include "tests/support/temp_folder.h"
@@ -25,7 +26,7 @@ public:
         } else {
             store_ = engine::SqlitePrefStore::Open(dir_.path()).release();
         }
-        if (store_) engine::PrefStore::SetShared(std::unique_ptr<engine::PrefStore>(store_));
+        if (store_) engine::Service<engine::PrefStore>::Install(std::unique_ptr<engine::PrefStore>(store_));
     }
     ~StoreFolder() {
         engine::ResetEngine();

@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -76,7 +77,7 @@ void BuildScreen(bool layouts) {
 void BM_HitTest300(benchmark::State& state) {
     BuildScreen(false);
     const glm::vec2 at = state.range(0) == 0 ? glm::vec2(1000, 1900) : glm::vec2(300, 40);
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     if ((es.Raycast(at) != nullptr) != (state.range(0) == 1)) state.SkipWithError("the tree is not as intended");
     for (auto _ : state) benchmark::DoNotOptimize(es.Raycast(at));
     engine::ResetEngine();

@@ -1,5 +1,7 @@
 // The word filter on a chat line. Target: masking a 200-character line
-// against a 10 000-word list in under 5 us.
+// against a 10 000-word list in under 5 us. And on a long text made of one
+// listed word over and over (Arg: characters), where every character is
+// a match: the cost should grow with the length, not its square.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -101,5 +103,20 @@ void BM_MatchWord_ChatLine(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found.size());
 }
 BENCHMARK(BM_MatchWord_ChatLine)->Unit(benchmark::kMicrosecond);
+
+void BM_AlterWord_OneWordRepeated(benchmark::State& state) {
+    std::vector<std::string> words = Words();
+    words.push_back("x");
+    TextFilter filter;
+    filter.LoadKeyWords(words);
+    const std::string text(static_cast<size_t>(state.range(0)), 'x');
+    std::string masked;
+    for (auto _ : state) {
+        masked = filter.AlterWord(text, U'*');
+        benchmark::DoNotOptimize(masked);
+    }
+    state.counters["changed"] = masked == std::string(text.size(), '*') ? 1 : 0;
+}
+BENCHMARK(BM_AlterWord_OneWordRepeated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,10 @@ find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The pictures, rasterised at pack time (tools/makemedia).
+if(NOT SHELF_ENGINE_ONLY)
+  pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+endif()
 # The desktop window (engine/window).
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDLTTF REQUIRED IMPORTED_TARGET SDL2_ttf)

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 struct AudioState {
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips;
-    std::unique_ptr<AudioBackend> backend;
     float listenerVolume = 1;
     bool listenerPaused = false;
     double pausedAt = 0;     // unscaled time when the listener paused
@@ -29,6 +29,8 @@ AudioState& S() {
     (void)registered;
     return *s;
 }
+
+AudioBackend& Backend() { return Service<AudioBackend>::Get(); }
 
 // Unscaled time with the listener's pauses taken out: what sources play by.
 double AudioClock() {
@@ -74,14 +76,6 @@ int AudioClip::ReleaseUnused() {
 
 // ---- backend ----
 
-AudioBackend& AudioBackend::Current() {
-    auto& s = S();
-    if (!s.backend) s.backend = std::make_unique<DesktopAudioBackend>();
-    return *s.backend;
-}
-
-void AudioBackend::SetCurrent(std::unique_ptr<AudioBackend> backend) { S().backend = std::move(backend); }
-
 void DesktopAudioBackend::Add(std::string text) { events_.push_back({Time::frameCount(), std::move(text)}); }
 
 void DesktopAudioBackend::Start(const AudioVoice& v) {
@@ -113,7 +107,7 @@ void AudioListener::SetVolume(float volume) {
     volume = std::clamp(volume, 0.0f, 1.0f);
     if (volume == s.listenerVolume) return;
     s.listenerVolume = volume;
-    AudioBackend::Current().SetListener(s.listenerVolume, s.listenerPaused);
+    Backend().SetListener(s.listenerVolume, s.listenerPaused);
 }
 
 bool AudioListener::pause() { return S().listenerPaused; }
@@ -126,7 +120,7 @@ void AudioListener::SetPause(bool paused) {
     else
         s.pausedTotal += Time::unscaledTime() - s.pausedAt;
     s.listenerPaused = paused;
-    AudioBackend::Current().SetListener(s.listenerVolume, s.listenerPaused);
+    Backend().SetListener(s.listenerVolume, s.listenerPaused);
 }
 
 // ---- source ----
@@ -154,7 +148,7 @@ void AudioSource::Sync() {
         Advance(v, now);
         if (!v.sounding && !v.paused && v.delay <= 0) {
             v.sounding = true;
-            AudioBackend::Current().Start(Describe(v));
+            Backend().Start(Describe(v));
         }
     }
     // A voice that played out ended by itself: the backend needs no word.
@@ -176,7 +170,7 @@ void AudioSource::StartVoice(std::shared_ptr<const AudioClip> clip, float scale,
     v.anchor = AudioClock();
     if (v.delay <= 0) {
         v.sounding = true;
-        AudioBackend::Current().Start(Describe(v));
+        Backend().Start(Describe(v));
     }
     voices_.push_back(std::move(v));
 }
@@ -196,7 +190,7 @@ void AudioSource::PlayDelayed(double seconds) {
     Sync();
     auto it = std::find_if(voices_.begin(), voices_.end(), [this](const Voice& v) { return v.id == mainId_; });
     if (it != voices_.end()) {
-        if (it->sounding) AudioBackend::Current().Stop(Describe(*it));
+        if (it->sounding) Backend().Stop(Describe(*it));
         voices_.erase(it);
     }
     StartVoice(clip_, 1, loop_, seconds, startPosition_);
@@ -219,7 +213,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volum
 void AudioSource::Stop() {
     Sync();
     for (auto& v : voices_)
-        if (v.sounding) AudioBackend::Current().Stop(Describe(v));
+        if (v.sounding) Backend().Stop(Describe(v));
     voices_.clear();
     mainId_ = 0;
 }
@@ -229,7 +223,7 @@ void AudioSource::Pause() {
     for (auto& v : voices_) {
         if (v.paused) continue;
         v.paused = true;
-        if (v.sounding) AudioBackend::Current().Pause(Describe(v));
+        if (v.sounding) Backend().Pause(Describe(v));
     }
 }
 
@@ -238,7 +232,7 @@ void AudioSource::UnPause() {
     for (auto& v : voices_) {
         if (!v.paused) continue;
         v.paused = false;
-        if (v.sounding) AudioBackend::Current().Resume(Describe(v));
+        if (v.sounding) Backend().Resume(Describe(v));
     }
 }
 
@@ -270,7 +264,7 @@ void AudioSource::SetTime(double seconds) {
         if (v.id != mainId_) continue;
         double length = v.clip->length;
         v.position = v.loop && length > 0 ? std::fmod(seconds, length) : seconds;
-        if (v.sounding) AudioBackend::Current().Change(Describe(v));
+        if (v.sounding) Backend().Change(Describe(v));
         return;
     }
     startPosition_ = seconds;
@@ -283,7 +277,7 @@ void AudioSource::SetLoop(bool loop) {
     for (auto& v : voices_) {
         if (v.id != mainId_) continue;
         v.loop = loop;
-        if (v.sounding) AudioBackend::Current().Change(Describe(v));
+        if (v.sounding) Backend().Change(Describe(v));
     }
 }
 
@@ -293,7 +287,7 @@ void AudioSource::SetVolume(float volume) {
     Sync();
     volume_ = volume;
     for (auto& v : voices_)
-        if (v.sounding) AudioBackend::Current().Change(Describe(v));
+        if (v.sounding) Backend().Change(Describe(v));
 }
 
 void AudioSource::SetMute(bool mute) {
@@ -301,7 +295,7 @@ void AudioSource::SetMute(bool mute) {
     Sync();
     mute_ = mute;
     for (auto& v : voices_)
-        if (v.sounding) AudioBackend::Current().Change(Describe(v));
+        if (v.sounding) Backend().Change(Describe(v));
 }
 
 void AudioSource::SetPitch(float pitch) {
@@ -310,7 +304,7 @@ void AudioSource::SetPitch(float pitch) {
     Sync();  // the time so far ran at the old rate
     pitch_ = pitch;
     for (auto& v : voices_)
-        if (v.sounding) AudioBackend::Current().Change(Describe(v));
+        if (v.sounding) Backend().Change(Describe(v));
 }
 
 void AudioSource::OnEnable() {

@@ -21,8 +21,9 @@
 // play alongside the clip, are stopped and paused with it, and do not count
 // for isPlaying.
 //
-// The backend is process-wide: the window installs one that sounds
-// (engine/window); the headless one is silent and keeps a record
+// The backend is process-wide, held by its service slot
+// (engine::Service<engine::AudioBackend>): the window installs one that
+// sounds (engine/window); the headless one is silent and keeps a record
 // of what it was asked ("play button vol=0.8 loop=false", "stop button")
 // with the frame, which tests read. The harness's reset puts a fresh desktop
 // backend back, empties the clip registry and resets the listener.
@@ -65,13 +66,13 @@ struct AudioVoice {
     double position = 0;  // seconds into the clip
 };
 
+class DesktopAudioBackend;
+
 class AudioBackend {
 public:
+    using DefaultService = DesktopAudioBackend;  // the headless one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~AudioBackend() = default;
-
-    static AudioBackend& Current();
-    // Null puts a fresh desktop backend back.
-    static void SetCurrent(std::unique_ptr<AudioBackend> backend);
 
     // A voice that does not loop ends by itself after its clip; Stop is
     // only for cutting one short.

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<AnalyticsBridge>& Slot() {
-    static auto* slot = new std::unique_ptr<AnalyticsBridge>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
-
 // A JSON string literal. Plain ASCII is escaped here, in runs; anything
 // else goes through the JSON writer, which replaces invalid UTF-8.
 void AppendQuoted(std::string& out, std::string_view text) {
@@ -69,7 +62,7 @@ std::string IsoUtc(int64_t ms) {
 struct DesktopAnalyticsBridge::State {
     std::string buffer;
     fs::path file;               // where the buffered lines go
-    int64_t firstPendingMs = 0;  // uptime when the oldest buffered line came
+    int64_t lastTryMs = 0;       // uptime of the last write
     int64_t stampMs = -1;        // the UTC millisecond stampText was made for
     std::string stampText;
     bool failing = false;  // one warning per run of failed writes
@@ -81,17 +74,20 @@ struct DesktopAnalyticsBridge::State {
 
 namespace {
 
-// Writes the buffer when the application pauses or quits, once a second
-// while frames run, and when it goes (the engine reset destroys it; the next
-// call makes a new one).
+// Writes the buffer at the late update of every frame that has lines (a
+// kill loses at most the frame's own), when the application pauses or
+// quits, and when it goes (the engine reset destroys it; the next call
+// makes a new one). A folder that cannot be written is tried once a second.
 class AnalyticsFlusher final : public Component {
 public:
     explicit AnalyticsFlusher(std::weak_ptr<DesktopAnalyticsBridge::State> state) : state_(std::move(state)) {}
 
 protected:
-    void Update() override {
+    void LateUpdate() override {
         auto s = state_.lock();
-        if (s && !s->buffer.empty() && Clock::UptimeMs() - s->firstPendingMs >= 1000) s->Flush();
+        if (!s || s->buffer.empty()) return;
+        if (s->failing && Clock::UptimeMs() - s->lastTryMs < 1000) return;
+        s->Flush();
     }
     void OnApplicationPause(bool paused) override {
         if (paused) FlushNow();
@@ -110,6 +106,7 @@ private:
 
 bool DesktopAnalyticsBridge::State::Flush() {
     if (buffer.empty()) return true;
+    lastTryMs = Clock::UptimeMs();
     if (file.empty()) {
         const std::string& dir = Application::persistentDataPath();
         if (!dir.empty()) file = fs::path(dir) / kFileName;
@@ -163,7 +160,6 @@ void DesktopAnalyticsBridge::Call(std::string_view sink, std::string_view call, 
     State& s = *state_;
     if (s.buffer.empty()) {
         // A new batch goes to the data folder of now.
-        s.firstPendingMs = Clock::UptimeMs();
         const std::string& dir = Application::persistentDataPath();
         s.file = dir.empty() ? fs::path() : fs::path(dir) / kFileName;
     }
@@ -244,15 +240,5 @@ std::vector<const FakeAnalyticsBridge::Record*> FakeAnalyticsBridge::OfEvent(std
         if (r.event == event) out.push_back(&r);
     return out;
 }
-
-// ---- slot ----
-
-AnalyticsBridge& AnalyticsBridge::Current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopAnalyticsBridge>();
-    return *slot;
-}
-
-void AnalyticsBridge::SetCurrent(std::unique_ptr<AnalyticsBridge> bridge) { Slot() = std::move(bridge); }
 
 }  // namespace engine

@@ -6,19 +6,21 @@
 // properties object, a single value, or null when the caller could not
 // convert its properties).
 //
-//   engine::AnalyticsBridge::Current().Call("ThinkingAnalyticsSDK", "track", "Level_Start", R"({"Level_ID":3})");
-//   auto fake = std::make_unique<engine::FakeAnalyticsBridge>();   // tests
-//   engine::AnalyticsBridge::SetCurrent(std::move(fake));
+//   engine::Service<engine::AnalyticsBridge>::Get().Call("ThinkingAnalyticsSDK", "track", "Level_Start",
+//                                                        R"({"Level_ID":3})");
+//   auto fake = std::make_shared<engine::FakeAnalyticsBridge>();   // tests
+//   engine::Service<engine::AnalyticsBridge>::Install(fake);
 //
-// One instance serves the process: a desktop one until replaced; the
-// harness's reset puts a fresh desktop one back.
+// One instance serves the process, held by its service slot: a desktop one
+// until replaced; the harness's reset puts a fresh desktop one back.
 //
 // The desktop bridge writes every call as one JSON line to "analytics.jsonl"
 // in the data folder: {"sink", "call", "event" (when given), "properties"
 // (when given), "utc" (ISO 8601 with milliseconds)}. Lines are buffered and
-// reach the file when the application pauses or quits, at least once a
-// second while frames run, when the buffer grows large, and when the bridge
-// goes. A folder that cannot be written keeps the lines for the next try.
+// reach the file at the late update of the frame they were made in (by the
+// next one for lines made after it), when the application pauses or quits,
+// when the buffer grows large, and when the bridge goes. A folder that
+// cannot be written keeps the lines and is tried again once a second.
 //
 // The fake records every call in order, as "Sink.call(event, payload)"
 // with the absent parts left out. Main thread only.
@@ -36,13 +38,13 @@
 
 namespace engine {
 
+class DesktopAnalyticsBridge;
+
 class AnalyticsBridge {
 public:
+    using DefaultService = DesktopAnalyticsBridge;  // the desktop one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~AnalyticsBridge() = default;
-
-    static AnalyticsBridge& Current();
-    // Null puts a fresh desktop bridge back.
-    static void SetCurrent(std::unique_ptr<AnalyticsBridge> bridge);
 
     // event: empty when the call names none; payload: nullopt when the call
     // carries none, else compact JSON text.

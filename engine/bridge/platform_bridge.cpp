@@ -1,28 +1,8 @@
 #include "engine/bridge/platform_bridge.h"
 
-#include "engine/core/kernel.h"
 #include "engine/device/device.h"
 
 namespace engine {
-
-namespace {
-
-std::unique_ptr<PlatformBridge>& Slot() {
-    static auto* slot = new std::unique_ptr<PlatformBridge>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
-
-}  // namespace
-
-PlatformBridge& PlatformBridge::Current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DesktopPlatformBridge>();
-    return *slot;
-}
-
-void PlatformBridge::SetCurrent(std::unique_ptr<PlatformBridge> bridge) { Slot() = std::move(bridge); }
 
 void DesktopPlatformBridge::Call(std::string_view, std::string_view, std::vector<std::string>) {}
 

@@ -6,14 +6,16 @@
 // the native side sends later arrive as native messages to named scene
 // objects (engine::SendMessage), delivered on the next frame as on the phone.
 //
-//   engine::PlatformBridge::Current().Call("AdvertisingProxy", "initialize", {"Admob"});
-//   std::string country = engine::PlatformBridge::Current().CallText("PlatformHelper", "getCountryCode", {});
-//   auto fake = std::make_unique<engine::FakePlatformBridge>();   // tests
+//   engine::Service<engine::PlatformBridge>::Get().Call("AdvertisingProxy", "initialize", {"Admob"});
+//   std::string country =
+//       engine::Service<engine::PlatformBridge>::Get().CallText("PlatformHelper", "getCountryCode", {});
+//   auto fake = std::make_shared<engine::FakePlatformBridge>();   // tests
 //   fake->SetAnswer("PlatformHelper", "getCountryCode", "DE");
-//   engine::PlatformBridge::SetCurrent(std::move(fake));
+//   engine::Service<engine::PlatformBridge>::Install(fake);
 //
-// One instance serves the process: a desktop one until replaced; the
-// harness's reset puts a fresh desktop one back. Main thread only.
+// One instance serves the process, held by its service slot: a desktop one
+// until replaced; the harness's reset puts a fresh desktop one back. Main
+// thread only.
 //
 // The desktop bridge has no native layer: calls do nothing, the country
 // code is the device's region, other answers are empty. The fake records
@@ -30,13 +32,13 @@
 
 namespace engine {
 
+class DesktopPlatformBridge;
+
 class PlatformBridge {
 public:
+    using DefaultService = DesktopPlatformBridge;  // the desktop one is the real default
+    static constexpr bool kQuietDefault = true;
     virtual ~PlatformBridge() = default;
-
-    static PlatformBridge& Current();
-    // Null puts a fresh desktop bridge back.
-    static void SetCurrent(std::unique_ptr<PlatformBridge> bridge);
 
     virtual void Call(std::string_view cls, std::string_view method, std::vector<std::string> args) = 0;
     virtual std::string CallText(std::string_view cls, std::string_view method, std::vector<std::string> args) = 0;

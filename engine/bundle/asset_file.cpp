@@ -1,6 +1,7 @@
 #include "engine/bundle/asset_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,70 @@ bool OggLength(std::string_view d, double& seconds) {
     return true;
 }
 
+uint32_t Be32(std::string_view d, size_t at) {
+    return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) | (uint32_t(uint8_t(d[at + 2])) << 8) |
+           uint32_t(uint8_t(d[at + 3]));
+}
+
+// The text of the PNG's tEXt chunk of that keyword, before the pixels;
+// empty when there is none.
+std::string_view PngText(std::string_view d, std::string_view keyword) {
+    for (size_t at = 8; at + 12 <= d.size();) {
+        const uint32_t size = Be32(d, at);
+        const std::string_view type = d.substr(at + 4, 4);
+        if (type == "IDAT" || type == "IEND" || size > d.size() - at - 12) break;
+        const std::string_view body = d.substr(at + 8, size);
+        if (type == "tEXt" && body.size() > keyword.size() && body.substr(0, keyword.size()) == keyword &&
+            body[keyword.size()] == '\0')
+            return body.substr(keyword.size() + 1);
+        at += 12 + size;
+    }
+    return {};
+}
+
+bool ReadBorder(const Json& j, const char* key, std::array<int, 4>& out) {
+    const Json* b = json::Find(j, key);
+    if (!b) return true;
+    if (!b->is_array() || b->size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (!json::ReadValue((*b)[i], out[i]) || out[i] < 0) return false;
+    return true;
+}
+
+// The slicing and the sheet's sprites a picture carries in its "sprite"
+// text: {"border": [l, b, r, t], "sprites": [{"name", "x", "y", "width",
+// "height", "border"}]}, every sprite inside the picture and its borders
+// inside the sprite.
+bool ReadPictureText(std::string_view text, AssetInfo& a, std::string& error) {
+    Json doc;
+    const Json* sprites = nullptr;
+    auto fits = [](const AssetInfo& s) {
+        return s.border[0] + s.border[2] <= s.width && s.border[1] + s.border[3] <= s.height;
+    };
+    if (!json::Parse(text, doc) || !doc.is_object() || !OnlyKeys(doc, {"border", "sprites"}) ||
+        !ReadBorder(doc, "border", a.border) || !fits(a) ||
+        ((sprites = json::Find(doc, "sprites")) && !sprites->is_array())) {
+        error = ": its \"sprite\" text must be {\"border\": [l, b, r, t], \"sprites\": [...]}";
+        return false;
+    }
+    if (sprites)
+        for (const Json& s : *sprites) {
+            AssetInfo sub;
+            sub.type = AssetType::Sprite;
+            if (!s.is_object() || !OnlyKeys(s, {"name", "x", "y", "width", "height", "border"}) ||
+                !json::Read(s, "name", sub.name) || sub.name.empty() || !json::Read(s, "x", sub.x) ||
+                !json::Read(s, "y", sub.y) || !ReadSize(s, sub) || !ReadBorder(s, "border", sub.border) ||
+                sub.x < 0 || sub.y < 0 || sub.width == 0 || sub.height == 0 || sub.x + sub.width > a.width ||
+                sub.y + sub.height > a.height || !fits(sub)) {
+                error = ": every sprite of its \"sprite\" text must be {\"name\", \"x\", \"y\", \"width\", "
+                        "\"height\"} inside the picture";
+                return false;
+            }
+            a.subAssets.push_back(std::move(sub));
+        }
+    return true;
+}
+
 }  // namespace
 
 AssetFileKind ClassifyAssetFile(std::string_view fileName) {
@@ -129,8 +194,13 @@ bool ReadAssetFile(const std::filesystem::path& file, std::string_view data, Ass
     const std::string lower = Lower(file.filename().string());
     if (EndsWith(lower, ".png")) {
         out.withData = true;
-        if (Sprite::PngSize(data, a.width, a.height)) return true;
-        error = where + ": not a PNG file";
+        if (!Sprite::PngSize(data, a.width, a.height)) {
+            error = where + ": not a PNG file";
+            return false;
+        }
+        const std::string_view text = PngText(data, "sprite");
+        if (text.empty() || ReadPictureText(text, a, error)) return true;
+        error = where + error;
         return false;
     }
     if (EndsWith(lower, ".wav") || EndsWith(lower, ".ogg")) {
@@ -200,7 +270,18 @@ namespace engine::bundle {
 
 void RegisterMedia(const Asset& a) {
     if (a.data.empty()) return;
-    if (a.type == AssetType::Sprite) Sprite::Register(a.name, a.width, a.height, std::make_shared<const std::string>(a.data));
+    if (a.type == AssetType::Sprite) {
+        Sprite s;
+        s.name = a.name;
+        s.width = a.width;
+        s.height = a.height;
+        s.x = a.x;
+        s.y = a.y;
+        s.border = glm::vec4(a.border[0], a.border[1], a.border[2], a.border[3]);
+        if (!Sprite::PngSize(a.data, s.sheetWidth, s.sheetHeight)) s.sheetWidth = s.sheetHeight = 0;
+        s.png = Sprite::Intern(a.data);
+        Sprite::Register(std::move(s));
+    }
     else if (a.type == AssetType::AudioClip) AudioClip::Register(a.name, a.length, std::make_shared<const std::string>(a.data));
 }
 

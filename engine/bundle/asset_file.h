@@ -6,7 +6,11 @@
 //   *.sprite.json    {"width", "height", "sprites": [{"name", "width", "height"}]}:
 //                    a sprite, its sheet's sprites as sub-assets
 //   *.clip.json      {"length": seconds}: an audio clip
-//   *.png            a sprite with its pixels (size from the PNG header)
+//   *.png            a sprite with its pixels (size from the PNG header); a tEXt
+//                    chunk "sprite" before the pixels may give its slicing
+//                    border and its sheet's sprites, which share its pixels:
+//                    {"border": [l, b, r, t], "sprites": [{"name", "x", "y",
+//                    "width", "height", "border"}]} (x, y from the top-left)
 //   *.wav *.ogg      an audio clip with its sound (length from the header)
 //   *.txt *.csv *.json  text
 //   anything else    bytes

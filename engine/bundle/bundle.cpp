@@ -74,6 +74,16 @@ bool PlainEntryName(std::string_view name) {
     return true;
 }
 
+// Four whole numbers of 0 or more.
+bool ReadBorder(const Json& j, std::array<int, 4>& out) {
+    if (!j.is_array() || j.size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (!j[i].is_number_integer() || j[i].get<int64_t>() < 0 || j[i].get<int64_t>() > (1 << 24)) return false;
+        out[i] = static_cast<int>(j[i].get<int64_t>());
+    }
+    return true;
+}
+
 bool ReadAssetInfo(const Json& j, AssetInfo& out, bool topLevel, const std::string& where, std::string& error) {
     if (!j.is_object()) {
         error = where + ": an asset must be an object";
@@ -95,7 +105,7 @@ bool ReadAssetInfo(const Json& j, AssetInfo& out, bool topLevel, const std::stri
     std::set<std::string> allowed = {"name", "type"};
     if (hasEntry || mayHaveEntry) allowed.insert("entry");
     if (out.type == AssetType::Template) allowed.insert("source");
-    if (out.type == AssetType::Sprite) allowed.insert({"width", "height"});
+    if (out.type == AssetType::Sprite) allowed.insert({"width", "height", "x", "y", "border"});
     if (out.type == AssetType::AudioClip) allowed.insert("length");
     if (topLevel) allowed.insert("subAssets");
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -120,6 +130,13 @@ bool ReadAssetInfo(const Json& j, AssetInfo& out, bool topLevel, const std::stri
     if (out.type == AssetType::Sprite &&
         (!json::Read(j, "width", out.width) || !json::Read(j, "height", out.height) || out.width < 0 || out.height < 0)) {
         error = at + ": a sprite needs a \"width\" and \"height\" of 0 or more";
+        return false;
+    }
+    if (out.type == AssetType::Sprite &&
+        ((json::Find(j, "x") && (!json::Read(j, "x", out.x) || out.x < 0)) ||
+         (json::Find(j, "y") && (!json::Read(j, "y", out.y) || out.y < 0)) ||
+         (json::Find(j, "border") && !ReadBorder(*json::Find(j, "border"), out.border)))) {
+        error = at + ": a sprite's \"x\" and \"y\" must be 0 or more and its \"border\" four such numbers";
         return false;
     }
     if (out.type == AssetType::AudioClip &&
@@ -151,6 +168,11 @@ OrderedJson WriteAssetInfo(const AssetInfo& a) {
     if (a.type == AssetType::Sprite) {
         j["width"] = a.width;
         j["height"] = a.height;
+        if (a.x || a.y) {
+            j["x"] = a.x;
+            j["y"] = a.y;
+        }
+        if (a.border != std::array<int, 4>{}) j["border"] = a.border;
     }
     if (a.type == AssetType::AudioClip) j["length"] = a.length;
     if (!a.subAssets.empty()) {
@@ -376,6 +398,9 @@ std::optional<Asset> Bundle::Load(const AssetInfo& info) {
         case AssetType::AudioClip: {
             a.width = info.width;
             a.height = info.height;
+            a.x = info.x;
+            a.y = info.y;
+            a.border = info.border;
             a.length = info.length;
             if (!info.entry.empty()) {
                 std::optional<std::string> data = ReadEntry(info);

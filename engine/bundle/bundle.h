@@ -21,6 +21,8 @@
 //   {"name", "type": "template", "source": "registered", "entry"}
 //                         the entry is {"template": "<path>"}: a template registered in code
 //   {"name", "type": "sprite", "width", "height"}                a sprite by name and size
+//                         (optional "x", "y": a sheet's sprite's place from the sheet's
+//                         top-left; "border": [left, bottom, right, top] for slicing)
 //   {"name", "type": "audio", "length"}                          a clip by name and seconds
 // (a sprite or clip may also name an "entry": its PNG or sound file, loaded
 // into the asset's data and registered by name, see asset_file.h)
@@ -45,6 +47,7 @@
 // are left alone. Destroying a Bundle is Unload(false).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +78,8 @@ struct AssetInfo {
     bool nodeTree = false;  // templates: a node tree, else a registered template
     int width = 0;          // sprites, pixels
     int height = 0;
+    int x = 0, y = 0;       // a sheet's sprites: where they lie, from its top-left
+    std::array<int, 4> border{};  // sprites: left, bottom, right, top, pixels
     double length = 0;      // audio clips, seconds
     std::vector<AssetInfo> subAssets;
 };
@@ -104,6 +109,8 @@ public:
     Template tmpl;     // templates
     int width = 0;     // sprites
     int height = 0;
+    int x = 0, y = 0;  // a sheet's sprites: where they lie in data's sheet
+    std::array<int, 4> border{};
     double length = 0;  // audio clips
 
     // False once its bundle was unloaded with its assets. Assets of no

@@ -98,6 +98,8 @@ bool FileAsset(const fs::path& file, std::string data, AssetInfo& a, std::vector
     // is the picture or the sound itself.
     if ((a.type == AssetType::Sprite || a.type == AssetType::AudioClip) && !f.withData) return true;
     a.entry = "assets/" + file.filename().string();
+    // A sheet's sprites draw from the sheet's pixels.
+    for (AssetInfo& sub : a.subAssets) sub.entry = a.entry;
     entries.push_back({a.entry, std::move(data)});
     return true;
 }

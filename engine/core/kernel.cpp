@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/kernel_detail.h"
 #include "engine/core/layers.h"
+#include "engine/core/service.h"
 #include "engine/core/type_name.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
@@ -572,7 +573,7 @@ void Kernel::Frame(double dt) {
     }
     st.inFrame = true;
     AdvanceTime(dt);
-    Clock::Source().Advance(dt);
+    Service<ClockSource>::Get().Advance(dt);
     {
         std::lock_guard lock(st.messageMutex);
         st.deliverNow = std::move(st.messages);

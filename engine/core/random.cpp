@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "engine/core/service.h"
+
 namespace engine {
 namespace {
 
@@ -17,15 +19,8 @@ uint32_t FreshSeed() {
     return rd();
 }
 
-std::unique_ptr<RandomSource>& EngineSource() {
-    static std::unique_ptr<RandomSource> s = std::make_unique<XorShiftSource>(FreshSeed());
-    return s;
-}
-
-std::unique_ptr<RandomSource>& ShuffleSource() {
-    static std::unique_ptr<RandomSource> s = std::make_unique<XorShiftSource>(FreshSeed());
-    return s;
-}
+RandomSource& EngineSource() { return Service<RandomSource, Random>::Get(); }
+RandomSource& ShuffleSource() { return Service<RandomSource, ShuffleRandom>::Get(); }
 
 // Unbiased draw in [0, n) for n > 0 (rejection sampling).
 uint32_t Below(RandomSource& src, uint32_t n) {
@@ -38,6 +33,8 @@ uint32_t Below(RandomSource& src, uint32_t n) {
 }
 
 }  // namespace
+
+XorShiftSource::XorShiftSource() { Seed(FreshSeed()); }
 
 void XorShiftSource::Seed(uint32_t seed) {
     uint64_t x = seed;
@@ -62,40 +59,31 @@ float Random::Range(float min, float max) { return min + (max - min) * Value(); 
 int Random::Range(int min, int max) {
     if (max <= min) return min;
     uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min);
-    return static_cast<int>(min + static_cast<int64_t>(Below(Source(), span)));
+    return static_cast<int>(min + static_cast<int64_t>(Below(EngineSource(), span)));
 }
 
 float Random::Value() {
     // 24 bits so every value is exact in a float and 1.0 is reachable.
-    uint32_t r = Source().NextU32() >> 8;
+    uint32_t r = EngineSource().NextU32() >> 8;
     return static_cast<float>(r) / static_cast<float>((1u << 24) - 1);
 }
 
-void Random::InitState(uint32_t seed) { Source().Seed(seed); }
-RandomSource& Random::Source() { return *EngineSource(); }
-void Random::SetSource(std::unique_ptr<RandomSource> source) {
-    EngineSource() = source ? std::move(source) : std::make_unique<XorShiftSource>(FreshSeed());
-}
+void Random::InitState(uint32_t seed) { EngineSource().Seed(seed); }
 
 int ShuffleRandom::Next(int maxExclusive) {
     if (maxExclusive <= 0) return 0;
-    return static_cast<int>(Below(Source(), static_cast<uint32_t>(maxExclusive)));
+    return static_cast<int>(Below(ShuffleSource(), static_cast<uint32_t>(maxExclusive)));
 }
 
 int ShuffleRandom::Next(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - min);
-    return static_cast<int>(min + static_cast<int64_t>(Below(Source(), span)));
+    return static_cast<int>(min + static_cast<int64_t>(Below(ShuffleSource(), span)));
 }
 
 double ShuffleRandom::NextDouble() {
-    uint64_t hi = Source().NextU32() >> 5, lo = Source().NextU32() >> 6;
+    uint64_t hi = ShuffleSource().NextU32() >> 5, lo = ShuffleSource().NextU32() >> 6;
     return static_cast<double>((hi << 26) | lo) / 9007199254740992.0;  // 2^53
-}
-
-RandomSource& ShuffleRandom::Source() { return *ShuffleSource(); }
-void ShuffleRandom::SetSource(std::unique_ptr<RandomSource> source) {
-    ShuffleSource() = source ? std::move(source) : std::make_unique<XorShiftSource>(FreshSeed());
 }
 
 }  // namespace engine

@@ -1,7 +1,12 @@
 // The shared engine random generator and the process-wide shuffle
-// generator. Both draw from a replaceable RandomSource so tests can pin or
-// script them. Game code keeps its own seeded generators; these are for
-// effects and casual choices.
+// generator. Each draws from its own service slot of RandomSource (keyed by
+// Random and ShuffleRandom; a freshly seeded xorshift by default), so tests
+// can pin or script them:
+//
+//   engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<engine::XorShiftSource>(7));
+//
+// Game code keeps its own seeded generators; these are for effects and
+// casual choices.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +26,8 @@ public:
 // xorshift128, seeded through splitmix so nearby seeds differ.
 class XorShiftSource final : public RandomSource {
 public:
+    // Seeded from the system's entropy.
+    XorShiftSource();
     explicit XorShiftSource(uint32_t seed) { Seed(seed); }
     uint32_t NextU32() override;
     void Seed(uint32_t seed) override;
@@ -31,6 +38,9 @@ private:
 
 class Random {
 public:
+    using DefaultService = XorShiftSource;  // the real generator, not a stand-in
+    static constexpr bool kQuietDefault = true;
+
     // Both ends included.
     static float Range(float min, float max);
     // Top excluded; returns min when max <= min.
@@ -38,13 +48,13 @@ public:
     // In [0, 1], both ends included.
     static float Value();
     static void InitState(uint32_t seed);
-
-    static RandomSource& Source();
-    static void SetSource(std::unique_ptr<RandomSource> source);
 };
 
 class ShuffleRandom {
 public:
+    using DefaultService = XorShiftSource;
+    static constexpr bool kQuietDefault = true;
+
     // In [0, maxExclusive); 0 when maxExclusive <= 0.
     static int Next(int maxExclusive);
     // In [min, maxExclusive).
@@ -59,9 +69,6 @@ public:
             std::swap(v[i - 1], v[j]);
         }
     }
-
-    static RandomSource& Source();
-    static void SetSource(std::unique_ptr<RandomSource> source);
 };
 
 }  // namespace engine

@@ -13,8 +13,21 @@
 //
 //   class IQueue { public: using DefaultService = CountingQueue; ... };
 //
+// A default that takes more than a constructor (a choice, a folder to
+// open) comes from a factory instead:
+//
+//   class IStore { public: static std::shared_ptr<IStore> MakeDefaultService(); ... };
+//
 // A default that is meant to be the service (not a stand-in) declares
 //   static constexpr bool kQuietDefault = true;
+//
+// Two slots of one interface are told apart by a key type, which then
+// declares the default in the interface's place:
+//
+//   class Random { public: using DefaultService = XorShiftSource; ... };
+//   engine::Service<RandomSource, Random>::Get().NextU32();
+// ServiceSlots() lists every slot the program's code names, listed before
+// main, so a start-up check can see which still run on their defaults.
 // Main thread only.
 #pragma once
 
@@ -22,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/kernel.h"
 #include "engine/core/type_name.h"
@@ -29,15 +43,31 @@
 
 namespace engine {
 
+// One slot as ServiceSlots() reports it.
+struct ServiceSlotState {
+    std::string name;  // the interface's full name: "Orvel::Time::IServerTimeRequest"
+    bool installed = false;
+    bool quietDefault = false;  // its default is the service itself
+};
+
+// Every slot of the program, ordered by name.
+std::vector<ServiceSlotState> ServiceSlots();
+
 namespace detail {
-template <class I>
+bool ListServiceSlot(std::string (*name)(), bool (*installed)(), bool quietDefault);
+
+template <class I, class Key>
 struct ServiceDefault {
     using type = I;
 };
-template <class I>
-    requires requires { typename I::DefaultService; }
-struct ServiceDefault<I> {
-    using type = typename I::DefaultService;
+template <class I, class Key>
+    requires requires { typename Key::DefaultService; }
+struct ServiceDefault<I, Key> {
+    using type = typename Key::DefaultService;
+};
+template <class I, class Key>
+concept HasServiceFactory = requires {
+    { Key::MakeDefaultService() } -> std::convertible_to<std::shared_ptr<I>>;
 };
 template <class I>
 constexpr bool QuietDefault() {
@@ -48,10 +78,10 @@ constexpr bool QuietDefault() {
 }
 }  // namespace detail
 
-template <class I>
+template <class I, class Key = I>
 class Service {
 public:
-    using Default = typename detail::ServiceDefault<I>::type;
+    using Default = typename detail::ServiceDefault<I, Key>::type;
     static_assert(std::is_base_of_v<I, Default>, "a service default implements its interface");
 
     // The installed service, else the default (made on first use).
@@ -59,11 +89,14 @@ public:
         State& s = S();
         if (s.installed) return *s.installed;
         if (!s.fallback) {
-            s.fallback = std::make_shared<Default>();
-            if constexpr (!detail::QuietDefault<I>()) {
+            if constexpr (detail::HasServiceFactory<I, Key>)
+                s.fallback = Key::MakeDefaultService();
+            else
+                s.fallback = std::make_shared<Default>();
+            if constexpr (!detail::QuietDefault<Key>()) {
                 if (!s.warned) {
                     s.warned = true;
-                    LogWarning("Service " + ShortTypeName<I>() + " is not installed; using its default");
+                    LogWarning("Service " + ShortTypeName<Key>() + " is not installed; using its default");
                 }
             }
         }
@@ -101,7 +134,11 @@ private:
         bool warned = false;
     };
 
+    static std::string Name() { return TypeName<Key>(); }
+    static inline const bool listed_ = detail::ListServiceSlot(&Name, &Installed, detail::QuietDefault<Key>());
+
     static State& S() {
+        (void)listed_;
         static State* state = new State();  // lives to process end: late readers at exit
         static const bool registered = (RegisterReset([] { S() = State{}; }), true);
         (void)registered;

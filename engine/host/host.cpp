@@ -26,11 +26,25 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// Whether the run in progress has a window.
+bool g_hasWindow = false;
+
+struct Fatal {
+    std::string message;
+    int code = 0;
+};
+
+Fatal& TheFatal() {
+    static Fatal fatal;
+    static bool registered = (RegisterReset([] { TheFatal() = Fatal{}; }), true);
+    (void)registered;
+    return fatal;
+}
+
 WindowOpener& Opener() {
     static WindowOpener opener;
     return opener;
 }
-
 
 bool ParseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -54,6 +68,17 @@ std::string DefaultDataDir() {
 }  // namespace
 
 void SetWindowOpener(WindowOpener opener) { Opener() = std::move(opener); }
+
+void ReportFatal(const std::string& message, int exitCode) {
+    Fatal& fatal = TheFatal();
+    if (!fatal.message.empty()) return;
+    fatal.message = message.empty() ? std::string("the game cannot go on") : message;
+    fatal.code = exitCode;
+    std::cerr << "shelfgame: " << fatal.message << std::endl;
+    LogError(fatal.message);
+}
+
+const std::string& FatalMessage() { return TheFatal().message; }
 
 std::string DefaultPackageDir() {
     namespace fs = std::filesystem;
@@ -154,12 +179,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return true;
 }
 
+bool HasWindow() { return g_hasWindow; }
+
 const nlohmann::json& Settings() { return settings::Document(); }
 void SetSettings(nlohmann::json settings) { settings::SetDocument(std::move(settings)); }
 
 int Run(const Options& o, const std::string& firstScene, const StartHook& onStart) {
     namespace fs = std::filesystem;
     SetMainThread();
+    TheFatal() = Fatal{};
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -200,6 +228,7 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         ResetEngine();
         return 2;
     }
+    g_hasWindow = static_cast<bool>(window);
     if (onStart) onStart(o);
     if (!firstScene.empty() && SceneRegistered(firstScene)) {
         LoadScene(firstScene);
@@ -234,6 +263,8 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         if (window) window->Present();
         ++frames;
         elapsed += dt;
+        // Headless nobody reads a message: the run ends with it.
+        if (!window && !TheFatal().message.empty()) break;
     }
     int code = 0;
     if (window && !o.screenshot.empty()) {
@@ -244,8 +275,10 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         }
     }
     Application::SendQuit();
+    if (TheFatal().code != 0) code = TheFatal().code;
     ResetEngine();
     window.reset();
+    g_hasWindow = false;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::cout << "shelfgame: " << frames << " frames, " << elapsed << " s game time, " << wall << " s wall time\n";
     return code;

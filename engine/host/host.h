@@ -19,16 +19,17 @@
 // registered first scene the window shows the opener's demo scene.
 // Options the engine does not act on itself (--autoplay) reach the program
 // through the start hook, which runs before the first scene loads.
+// Exit status: 0; 1 when the screenshot failed; 2 for a bad command line,
+// data folder or settings file; kExitCannotGoOn after ReportFatal.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine::host {
 
@@ -74,6 +75,19 @@ void SetSettings(nlohmann::json settings);
 // The folder "package" beside the running executable; empty when the
 // executable cannot be found.
 std::string DefaultPackageDir();
+
+// A run that cannot go on as the player expects (a start-up that stops,
+// progress that can no longer be saved): the message goes to stderr as
+// "shelfgame: <message>" and to the log, and the run's exit status becomes
+// exitCode. Headless the run ends after the current frame; with a window
+// it ends when the player closes it, the game showing the message there.
+// Only the first report counts; a new Run and the tests' reset clear it.
+constexpr int kExitCannotGoOn = 3;
+void ReportFatal(const std::string& message, int exitCode = kExitCannotGoOn);
+// The first report's message; empty when there was none.
+const std::string& FatalMessage();
+// Whether the current run has a window (false outside Run).
+bool HasWindow();
 
 // Runs the game; returns the process exit code. firstScene is loaded on the
 // first frame when it is registered; onStart runs just before that.

@@ -16,32 +16,21 @@ namespace {
 
 class Core;
 
-struct Transfer final : detail::HttpTransfer {
+struct Transfer final : detail::ClientTransfer {
     enum class Sink { Undecided, File, Memory };
 
-    uint64_t id = 0;
     std::weak_ptr<Core> core;
-    HttpRequest request;
-    HttpCallback callback;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     bool connected = false;  // a connection (TLS included) is up for this request
     bool ready = false;      // the end is known; the callback is due
-    HttpResponse response;
     Sink sink = Sink::Undecided;
     detail::DownloadFile file;
     std::string writeError;
 
     void Abort() override;
 };
-
-HttpResponse Failed(HttpEndState state, std::string error) {
-    HttpResponse r;
-    r.state = state;
-    r.error = std::move(error);
-    return r;
-}
 
 long Millis(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -128,22 +117,19 @@ public:
 
     HttpHandle Send(HttpRequest request, HttpCallback callback) {
         auto t = std::make_shared<Transfer>();
-        t->id = detail::NextHttpRequestId();
         t->core = weak_from_this();
-        t->request = std::move(request);
-        t->callback = std::move(callback);
+        detail::SetUpTransfer(*t, std::move(request), std::move(callback));
         std::string why = detail::CheckHttpRequest(t->request);
         if (why.empty() && !t->request.downloadPath.empty()) t->file.Open(t->request.downloadPath, t->id, why);
         if (why.empty()) why = Start(*t);
         if (!why.empty()) {
-            detail::LogRefusedHttpRequest(t->request, why);
+            detail::RefuseTransfer(*t, why);
             Detach(*t);
             t->file.Discard();
-            t->response = Failed(HttpEndState::NetworkError, why);
             t->ready = true;
         }
         transfers_[t->id] = t;
-        EnsurePoller();
+        if (!closed_) poller_.Start(shared_from_this());
         return HttpHandle(t, t->id);
     }
 
@@ -151,7 +137,7 @@ public:
         if (t.delivered || closed_) return;
         Detach(t);
         t.file.Discard();
-        t.response = Failed(HttpEndState::Aborted, "aborted");
+        t.response = detail::EndedHttpResponse(HttpEndState::Aborted, "aborted");
         t.ready = true;
     }
 
@@ -163,18 +149,32 @@ public:
             entry.second->file.Discard();
         }
         transfers_.clear();
-        if (poller_) RemoveFramePoller(poller_);
-        poller_ = 0;
+        poller_.Stop();
+    }
+
+    // Moves every transfer on, then delivers the finished ones.
+    void Poll() {
+        bool active = false;
+        for (auto& entry : transfers_)
+            if (entry.second->easy) active = true;
+        if (active) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* easy = msg->easy_handle;
+                CURLcode code = msg->data.result;  // msg dies with the handle's removal
+                void* priv = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+                Finish(*static_cast<Transfer*>(priv), code);
+            }
+        }
+        Deliver();
+        if (!closed_ && transfers_.empty()) poller_.Stop();
     }
 
 private:
-    void EnsurePoller() {
-        if (poller_ || closed_) return;
-        std::weak_ptr<Core> weak = weak_from_this();
-        poller_ = AddFramePoller(FramePhase::Completions, [weak] {
-            if (auto core = weak.lock()) core->Poll();
-        });
-    }
 
     std::string Start(Transfer& t) {
         CURL* e = curl_easy_init();
@@ -271,34 +271,10 @@ private:
             std::string error = !t.writeError.empty() ? t.writeError
                                 : t.errorText[0]      ? std::string(t.errorText)
                                                       : std::string(curl_easy_strerror(code));
-            t.response = Failed(state, std::move(error));
+            t.response = detail::EndedHttpResponse(state, std::move(error));
         }
         Detach(t);
         t.ready = true;
-    }
-
-    void Poll() {
-        bool active = false;
-        for (auto& entry : transfers_)
-            if (entry.second->easy) active = true;
-        if (active) {
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                CURL* easy = msg->easy_handle;
-                CURLcode code = msg->data.result;  // msg dies with the handle's removal
-                void* priv = nullptr;
-                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
-                Finish(*static_cast<Transfer*>(priv), code);
-            }
-        }
-        Deliver();
-        if (!closed_ && transfers_.empty() && poller_) {
-            RemoveFramePoller(poller_);
-            poller_ = 0;
-        }
     }
 
     // After libcurl's loop, so callbacks may abort and send freely.
@@ -314,18 +290,16 @@ private:
             transfers_.erase(it);
             if (t->response.state == HttpEndState::Success && t->file.IsOpen()) {
                 std::string error;
-                if (!t->file.Commit(error)) t->response = Failed(HttpEndState::NetworkError, error);
+                if (!t->file.Commit(error)) t->response = detail::EndedHttpResponse(HttpEndState::NetworkError, error);
             }
             t->file.Discard();
-            t->delivered = true;
-            HttpCallback callback = std::move(t->callback);
-            detail::RunHttpCallback(callback, t->response, t->request);
+            detail::DeliverTransfer(*t);
         }
     }
 
     CURLM* multi_ = nullptr;
     std::map<uint64_t, std::shared_ptr<Transfer>> transfers_;  // by id: delivery in send order
-    int poller_ = 0;
+    detail::CompletionsPoller poller_;
     bool closed_ = false;
 };
 

@@ -1,6 +1,7 @@
-// The real HTTP client behind engine::Http(): libcurl's multi interface,
-// driven once per frame from a Completions-phase frame poller, with no
-// threads of our own (libcurl's resolver may use one inside).
+// The real HTTP client, the default of the HttpClient service slot:
+// libcurl's multi interface, driven once per frame from a Completions-phase
+// frame poller, with no threads of our own (libcurl's resolver may use one
+// inside).
 //
 // Each frame: let libcurl move every transfer on, collect the finished
 // ones, then call their callbacks; a callback may abort other requests or

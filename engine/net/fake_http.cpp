@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/net/http_internal.h"
 
@@ -18,23 +19,12 @@ bool UrlMatches(std::string_view pattern, std::string_view url) {
     return pattern == url;
 }
 
-HttpResponse Failed(HttpEndState state, std::string error) {
-    HttpResponse r;
-    r.state = state;
-    r.error = std::move(error);
-    return r;
-}
-
 }  // namespace
 
 class FakeHttp::Core : public std::enable_shared_from_this<FakeHttp::Core> {
 public:
-    struct Transfer final : detail::HttpTransfer {
-        uint64_t id = 0;
+    struct Transfer final : detail::ClientTransfer {
         std::weak_ptr<Core> core;
-        HttpRequest request;
-        HttpCallback callback;
-        HttpResponse response;
         int framesLeft = 0;
 
         void Abort() override {
@@ -53,20 +43,17 @@ public:
     std::vector<Rule> rules;
     std::vector<HttpRequest> requests;
     std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // by id: answers in send order
-    int poller = 0;
+    detail::CompletionsPoller poller;
     bool closed = false;
 
     HttpHandle Send(HttpRequest request, HttpCallback callback) {
         requests.push_back(request);
         auto t = std::make_shared<Transfer>();
-        t->id = detail::NextHttpRequestId();
         t->core = weak_from_this();
-        t->request = std::move(request);
-        t->callback = std::move(callback);
+        detail::SetUpTransfer(*t, std::move(request), std::move(callback));
         std::string why = detail::CheckHttpRequest(t->request);
         if (!why.empty()) {
-            detail::LogRefusedHttpRequest(t->request, why);
-            t->response = Failed(HttpEndState::NetworkError, why);
+            detail::RefuseTransfer(*t, why);
         } else if (const Answer* a = Match(t->request)) {
             t->response.state = a->state;
             t->framesLeft = a->frames;
@@ -79,15 +66,10 @@ public:
                 t->response.error = a->error;
             }
         } else {
-            t->response = Failed(HttpEndState::NetworkError, "no scripted answer");
+            t->response = detail::EndedHttpResponse(HttpEndState::NetworkError, "no scripted answer");
         }
         transfers[t->id] = t;
-        if (!poller) {
-            std::weak_ptr<Core> weak = weak_from_this();
-            poller = AddFramePoller(FramePhase::Completions, [weak] {
-                if (auto core = weak.lock()) core->Poll();
-            });
-        }
+        poller.Start(shared_from_this());
         return HttpHandle(t, t->id);
     }
 
@@ -103,15 +85,14 @@ public:
 
     void Abort(Transfer& t) {
         if (t.delivered || closed) return;
-        t.response = Failed(HttpEndState::Aborted, "aborted");
+        t.response = detail::EndedHttpResponse(HttpEndState::Aborted, "aborted");
         t.framesLeft = 0;
     }
 
     void Close() {
         closed = true;
         transfers.clear();
-        if (poller) RemoveFramePoller(poller);
-        poller = 0;
+        poller.Stop();
     }
 
     void Poll() {
@@ -127,14 +108,9 @@ public:
             std::shared_ptr<Transfer> t = it->second;
             transfers.erase(it);
             Finish(*t);
-            t->delivered = true;
-            HttpCallback callback = std::move(t->callback);
-            detail::RunHttpCallback(callback, t->response, t->request);
+            detail::DeliverTransfer(*t);
         }
-        if (!closed && transfers.empty() && poller) {
-            RemoveFramePoller(poller);
-            poller = 0;
-        }
+        if (!closed && transfers.empty()) poller.Stop();
     }
 
     // What the libcurl client would have done with the bytes by now.
@@ -151,7 +127,7 @@ public:
         if (ok) ok = file.Commit(error);
         else if (error.empty()) error = "cannot write the download file";
         if (ok) r.body.clear();
-        else r = Failed(HttpEndState::NetworkError, error);
+        else r = detail::EndedHttpResponse(HttpEndState::NetworkError, error);
     }
 };
 
@@ -178,7 +154,7 @@ FakeHttp::~FakeHttp() { core_->Close(); }
 FakeHttp& FakeHttp::Install() {
     auto fake = std::make_unique<FakeHttp>();
     FakeHttp& ref = *fake;
-    SetHttp(std::move(fake));
+    Service<HttpClient>::Install(std::move(fake));
     return ref;
 }
 

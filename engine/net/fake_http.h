@@ -10,8 +10,8 @@
 //
 // An answer comes in the next Completions phase after Send (for a request
 // sent from a callback, the next frame's), or `frames` frames later. Rules
-// are tried newest first; a request no rule matches ends with NetworkError. Install() returns the
-// installed fake, valid until the next SetHttp or the harness reset.
+// are tried newest first; a request no rule matches ends with NetworkError. Install() puts a fake in the
+// HttpClient service slot and returns it, valid until the next install or the harness reset.
 #pragma once
 
 #include <memory>

@@ -221,6 +221,30 @@ void RunHttpCallback(const HttpCallback& callback, const HttpResponse& response,
     }
 }
 
+HttpResponse EndedHttpResponse(HttpEndState state, std::string error) {
+    HttpResponse r;
+    r.state = state;
+    r.error = std::move(error);
+    return r;
+}
+
+void SetUpTransfer(ClientTransfer& t, HttpRequest request, HttpCallback callback) {
+    t.id = NextHttpRequestId();
+    t.request = std::move(request);
+    t.callback = std::move(callback);
+}
+
+void RefuseTransfer(ClientTransfer& t, const std::string& why) {
+    LogRefusedHttpRequest(t.request, why);
+    t.response = EndedHttpResponse(HttpEndState::NetworkError, why);
+}
+
+void DeliverTransfer(ClientTransfer& t) {
+    t.delivered = true;
+    HttpCallback callback = std::move(t.callback);
+    RunHttpCallback(callback, t.response, t.request);
+}
+
 bool DownloadFile::Open(const std::string& target, uint64_t requestId, std::string& error) {
     Discard();
     std::string tmpl = target + ".part" + std::to_string(requestId) + "-XXXXXX";
@@ -282,35 +306,6 @@ void DownloadFile::Discard() {
 
 }  // namespace detail
 
-// ---- the installed client ----
-
-namespace {
-
-std::unique_ptr<HttpClient>& Installed() {
-    static auto* slot = new std::unique_ptr<HttpClient>();  // lives to process end
-    return *slot;
-}
-
-void RegisterHttpReset() {
-    static bool registered = (RegisterReset([] { SetHttp(nullptr); }), true);
-    (void)registered;
-}
-
-}  // namespace
-
-HttpClient& Http() {
-    RegisterHttpReset();
-    auto& slot = Installed();
-    if (!slot) slot = MakeCurlHttpClient();
-    return *slot;
-}
-
-void SetHttp(std::unique_ptr<HttpClient> client) {
-    RegisterHttpReset();
-    // Swap first: a callback of the old client that calls Http() sees the new one.
-    std::unique_ptr<HttpClient> old = std::move(Installed());
-    Installed() = std::move(client);
-    old.reset();
-}
+std::shared_ptr<HttpClient> HttpClient::MakeDefaultService() { return MakeCurlHttpClient(); }
 
 }  // namespace engine

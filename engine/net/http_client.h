@@ -1,11 +1,12 @@
-// HTTP for the game: one interface, one installed instance.
+// HTTP for the game: one interface, one installed instance in its service
+// slot (engine/core/service.h).
 //
 //   engine::HttpRequest req;
 //   req.method = engine::HttpMethod::Post;
 //   req.url = base + "/data";
 //   req.headers = {{"Authorization", token}};
 //   req.SetForm({{"id", id}});
-//   auto handle = engine::Http().Send(std::move(req), engine::Bind(this, &Sync::OnReply));
+//   auto handle = engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &Sync::OnReply));
 //
 // Callbacks run only inside engine::Frame, in the Completions phase, never
 // from inside Send or Abort; every request gets exactly one call (or none
@@ -14,9 +15,11 @@
 // nothing once the object is gone) or capture a Ref / std::weak_ptr and
 // test it first.
 //
-// Http() is the libcurl client unless a test installed another (FakeHttp);
-// the harness reset drops everything in flight without callbacks and puts
-// the libcurl client back. This layer never logs headers or bodies.
+// The client is the libcurl one unless another was installed (FakeHttp in
+// tests, OfflineHttp for a run without network). Installing a client
+// destroys the old one with what it had in flight, safely from inside its
+// own callback; the harness reset does the same and puts the libcurl client
+// back. This layer never logs headers or bodies.
 #pragma once
 
 #include <cstdint>
@@ -148,15 +151,13 @@ private:
 
 class HttpClient {
 public:
+    // The libcurl client, the real one.
+    static std::shared_ptr<HttpClient> MakeDefaultService();
+    static constexpr bool kQuietDefault = true;
+
     virtual ~HttpClient() = default;
     // Destroying a client drops what it has in flight: no callbacks, no files.
     virtual HttpHandle Send(HttpRequest request, HttpCallback onDone) = 0;
 };
-
-// The installed client (the libcurl one unless replaced).
-HttpClient& Http();
-// Installs client (null: the libcurl one again). The old client is
-// destroyed with what it had in flight; safe from inside its own callback.
-void SetHttp(std::unique_ptr<HttpClient> client);
 
 }  // namespace engine

@@ -1,13 +1,62 @@
-// Pieces the HTTP clients share (the libcurl one and FakeHttp). Not for
-// game code: it talks to engine::Http() only.
+// Pieces the HTTP clients share (the libcurl one, FakeHttp and OfflineHttp).
+// Not for game code: it talks to the installed HttpClient only.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "engine/core/kernel.h"
 #include "engine/net/http_client.h"
 
 namespace engine::detail {
+
+// A request as every client holds it: its id, the request as sent, its
+// callback and, once known, how it ended.
+struct ClientTransfer : HttpTransfer {
+    uint64_t id = 0;
+    HttpRequest request;
+    HttpCallback callback;
+    HttpResponse response;
+};
+
+// An end without a response: the state and what went wrong.
+HttpResponse EndedHttpResponse(HttpEndState state, std::string error);
+
+// Sets a transfer up from what Send was given: a fresh id, the request and
+// the callback.
+void SetUpTransfer(ClientTransfer& t, HttpRequest request, HttpCallback callback);
+
+// Ends a transfer that cannot be sent: the one log line, and NetworkError
+// with why as its response.
+void RefuseTransfer(ClientTransfer& t, const std::string& why);
+
+// Marks the transfer delivered and runs its callback (once: the callback is
+// moved out first).
+void DeliverTransfer(ClientTransfer& t);
+
+// The Completions-phase poller a client runs while it has requests: Start
+// is a no-op while it runs; the client stops it when none is left and when
+// it closes. The poller holds the client's core weakly and calls its Poll().
+class CompletionsPoller {
+public:
+    template <class Core>
+    void Start(const std::shared_ptr<Core>& core) {
+        if (token_) return;
+        std::weak_ptr<Core> weak = core;
+        token_ = AddFramePoller(FramePhase::Completions, [weak] {
+            if (auto c = weak.lock()) c->Poll();
+        });
+    }
+    void Stop() {
+        if (token_) RemoveFramePoller(token_);
+        token_ = 0;
+    }
+    bool running() const { return token_ != 0; }
+
+private:
+    int token_ = 0;
+};
 
 // Empty when the request may be sent; otherwise why not (names no header
 // value or body, so it may go into a response's error text).

@@ -2,7 +2,7 @@
 // NetworkError ("offline") in the next Completions phase, nothing leaves the
 // machine, nothing is kept once delivered.
 //
-//   engine::SetHttp(std::make_unique<engine::OfflineHttp>());
+//   engine::Service<engine::HttpClient>::Install(std::make_shared<engine::OfflineHttp>());
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/core/service.h"
 #include "engine/net/http_client.h"
 
 namespace engine {
@@ -16,10 +17,11 @@ namespace engine {
 class PolledRequest {
 public:
     explicit PolledRequest(HttpRequest request) : reply_(std::make_shared<Reply>()) {
-        handle_ = Http().Send(std::move(request), HttpCallback([reply = reply_](const HttpResponse& r) {
-                                  reply->done = true;
-                                  reply->response = r;
-                              }));
+        handle_ =
+            Service<HttpClient>::Get().Send(std::move(request), HttpCallback([reply = reply_](const HttpResponse& r) {
+                                                reply->done = true;
+                                                reply->response = r;
+                                            }));
     }
     ~PolledRequest() { handle_.Abort(); }
     PolledRequest(const PolledRequest&) = delete;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,12 +141,14 @@ bool PrefStore::RetryPending() {
     }
     if (failing_) {
         failing_ = false;
+        saveProblem_.clear();
         LogInfo("PrefStore: the delayed writes are saved");
     }
     return true;
 }
 
 void PrefStore::ReportFailure(std::string_view what) {
+    if (saveProblem_.empty()) saveProblem_ = LastError().empty() ? "a write failed" : LastError();
     if (failing_) return;
     failing_ = true;
     LogError("PrefStore: cannot save " + std::string(what) + " (" + LastError() +
@@ -160,34 +163,14 @@ bool PrefStore::Save() {
 
 // ---- the process-wide instance ----
 
-namespace {
-
-std::unique_ptr<PrefStore>& SharedSlot() {
-    static std::unique_ptr<PrefStore> slot;
-    static bool registered = (RegisterReset([] { SharedSlot().reset(); }), true);
-    (void)registered;
-    return slot;
-}
-
-}  // namespace
-
-PrefStore& PrefStore::Shared() {
-    auto& slot = SharedSlot();
-    if (!slot) {
-        std::unique_ptr<PrefStore> store = SqlitePrefStore::Open(Application::persistentDataPath());
-        if (!store) {
-            LogError("PrefStore: preferences are kept in memory only for this run");
-            store = std::make_unique<MemoryPrefStore>();
-        }
-        slot = std::move(store);
+std::shared_ptr<PrefStore> PrefStore::MakeDefaultService() {
+    std::string why;
+    std::unique_ptr<PrefStore> store = SqlitePrefStore::Open(Application::persistentDataPath(), &why);
+    if (!store) {
+        LogError("PrefStore: preferences are kept in memory only for this run");
+        store = std::make_unique<MemoryPrefStore>(why);
     }
-    return *slot;
-}
-
-void PrefStore::SetShared(std::unique_ptr<PrefStore> store) {
-    auto& slot = SharedSlot();
-    slot.reset();  // the old store lets go of its folder before a new one may take it
-    slot = std::move(store);
+    return store;
 }
 
 // ---- the SQLite store ----
@@ -199,14 +182,28 @@ constexpr const char* kCreateTable =
 
 std::string Errno(int err) { return std::strerror(err); }
 
+// Write permission as the mode bits and access(2) give it. Root passes
+// every access check, so for it a file or folder with no write bit at all
+// counts as read-only too: the player marked it so.
+bool Writable(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Takes the folder's lock file; -1 with error when it is held elsewhere.
-int LockFolder(const std::string& folder, std::string& error) {
+// In a read-only folder (create false) an existing lock file is still
+// taken, so a running owner is seen; no lock file there: -1, no error.
+int LockFolder(const std::string& folder, bool create, std::string& error) {
     std::string lockPath = (fs::path(folder) / SqlitePrefStore::kLockName).string();
     int fd;
     do {
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = create ? ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                    : ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        if (!create && errno == ENOENT) return -1;
         error = "cannot open the lock file \"" + lockPath + "\": " + Errno(errno);
         return -1;
     }
@@ -229,6 +226,7 @@ int LockFolder(const std::string& folder, std::string& error) {
         ::close(fd);
         return -1;
     }
+    if (!create) return fd;
     // The holder's pid, for the message a second process gets.
     std::string pid = std::to_string(::getpid()) + "\n";
     bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == ssize_t(pid.size());
@@ -240,6 +238,7 @@ int LockFolder(const std::string& folder, std::string& error) {
 // ever applied to the database it was written for, and the header's
 // user_version (a random id set at creation, never changed) tells them apart.
 struct FileFacts {
+    bool mainExists = false;
     bool mainHasContent = false;
     bool hasHeader = false;
     uint32_t id = 0;
@@ -250,6 +249,7 @@ FileFacts Inspect(const std::string& path) {
     FileFacts f;
     std::error_code ec;
     auto size = fs::file_size(path, ec);
+    f.mainExists = !ec;
     f.mainHasContent = !ec && size > 0;
     auto walSize = fs::file_size(path + "-wal", ec);
     f.walHasContent = !ec && walSize > 0;
@@ -325,43 +325,101 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& folder
     if (ec && !fs::is_directory(folder, isDirError))
         return fail("cannot make the data folder \"" + folder + "\": " + ec.message());
 
-    int lockFd = LockFolder(folder, why);
-    if (lockFd < 0) return fail(why);
-    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore((fs::path(folder) / kFileName).string(), lockFd));
+    const std::string path = (fs::path(folder) / kFileName).string();
+    const bool folderWritable = Writable(folder);
+    std::error_code existsError;
+    const bool fileExists = fs::exists(path, existsError);
+    const bool readOnly = !folderWritable || (fileExists && !Writable(path));
+    int lockFd = LockFolder(folder, folderWritable, why);
+    if (lockFd < 0 && !why.empty()) return fail(why);
+    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore(path, lockFd));
 
-    bool inUse = false;
-    if (store->Attach(why, inUse)) return store;
-    // Busy is not damage: someone else has the file open.
-    if (inUse) return fail("\"" + store->path_ + "\" is in use by another program (" + why + ")");
+    if (readOnly) {
+        // Read, never written: not even SQLite's own files may appear beside it.
+        std::string problem =
+            !folderWritable ? "the data folder \"" + folder + "\" is read-only" : "\"" + path + "\" is read-only";
+        store->SetSaveProblem(problem);
+        if (fileExists && !store->LoadReadOnly(why)) {
+            LogError("PrefStore: " + problem + " and cannot be read (" + why + "); it is left as it is");
+        } else {
+            LogError("PrefStore: " + problem + "; changes are kept in memory only");
+        }
+        return store;
+    }
+
+    switch (store->Attach(path, why)) {
+        case Attached::Ok:
+            return store;
+        case Attached::InUse:
+            // Busy is not damage: someone else has the file open.
+            return fail("\"" + path + "\" is in use by another program (" + why + ")");
+        case Attached::Failed:
+            // Nothing says the file is bad: it stays for the next run.
+            return fail("\"" + path + "\" cannot be opened (" + why + "); it is left as it is");
+        case Attached::Damaged:
+            break;
+    }
     std::string movedTo, moveError;
     if (!store->MoveAside(movedTo, moveError)) {
-        return fail("\"" + store->path_ + "\" cannot be read (" + why + ") and cannot be moved aside (" + moveError +
-                    ")");
+        return fail("\"" + path + "\" is damaged (" + why + ") and cannot be moved aside (" + moveError + ")");
     }
-    LogError("PrefStore: \"" + store->path_ + "\" is damaged or unreadable (" + why + "); moved aside to \"" + movedTo +
+    LogError("PrefStore: \"" + path + "\" is damaged (" + why + "); moved aside to \"" + movedTo +
              "\", starting a fresh store");
-    if (!store->Attach(why, inUse)) return fail("cannot make a fresh store \"" + store->path_ + "\": " + why);
+    if (store->Attach(path, why) != Attached::Ok) return fail("cannot make a fresh store \"" + path + "\": " + why);
     return store;
 }
 
-bool SqlitePrefStore::Attach(std::string& reason, bool& inUse) {
-    inUse = false;
-    FileFacts facts = Inspect(path_);
-    if (!facts.mainHasContent && facts.walHasContent) {
-        reason = "a -wal file without its database";
+bool SqlitePrefStore::LoadReadOnly(std::string& reason) {
+    // SQLite cannot read a WAL store without writing beside it, so it reads
+    // a private copy of the file and its -wal.
+    std::string tmpl = (fs::temp_directory_path() / "prefs-read-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        reason = "no folder for a copy: " + Errno(errno);
         return false;
     }
-    auto failed = [&](std::string why) {
+    const std::string copy = (fs::path(tmpl) / kFileName).string();
+    std::error_code ec;
+    bool ok = fs::copy_file(path_, copy, ec);
+    std::error_code walError;
+    if (ok && fs::file_size(path_ + "-wal", walError) > 0 && !walError)
+        ok = fs::copy_file(path_ + "-wal", copy + "-wal", ec);
+    for (const char* c : {"", "-wal"}) {
+        std::error_code permError;
+        if (ok && fs::exists(copy + c, permError))
+            fs::permissions(copy + c, fs::perms::owner_read | fs::perms::owner_write, permError);
+    }
+    if (!ok) {
+        reason = "cannot copy it: " + ec.message();
+    } else if (Attach(copy, reason) != Attached::Ok) {
+        ok = false;
+    }
+    Detach();
+    fs::remove_all(tmpl, ec);
+    return ok;
+}
+
+SqlitePrefStore::Attached SqlitePrefStore::Attach(const std::string& file, std::string& reason) {
+    FileFacts facts = Inspect(file);
+    if (!facts.mainHasContent && facts.walHasContent) {
+        reason = "a -wal file without its database";
+        return Attached::Damaged;
+    }
+    if (facts.mainExists && !facts.mainHasContent) {
+        reason = "an empty file";
+        return Attached::Damaged;
+    }
+    auto failed = [&](std::string why, Attached kind = Attached::Failed) {
         reason = std::move(why);
-        if (db_) {
+        if (db_ && kind == Attached::Failed) {
             int code = sqlite3_errcode(db_) & 0xff;
-            inUse = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) kind = Attached::InUse;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) kind = Attached::Damaged;
         }
         Detach();
-        return false;
+        return kind;
     };
 
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         return failed(db_ ? sqlite3_errmsg(db_) : "out of memory");
     }
@@ -385,17 +443,18 @@ bool SqlitePrefStore::Attach(std::string& reason, bool& inUse) {
     }
     std::string mode;
     if (!QueryText(db_, "PRAGMA journal_mode=WAL", mode, error)) return failed(error);
-    if (mode != "wal") LogWarning("PrefStore: \"" + path_ + "\" runs in journal mode " + mode + ", not wal");
+    if (mode != "wal") LogWarning("PrefStore: \"" + file + "\" runs in journal mode " + mode + ", not wal");
     if (!Exec(db_, "PRAGMA synchronous=NORMAL", error)) return failed(error);
 
     std::string check;
     if (!QueryText(db_, "PRAGMA quick_check", check, error)) return failed(error);
-    if (check != "ok") return failed("quick_check: " + check);
+    if (check != "ok") return failed("quick_check: " + check, Attached::Damaged);
 
     if (!facts.mainHasContent || facts.hasHeader) {
         std::string id;
         if (!QueryText(db_, "PRAGMA user_version", id, error)) return failed(error);
-        if (id != std::to_string(expectedId)) return failed("its -wal file belongs to another database");
+        if (id != std::to_string(expectedId))
+            return failed("its -wal file belongs to another database", Attached::Damaged);
     }
     if (!Exec(db_, kCreateTable, error)) return failed(error);
 
@@ -445,7 +504,7 @@ bool SqlitePrefStore::Attach(std::string& reason, bool& inUse) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // Only a store that opened whole is filled: a half-read damaged file leaves nothing behind.
     for (auto& row : rows) LoadEntry(std::move(row.first), std::move(row.second));
-    return true;
+    return Attached::Ok;
 }
 
 void SqlitePrefStore::Detach() {
@@ -492,7 +551,7 @@ SqlitePrefStore::~SqlitePrefStore() {
 
 bool SqlitePrefStore::Run(sqlite3_stmt* stmt) {
     if (!stmt) {
-        lastError_ = "the store is not open";
+        lastError_ = saveProblem().empty() ? "the store is not open" : saveProblem();
         return false;
     }
     int rc = sqlite3_step(stmt);
@@ -500,6 +559,24 @@ bool SqlitePrefStore::Run(sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return rc == SQLITE_DONE;
+}
+
+// A write on its own is committed when it returns: it only counts if the
+// file it went to is still the store's.
+bool SqlitePrefStore::RunWrite(sqlite3_stmt* stmt) {
+    if (!Run(stmt)) return false;
+    return !sqlite3_get_autocommit(db_) || StillInPlace();
+}
+
+bool SqlitePrefStore::StillInPlace() {
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return true;
+    // Writes to a removed file succeed and reach nothing.
+    std::error_code ec;
+    const std::string folder = fs::path(path_).parent_path().string();
+    lastError_ = fs::is_directory(folder, ec) ? "the store file \"" + path_ + "\" was removed or moved away"
+                                              : "the data folder \"" + folder + "\" was removed";
+    return false;
 }
 
 bool SqlitePrefStore::WriteEntry(const std::string& key, const Value& value) {
@@ -512,18 +589,18 @@ bool SqlitePrefStore::WriteEntry(const std::string& key, const Value& value) {
         const std::string& s = std::get<std::string>(value);
         sqlite3_bind_text64(upsert_, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
-    return Run(upsert_);
+    return RunWrite(upsert_);
 }
 
 bool SqlitePrefStore::EraseEntry(const std::string& key) {
     sqlite3_bind_text64(erase_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    return Run(erase_);
+    return RunWrite(erase_);
 }
 
-bool SqlitePrefStore::EraseAll() { return Run(eraseAll_); }
+bool SqlitePrefStore::EraseAll() { return RunWrite(eraseAll_); }
 
 bool SqlitePrefStore::BeginWrites() { return Run(begin_); }
-bool SqlitePrefStore::CommitWrites() { return Run(commit_); }
+bool SqlitePrefStore::CommitWrites() { return Run(commit_) && StillInPlace(); }
 
 void SqlitePrefStore::RollbackWrites() {
     if (db_ && !sqlite3_get_autocommit(db_)) {

@@ -3,17 +3,20 @@
 // a typed read of a missing key, or of a key holding another kind of value,
 // gives the caller's default.
 //
-//   auto& prefs = engine::PrefStore::Shared();
+//   auto& prefs = engine::Service<engine::PrefStore>::Get();
 //   prefs.SetInt("User.maxPassedLevel", 12);         // on disk when it returns
 //   int level = prefs.GetInt("User.maxPassedLevel", 0);
 //
-// Shared() opens the SQLite store of the persistent data folder on first use
+// The service slot opens the SQLite store of the persistent data folder on first use
 // and holds an exclusive lock on that folder while it is open. Reads come
 // from a copy in memory; every write is committed at once. A write that
 // fails stays in memory and is written again on the next write or Save().
-// A damaged file is moved aside and a fresh store starts; if no store can
-// be opened at all (folder locked by another process, not writable) the
-// run keeps its preferences in memory. Nothing here throws.
+// Only a damaged file (not a database, failing SQLite's check, empty) is
+// moved aside and a fresh store starts. A store marked read-only is read
+// and left as it is; if no store can be opened at all (folder in use by
+// another process, an I/O error) the run keeps its preferences in memory.
+// In each of these cases, and while writes fail, saveProblem() says why the
+// game's changes do not reach the disk. Nothing here throws.
 //
 // Writes that belong together go in a batch: they reach the disk in one
 // commit, all or none, so a killed process never leaves half of them.
@@ -27,8 +30,8 @@
 // Reads inside a batch see its writes at once. Batches nest (the outermost
 // one commits); DeleteAll is never part of one.
 //
-// Tests replace the shared store with SetShared(); the harness's reset
-// closes it, so the next Shared() opens the new test's data folder.
+// Tests install a store of their own in the slot; the harness's reset
+// closes it, so the next use opens the new test's data folder.
 // Main thread only.
 #pragma once
 
@@ -85,12 +88,14 @@ public:
     bool Save();
     // Keys (and a DeleteAll) whose last change is not on disk yet.
     size_t pendingWrites() const { return pending_.size() + (pendingClear_ ? 1 : 0); }
+    // Why the changes the game makes do not reach the disk (read-only, in
+    // use elsewhere, the file gone, a write failing); empty while they do.
+    const std::string& saveProblem() const { return saveProblem_; }
 
-    // The process-wide store, opened on first use.
-    static PrefStore& Shared();
-    // Installs store as the process-wide one (null closes the current one;
-    // the next Shared() opens the data folder again).
-    static void SetShared(std::unique_ptr<PrefStore> store);
+    // The process-wide store's default: the data folder's, opened on first
+    // use (installing null closes it; the next use opens the folder again).
+    static std::shared_ptr<PrefStore> MakeDefaultService();
+    static constexpr bool kQuietDefault = true;
 
 protected:
     PrefStore() = default;
@@ -108,6 +113,8 @@ protected:
     // What the last failed backend call reported.
     virtual std::string LastError() const { return {}; }
 
+    // A backend that can never save says so when it opens.
+    void SetSaveProblem(std::string why) { saveProblem_ = std::move(why); }
     // Backends fill this when they open.
     void LoadEntry(std::string key, Value value) { entries_.insert_or_assign(std::move(key), std::move(value)); }
     // Writes the pending changes; false at the first one that fails.
@@ -128,16 +135,18 @@ private:
     std::unordered_set<std::string, KeyHash, std::equal_to<>> pending_;
     bool pendingClear_ = false;
     bool failing_ = false;  // one log line per run of failures
+    std::string saveProblem_;
     int batchDepth_ = 0;
     std::vector<std::string> batchKeys_;  // changed inside the open batch, first change first
     std::unordered_set<std::string, KeyHash, std::equal_to<>> batchSet_;
 };
 
-// Keeps everything in memory: for tests, and for a run without a usable
-// data folder.
+// Keeps everything in memory: for tests, and (with the reason as its
+// saveProblem) for a run without a usable data folder.
 class MemoryPrefStore final : public PrefStore {
 public:
     MemoryPrefStore() = default;
+    explicit MemoryPrefStore(std::string whyNotSaved) { SetSaveProblem(std::move(whyNotSaved)); }
 
 protected:
     bool WriteEntry(const std::string&, const Value&) override { return true; }
@@ -156,10 +165,12 @@ public:
     static constexpr const char* kLockName = "prefs.lock";
 
     // Opens the store of folder, creating folder and file as needed. A
-    // damaged or unreadable file is moved aside (logged) and a fresh one
-    // made. Null, with the reason logged and put in *error, when the folder
-    // or the file is in use by another process, or no store file can be
-    // made there.
+    // damaged file is moved aside (logged) and a fresh one made. A folder
+    // or file without write permission (honoured even by root) is read and
+    // never written: the store keeps the game's changes in memory and its
+    // saveProblem says so. Null, with the reason logged and put in *error,
+    // when the folder or the file is in use by another process, or it
+    // cannot be read or made for another reason (an I/O error).
     static std::unique_ptr<SqlitePrefStore> Open(const std::string& folder, std::string* error = nullptr);
     ~SqlitePrefStore() override;
 
@@ -178,13 +189,18 @@ protected:
 private:
     SqlitePrefStore(std::string path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
 
-    // Opens, checks and loads path_; false with reason when the file is
-    // damaged or unreadable, or (inUse) held by another connection. Leaves
-    // the connection closed on failure.
-    bool Attach(std::string& reason, bool& inUse);
+    enum class Attached { Ok, Damaged, InUse, Failed };
+    // Opens, checks and loads file (path_ unless reading a copy); on
+    // failure the reason, and the connection is left closed.
+    Attached Attach(const std::string& file, std::string& reason);
+    // Loads a read-only store from a private copy, leaving it untouched.
+    bool LoadReadOnly(std::string& reason);
+    // False (with lastError_) when path_ no longer names the open file.
+    bool StillInPlace();
     void Detach();
     bool MoveAside(std::string& movedTo, std::string& error);
     bool Run(sqlite3_stmt* stmt);
+    bool RunWrite(sqlite3_stmt* stmt);
 
     std::string path_;
     int lockFd_ = -1;

@@ -18,6 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_frame.h"
+#include "engine/ui/ui_walk.h"
 
 namespace engine::render {
 namespace {
@@ -257,14 +258,8 @@ struct UiWalk {
                bool layerRoot) {
         if (!go->activeSelf()) return;
         const Transform& t = go->transform();
-        const auto* rt = typeid(t) == typeid(RectTransform) ? static_cast<const RectTransform*>(&t) : nullptr;
         Rect r;
-        const detail::UiParts* parts = nullptr;
-        if (rt) {
-            UiInternals::Sync(*rt, parentRect);
-            r = UiInternals::RectIn(*rt, parentRect);
-            parts = &UiInternals::Parts(*rt);
-        }
+        const detail::UiParts* parts = detail::WalkNode(t, parentRect, r);
         glm::mat4 world = parent * LocalMatrix(t);
         if (parts) {
             if (parts->canvas >= 0) {
@@ -389,8 +384,7 @@ void BuildUi(DrawList& list) {
         Rect parentRect;
         float alpha = 1.0f;
         if (GameObject* parent = go->parent()) {
-            UiInternals::SyncChain(canvas->rectTransform());
-            parentRect = canvas->rectTransform().parentRect();
+            parentRect = detail::WalkLayerParentRect(canvas->rectTransform());
             parentWorld = parent->transform().localToWorldMatrix();
             // Groups above a nested layer still fade it.
             for (GameObject* g = parent; g; g = g->parent()) {

@@ -58,6 +58,9 @@ Asset Described(const bundle::AssetInfo& info) {
     a.type = info.type;
     a.width = info.width;
     a.height = info.height;
+    a.x = info.x;
+    a.y = info.y;
+    a.border = info.border;
     a.length = info.length;
     return a;
 }
@@ -89,8 +92,15 @@ bool ReadAssets(const fs::path& file, std::vector<Asset>& out) {
             return false;
         }
     }
+    const std::string sheet = f.withData ? a.data : std::string();
     out.push_back(std::move(a));
-    for (const bundle::AssetInfo& sub : f.info.subAssets) out.push_back(Described(sub));
+    for (const bundle::AssetInfo& sub : f.info.subAssets) {
+        out.push_back(Described(sub));
+        if (f.withData) {
+            out.back().data = sheet;
+            bundle::RegisterMedia(out.back());
+        }
+    }
     return true;
 }
 

@@ -15,11 +15,6 @@
 namespace engine {
 namespace {
 
-std::unique_ptr<ClockSource>& SourceSlot() {
-    static std::unique_ptr<ClockSource> s = std::make_unique<SystemClock>();
-    return s;
-}
-
 // TZ and tzset are process state, and the loggers read local time from other
 // threads: every zone conversion holds this lock.
 std::mutex& ZoneMutex() {
@@ -137,12 +132,6 @@ void ManualClock::Advance(double seconds) {
     double whole = std::floor(fractionMs_);
     fractionMs_ -= whole;
     AdvanceMs(static_cast<int64_t>(whole));
-}
-
-ClockSource& Clock::Source() { return *SourceSlot(); }
-
-void Clock::SetSource(std::unique_ptr<ClockSource> source) {
-    SourceSlot() = source ? std::move(source) : std::make_unique<SystemClock>();
 }
 
 int64_t Clock::UtcNowSeconds() { return FloorDiv(UtcNowMs(), 1000); }

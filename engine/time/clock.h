@@ -3,8 +3,11 @@
 // conversions apply the zone's own rules (DST, past offsets) through libc;
 // all game code goes through here, never time(nullptr).
 //
-// Tests install a ManualClock pinned to a date and zone; the kernel
-// advances it by each frame's unscaled delta.
+// The source is a service slot (engine/core/service.h); the system clock is
+// its default. Tests install a ManualClock pinned to a date and zone; the
+// kernel advances it by each frame's unscaled delta.
+//
+//   engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(ms, "UTC"));
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,12 @@
 
 namespace engine {
 
+class SystemClock;
+
 class ClockSource {
 public:
+    using DefaultService = SystemClock;  // the real clock, not a stand-in
+    static constexpr bool kQuietDefault = true;
     virtual ~ClockSource() = default;
     virtual int64_t UtcNowMs() = 0;
     virtual int64_t UptimeMs() = 0;
@@ -61,16 +68,12 @@ private:
 
 class Clock {
 public:
-    static ClockSource& Source();
-    // Null restores the system clock.
-    static void SetSource(std::unique_ptr<ClockSource> source);
-
-    static int64_t UtcNowMs() { return Source().UtcNowMs(); }
+    static int64_t UtcNowMs();
     static int64_t UtcNowSeconds();
-    static int64_t UptimeMs() { return Source().UptimeMs(); }
+    static int64_t UptimeMs();
     // Milliseconds since the device started, wrapping at 32 bits.
     static int32_t TickCount();
-    static std::string Zone() { return Source().Zone(); }
+    static std::string Zone();
 
     static CivilTime UtcNow() { return ToUtc(UtcNowMs()); }
     static CivilTime LocalNow() { return ToLocal(UtcNowMs()); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <typeinfo>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -15,18 +14,10 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_frame.h"
+#include "engine/ui/ui_walk.h"
 
 namespace engine {
 namespace {
-
-using detail::UiInternals;
-
-std::unique_ptr<EventSystem>& Slot() {
-    static auto* slot = new std::unique_ptr<EventSystem>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    return *slot;
-}
 
 // A line through the screen point along the view axis, in some local space.
 struct Ray {
@@ -73,15 +64,8 @@ bool OnPlane(const Ray& r, glm::vec2& p) {
 GameObject* Walk(GameObject* go, const Ray& parentRay, const Rect& parentRect, bool blocks, bool layerRoot) {
     if (!go->activeSelf()) return nullptr;
     const Transform& t = go->transform();
-    // RectTransform is final: an exact type test, cheaper than a cast search.
-    const auto* rt = typeid(t) == typeid(RectTransform) ? static_cast<const RectTransform*>(&t) : nullptr;
     Rect r;
-    const detail::UiParts* parts = nullptr;
-    if (rt) {
-        UiInternals::Sync(*rt, parentRect);
-        r = UiInternals::RectIn(*rt, parentRect);
-        parts = &UiInternals::Parts(*rt);
-    }
+    const detail::UiParts* parts = detail::WalkNode(t, parentRect, r);
     Ray ray;
     if (!IntoLocal(t, parentRay, ray)) return nullptr;
     if (parts) {
@@ -139,12 +123,6 @@ bool detail::Deliver(GameObject* go, const char* hook, bool (*accepts)(Component
     return end > base;
 }
 
-EventSystem& EventSystem::current() {
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<EventSystem>();
-    return *slot;
-}
-
 void EventSystem::Queue(Input in) {
     queue_.push_back(in);
     ui::EnsureFramePollers();
@@ -171,8 +149,7 @@ GameObject* EventSystem::Raycast(const glm::vec2& screen) const {
         Rect parentRect;
         bool blocks = true;
         if (GameObject* parent = go->parent()) {
-            UiInternals::SyncChain(canvas->rectTransform());
-            parentRect = canvas->rectTransform().parentRect();
+            parentRect = detail::WalkLayerParentRect(canvas->rectTransform());
             glm::mat4 inv = parent->transform().worldToLocalMatrix();
             ray.o = glm::vec3(inv * glm::vec4(ray.o, 1.0f));
             ray.d = glm::vec3(inv * glm::vec4(ray.d, 0.0f));

@@ -2,7 +2,7 @@
 // queued (by the host's window, or the test harness) and delivered in the
 // Input phase of the next frame, after the UI has been laid out.
 //
-//   auto& es = engine::EventSystem::current();
+//   auto& es = engine::Service<engine::EventSystem>::Get();
 //   es.QueuePointerDown(0, {540, 960});
 //   es.QueuePointerUp(0, {540, 960});
 //   engine::Frame(1.0 / 64);   // the element there is pressed and clicked
@@ -53,11 +53,11 @@ bool Deliver(GameObject* go, const char* hook, bool (*accepts)(Component*), void
              void* context);
 }  // namespace detail
 
+// The one event system lives in its service slot (engine/core/service.h),
+// made on first use; the harness's reset makes a fresh one.
 class EventSystem {
 public:
-    // The one event system, made on first use; the harness's reset makes a
-    // fresh one.
-    static EventSystem& current();
+    static constexpr bool kQuietDefault = true;  // the default is the real one
 
     // Reference pixels a pointer must move before a drag begins.
     float pixelDragThreshold = 10.0f;

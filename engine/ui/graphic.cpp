@@ -6,8 +6,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/kernel_detail.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 namespace {
@@ -69,16 +71,13 @@ void SectorFan(std::vector<glm::vec2>& pts, const glm::vec2& c, const glm::vec2&
 
 }  // namespace
 
-const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
-    static auto* slot = new std::shared_ptr<Material>();  // lives to process end
-    static bool registered = (RegisterReset([] { slot->reset(); }), true);
-    (void)registered;
-    if (!*slot) {
-        *slot = std::make_shared<Material>("UI/Default");
-        (*slot)->name = "Default UI Material";
-    }
-    return *slot;
+std::shared_ptr<Material> DefaultUiMaterial::MakeDefaultService() {
+    auto material = std::make_shared<Material>("UI/Default");
+    material->name = "Default UI Material";
+    return material;
 }
+
+std::shared_ptr<Material> Graphic::defaultGraphicMaterial() { return Service<Material, DefaultUiMaterial>::Shared(); }
 
 const std::string& Graphic::mainTexture() const {
     static const std::string none;
@@ -207,29 +206,88 @@ bool Image::DrawsAt(const glm::vec2& uv) const {
 
 bool Image::MeshInputsChanged() {
     bool base = Graphic::MeshInputsChanged();
-    Built now{sprite, type, fillMethod, fillOrigin, fillClockwise, fillAmount_};
-    bool own = !(now == built_);
-    if (own) built_ = std::move(now);
+    std::shared_ptr<const Sprite> found = Sprite::Find(sprite);
+    Built now{sprite, type, fillMethod, fillOrigin, fillClockwise, fillAmount_, preserveAspect, found.get()};
+    // A sprite freed and registered again may come back at the same address.
+    bool own = !(now == built_) || (found && builtSprite_.expired());
+    if (own) {
+        built_ = std::move(now);
+        builtSprite_ = found;
+    }
     return base || own;
 }
 
-void Image::OnPopulateMesh(VertexHelper& vh) {
-    if (type != Type::Filled || fillAmount_ >= 1.0f) {
-        Graphic::OnPopulateMesh(vh);
-        return;
+Rect Image::DrawnRect(const Sprite* s) const {
+    Rect r = rectTransform().rect();
+    if (!preserveAspect || !s || s->width <= 0 || s->height <= 0 || r.width <= 0 || r.height <= 0) return r;
+    const float aspect = static_cast<float>(s->width) / static_cast<float>(s->height);
+    const glm::vec2 pivot = rectTransform().pivot();
+    if (r.width / r.height > aspect) {
+        const float w = r.height * aspect;
+        r.x += (r.width - w) * pivot.x;
+        r.width = w;
+    } else {
+        const float h = r.width / aspect;
+        r.y += (r.height - h) * pivot.y;
+        r.height = h;
     }
+    return r;
+}
+
+void Image::Sliced(VertexHelper& vh, const Sprite& s) {
     const Rect r = rectTransform().rect();
     const Color32 c = Color32::From(color);
-    auto put = [&](const glm::vec2& uv) {
-        vh.AddVert({r.x + uv.x * r.width, r.y + uv.y * r.height, 0.0f}, c, uv);
+    const Rect uv = s.uv();
+    // Borders in canvas units, shrunk alike on an axis where they do not fit.
+    glm::vec2 lo(s.border.x, s.border.y), hi(s.border.z, s.border.w);
+    for (int a = 0; a < 2; ++a) {
+        const float size = a == 0 ? r.width : r.height;
+        const float sum = lo[a] + hi[a];
+        if (sum > size && sum > 0.0f) {
+            const float k = std::max(size, 0.0f) / sum;
+            lo[a] *= k;
+            hi[a] *= k;
+        }
+    }
+    const float xs[4] = {r.xMin(), r.xMin() + lo.x, r.xMax() - hi.x, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + lo.y, r.yMax() - hi.y, r.yMax()};
+    const float w = std::max(1, s.width), h = std::max(1, s.height);
+    const float us[4] = {uv.x, uv.x + uv.width * s.border.x / w, uv.xMax() - uv.width * s.border.z / w, uv.xMax()};
+    const float vs[4] = {uv.y, uv.y + uv.height * s.border.y / h, uv.yMax() - uv.height * s.border.w / h, uv.yMax()};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            const int first = vh.currentVertCount();
+            vh.AddVert({xs[i], ys[j], 0}, c, {us[i], vs[j]});
+            vh.AddVert({xs[i], ys[j + 1], 0}, c, {us[i], vs[j + 1]});
+            vh.AddVert({xs[i + 1], ys[j + 1], 0}, c, {us[i + 1], vs[j + 1]});
+            vh.AddVert({xs[i + 1], ys[j], 0}, c, {us[i + 1], vs[j]});
+            vh.AddTriangle(first, first + 1, first + 2);
+            vh.AddTriangle(first + 2, first + 3, first);
+        }
+}
+
+void Image::OnPopulateMesh(VertexHelper& vh) {
+    std::shared_ptr<const Sprite> s = builtSprite_.lock();
+    if (type == Type::Sliced && s && s->hasBorder()) {
+        Sliced(vh, *s);
+        return;
+    }
+    const Rect r = DrawnRect(s.get());
+    const Rect uvRect = s ? s->uv() : Rect{0, 0, 1, 1};
+    const Color32 c = Color32::From(color);
+    auto put = [&](const glm::vec2& at) {
+        vh.AddVert({r.x + at.x * r.width, r.y + at.y * r.height, 0.0f}, c, uvRect.min() + at * uvRect.size());
     };
-    const float f = fillAmount_;
+    const float f = type == Type::Filled ? fillAmount_ : 1.0f;
     if (f <= 0.0f) return;
-    if (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
+    if (f >= 1.0f || fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
         glm::vec2 lo(0.0f), hi(1.0f);
-        int axis = fillMethod == FillMethod::Horizontal ? 0 : 1;
-        if (fillOrigin == 1) lo[axis] = 1.0f - f;
-        else hi[axis] = f;
+        if (f < 1.0f) {
+            int axis = fillMethod == FillMethod::Horizontal ? 0 : 1;
+            if (fillOrigin == 1) lo[axis] = 1.0f - f;
+            else hi[axis] = f;
+        }
         put(lo);
         put({lo.x, hi.y});
         put(hi);

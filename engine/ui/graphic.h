@@ -15,6 +15,14 @@
 // sprite by name (plain, nine-sliced, tiled or partly filled); a RawImage
 // shows a texture by name through a uv rect.
 //
+// An image's uvs are those of its sprite's part of its sheet (engine/ui/
+// sprite.h), so a sheet's sprites draw from the one texture. A sliced image
+// of a sprite with a border is nine quads: the corners keep the border's
+// size in canvas units (shrunk alike when the rect is smaller than both
+// borders), the edges stretch along, the middle both ways. preserveAspect
+// fits a simple or filled image into its rect at the sprite's shape, placed
+// by the rect's pivot.
+//
 //   auto* img = go->AddComponent<engine::Image>();
 //   img->sprite = "common_btn_yellow";
 //   img->type = engine::Image::Type::Filled;
@@ -51,6 +59,15 @@ namespace engine {
 
 class Canvas;
 class RectTransform;
+struct Sprite;
+
+// The key of the default UI material's service slot (engine/core/service.h):
+// "UI/Default", named "Default UI Material"; a fresh one after the harness's
+// reset.
+struct DefaultUiMaterial {
+    static std::shared_ptr<Material> MakeDefaultService();
+    static constexpr bool kQuietDefault = true;
+};
 
 class Graphic : public Component {
 public:
@@ -70,9 +87,9 @@ public:
     std::shared_ptr<Material> material() const { return material_ ? material_ : defaultGraphicMaterial(); }
     // Null goes back to the default.
     void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
-    // The one material ("UI/Default") of every graphic without its own; a
-    // fresh one after the harness's reset.
-    static const std::shared_ptr<Material>& defaultGraphicMaterial();
+    // The one material of every graphic without its own: the one installed
+    // in the slot keyed by DefaultUiMaterial, else "UI/Default".
+    static std::shared_ptr<Material> defaultGraphicMaterial();
 
     virtual const std::string& mainTexture() const;
 
@@ -142,6 +159,7 @@ public:
     // 3 left.
     int fillOrigin = 0;
     bool fillClockwise = true;
+    bool preserveAspect = false;
     float alphaHitTestMinimumThreshold = 0.0f;
 
     float fillAmount() const { return fillAmount_; }
@@ -156,9 +174,9 @@ public:
     const std::string& mainTexture() const override { return sprite; }
 
 protected:
-    // Simple, sliced and tiled images are one quad over the rect (sprites
-    // have no borders here); filled ones the filled part, with the uvs of
-    // where it lies.
+    // Simple and tiled images are one quad over the rect (or the part
+    // preserveAspect keeps); sliced ones nine when their sprite has a
+    // border; filled ones the filled part, with the uvs of where it lies.
     void OnPopulateMesh(VertexHelper& vh) override;
     bool MeshInputsChanged() override;
 
@@ -170,10 +188,16 @@ private:
         int fillOrigin;
         bool fillClockwise;
         float fillAmount;
+        bool preserveAspect;
+        const void* registered;  // the sprite found under the name, if any
         bool operator==(const Built&) const = default;
     };
+    // The rect it draws in: its own, or the part preserveAspect keeps.
+    Rect DrawnRect(const Sprite* sprite) const;
+    void Sliced(VertexHelper& vh, const Sprite& sprite);
     float fillAmount_ = 1.0f;
     Built built_{};
+    std::weak_ptr<const Sprite> builtSprite_;
 };
 
 class RawImage : public Graphic {

@@ -77,6 +77,24 @@ void ScrollRect::MoveContent(glm::vec2 delta) {
     onValueChanged.Invoke(normalizedPosition());
 }
 
+bool ScrollRect::PastEdge(glm::vec2 delta, glm::vec2& pulled) const {
+    Bounds b;
+    if (!GetBounds(b)) return false;
+    const bool axis[2] = {horizontal, vertical};
+    pulled = normalizedPosition();
+    bool past = false;
+    for (int i = 0; i < 2; ++i) {
+        float range = b.content.size()[i] - b.view.size()[i];
+        if (!axis[i] || range <= 0.0f) continue;
+        float n = (b.view.min()[i] - (b.content.min()[i] + delta[i])) / range;
+        if (n < 0.0f || n > 1.0f) {
+            pulled[i] = n;
+            past = true;
+        }
+    }
+    return past;
+}
+
 bool ScrollRect::PointerInContentParent(const glm::vec2& screen, glm::vec2& local) const {
     RectTransform* c = content.get();
     auto* parent = c ? dynamic_cast<RectTransform*>(c->parent()) : nullptr;
@@ -99,7 +117,11 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     glm::vec2 local;
     if (!PointerInContentParent(e.position, local)) return;
     glm::vec2 target = contentStart_ + (local - pointerStart_);
-    MoveContent(target - content->anchoredPosition());
+    glm::vec2 delta = target - content->anchoredPosition();
+    glm::vec2 pulled;
+    bool past = PastEdge(delta, pulled);
+    MoveContent(delta);
+    if (past) onOverPull.Invoke(pulled);
 }
 
 void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }

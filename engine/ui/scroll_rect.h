@@ -1,7 +1,8 @@
 // ScrollRect: a viewport onto a larger content rect that a drag moves.
 // The content follows the pointer along the enabled axes and stops at its
 // edges: it never uncovers the viewport on an axis where it is larger
-// (and does not move on an axis where it is not).
+// (and does not move on an axis where it is not). A drag that pulls past an
+// edge is reported through onOverPull.
 //
 //   auto* scroll = viewportGo->AddComponent<engine::ScrollRect>();
 //   scroll->content = &contentGo->UseTransform<engine::RectTransform>();
@@ -36,6 +37,10 @@ public:
 
     // Raised with the normalised position whenever the content moves.
     Event<glm::vec2> onValueChanged;
+    // Raised on each drag step that pulls the content past an edge on an
+    // enabled axis, with the normalised position the pointer asked for (below
+    // 0 or above 1 on that axis). The content itself stays at the edge.
+    Event<glm::vec2> onOverPull;
 
     glm::vec2 normalizedPosition() const;
     void SetNormalizedPosition(const glm::vec2& position);
@@ -54,6 +59,9 @@ private:
     // Moves the content's anchored position by delta, held inside the
     // viewport's edges on the axes allowed.
     void MoveContent(glm::vec2 delta);
+    // The normalised position the content would have if moved by delta
+    // without the edges; false when it would stay within them.
+    bool PastEdge(glm::vec2 delta, glm::vec2& pulled) const;
     bool PointerInContentParent(const glm::vec2& screen, glm::vec2& local) const;
 
     bool dragging_ = false;

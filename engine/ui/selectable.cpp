@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
@@ -18,7 +19,7 @@ RectTransform& Selectable::rectTransform() const { return gameObject()->UseTrans
 void Selectable::Awake() { rectTransform(); }
 
 void Selectable::Select() {
-    if (IsInteractable()) EventSystem::current().SetSelectedGameObject(gameObject());
+    if (IsInteractable()) Service<EventSystem>::Get().SetSelectedGameObject(gameObject());
 }
 
 void Selectable::OnPointerDown(PointerEventData&) { Select(); }

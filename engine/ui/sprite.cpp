@@ -1,5 +1,6 @@
 #include "engine/ui/sprite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -16,13 +17,42 @@ std::unordered_map<std::string, std::shared_ptr<const Sprite>>& Registry() {
     return *r;
 }
 
+// By a hash of the bytes; equal hashes are told apart by the bytes.
+std::unordered_multimap<size_t, std::weak_ptr<const std::string>>& Interned() {
+    static auto* m = new std::unordered_multimap<size_t, std::weak_ptr<const std::string>>();
+    return *m;
+}
+
 }  // namespace
+
+Rect Sprite::uv() const {
+    if (sheetWidth <= 0 || sheetHeight <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(sheetWidth), h = static_cast<float>(sheetHeight);
+    return {x / w, (sheetHeight - y - height) / h, width / w, height / h};
+}
 
 std::shared_ptr<const Sprite> Sprite::Register(std::string name, int width, int height,
                                                std::shared_ptr<const std::string> png) {
-    auto s = std::make_shared<Sprite>(Sprite{name, width, height, std::move(png)});
-    Registry()[std::move(name)] = s;
-    return s;
+    Sprite s;
+    s.name = std::move(name);
+    s.width = width;
+    s.height = height;
+    s.png = std::move(png);
+    return Register(std::move(s));
+}
+
+std::shared_ptr<const Sprite> Sprite::Register(Sprite s) {
+    if (s.sheetWidth <= 0 || s.sheetHeight <= 0) {
+        s.sheetWidth = s.width;
+        s.sheetHeight = s.height;
+    }
+    s.width = std::clamp(s.width, 0, s.sheetWidth);
+    s.height = std::clamp(s.height, 0, s.sheetHeight);
+    s.x = std::clamp(s.x, 0, s.sheetWidth - s.width);
+    s.y = std::clamp(s.y, 0, s.sheetHeight - s.height);
+    auto shared = std::make_shared<Sprite>(std::move(s));
+    Registry()[shared->name] = shared;
+    return shared;
 }
 
 std::shared_ptr<const Sprite> Sprite::Find(std::string_view name) {
@@ -38,6 +68,23 @@ int Sprite::ReleaseUnused(const std::function<bool(const std::string&)>& named) 
         if (sprite.use_count() == 1 && !named(name)) unused.push_back(name);
     for (const std::string& name : unused) r.erase(name);
     return static_cast<int>(unused.size());
+}
+
+std::shared_ptr<const std::string> Sprite::Intern(std::string bytes) {
+    auto& m = Interned();
+    const size_t key = std::hash<std::string>()(bytes);
+    auto [from, to] = m.equal_range(key);
+    for (auto it = from; it != to;) {
+        if (auto held = it->second.lock()) {
+            if (*held == bytes) return held;
+            ++it;
+        } else {
+            it = m.erase(it);
+        }
+    }
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    m.emplace(key, shared);
+    return shared;
 }
 
 bool Sprite::PngSize(std::string_view d, int& width, int& height) {

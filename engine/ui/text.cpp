@@ -55,6 +55,51 @@ glm::vec2 Text::Measure(std::string_view text, float fontSize, bool richText) {
     return {widest, static_cast<float>(lines) * LineHeight(fontSize)};
 }
 
+std::string Text::Wrap(std::string_view text, float fontSize, float width) {
+    std::string out;
+    float line = 0;  // width of the current output line
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            line = 0;
+            ++i;
+            continue;
+        }
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        // The next word and its width.
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        const std::string_view word = text.substr(i, end - i);
+        const float space = Advance(' ', fontSize);
+        const float w = Measure(word, fontSize, false).x;
+        if (line > 0 && line + space + w <= width) {
+            out += ' ';
+            out += word;
+            line += space + w;
+        } else {
+            if (line > 0) out += '\n';
+            line = 0;
+            // A word wider than the line is cut where it fills one.
+            for (size_t k = 0; k < word.size();) {
+                const size_t from = k;
+                const float adv = Advance(utf8::Next(word, k), fontSize);
+                if (line > 0 && line + adv > width) {
+                    out += '\n';
+                    line = 0;
+                }
+                out.append(word.substr(from, k - from));
+                line += adv;
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
 float Text::preferredWidth() const { return Measure(text, static_cast<float>(fontSize), supportRichText).x; }
 float Text::preferredHeight() const { return Measure(text, static_cast<float>(fontSize), supportRichText).y; }
 

@@ -7,7 +7,7 @@
 //   - with rich text on, the tags <b> <i> <size=..> <color=..> and their
 //     closing tags take no room.
 // The preferred width is the widest line, the preferred height the number
-// of lines times the line height (no wrapping).
+// of lines times the line height (no wrapping; Wrap breaks a text to a width).
 //
 // The mesh has one quad per code point of the text, in order, rich-text tag
 // characters and line breaks included (those are empty quads, so quad i is
@@ -57,6 +57,10 @@ public:
     static float LineHeight(float fontSize) { return 1.2f * fontSize; }
     // Widest line and total height.
     static glm::vec2 Measure(std::string_view text, float fontSize, bool richText);
+    // Plain text with line breaks put in at spaces so that every line fits
+    // width; a word wider than width on its own gets a line to itself and
+    // is broken between characters. Existing line breaks stay.
+    static std::string Wrap(std::string_view text, float fontSize, float width);
 
     const std::string& mainTexture() const override;
     // The index, in code points, of the first character of each drawn line

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_frame.h"
 
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -23,7 +24,7 @@ void EnsureFramePollers() {
     registered = true;
     AddFramePoller(FramePhase::Input, [] {
         Refresh();
-        EventSystem::current().Process();
+        Service<EventSystem>::Get().Process();
     });
     AddFramePoller(FramePhase::Completions, [] { Refresh(); });
 }

@@ -358,15 +358,19 @@ unsigned GlRenderer::TextureFor(const std::string& name) {
     if (name == GlyphAtlas::kTexture) return glyphs_;
     std::shared_ptr<const Sprite> sprite = Sprite::Find(name);
     if (!sprite || !sprite->png) return white_;
-    auto it = textures_.find(name);
-    if (it != textures_.end()) {
-        auto held = it->second.source.lock();
-        if (held.get() == static_cast<const void*>(sprite.get())) return it->second.id ? it->second.id : white_;
-        glDeleteTextures(1, &it->second.id);
-        textures_.erase(it);
-    }
+    // One texture per PNG: the sprites of a sheet share their sheet's.
+    const void* key = sprite->png.get();
+    auto it = textures_.find(key);
+    if (it != textures_.end() && !it->second.source.expired()) return it->second.id ? it->second.id : white_;
+    for (auto gone = textures_.begin(); gone != textures_.end();)
+        if (gone->second.source.expired()) {
+            glDeleteTextures(1, &gone->second.id);
+            gone = textures_.erase(gone);
+        } else {
+            ++gone;
+        }
     Texture t;
-    t.source = std::static_pointer_cast<const void>(sprite);
+    t.source = std::static_pointer_cast<const void>(sprite->png);
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // uv (0, 0) is the lower left
     stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(sprite->png->data()),
@@ -374,11 +378,15 @@ unsigned GlRenderer::TextureFor(const std::string& name) {
     stbi_set_flip_vertically_on_load(0);  // a process-wide switch: leave it as found
     if (px) {
         t.id = MakeTexture(w, h, px);
+        // Pictures are made at the reference size and drawn smaller on most
+        // windows: mipmaps keep their outlines smooth.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         stbi_image_free(px);
     } else {
         LogWarning("Sprite \"" + name + "\": its PNG cannot be read (" + stbi_failure_reason() + "); drawn plain");
     }
-    textures_[name] = t;
+    textures_[key] = t;
     return t.id ? t.id : white_;
 }
 

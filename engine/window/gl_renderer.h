@@ -37,7 +37,7 @@ public:
 private:
     struct Texture {
         unsigned id = 0;
-        std::weak_ptr<const void> source;  // the sprite it was made from
+        std::weak_ptr<const void> source;  // the PNG bytes it was made from
     };
     struct Mesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
@@ -57,7 +57,7 @@ private:
     int glyphsDrawn_ = 0;
     void* font_ = nullptr;      // TTF_Font
     void* wideFont_ = nullptr;  // TTF_Font for wide characters
-    std::unordered_map<std::string, Texture> textures_;
+    std::unordered_map<const void*, Texture> textures_;
     std::vector<float> instanceData_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/log/log.h"
 
@@ -13,20 +15,57 @@ namespace {
 
 int Volume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
-}  // namespace
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
 
-std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+// Whether SDL's own drivers have anything to find: a sound server, or a
+// playback device of a sound card. Without either, probing them only makes
+// ALSA print its errors.
+bool SoundOutputPresent() {
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        if (Exists(std::string(run) + "/pulse/native") || Exists(std::string(run) + "/pipewire-0")) return true;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+// Opens the mixer on driver (null: SDL's own choice).
+bool OpenMixer(const char* driver, std::string& error) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!up) {
         error = SDL_GetError();
-        return nullptr;
+        return false;
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(48000, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         error = Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
+    // A driver named in SDL_AUDIODRIVER is used or fails. Otherwise a
+    // machine without sound plays to the dummy driver, quietly.
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    const bool chosen = named && *named;
+    bool open = false;
+    if (chosen || SoundOutputPresent()) open = OpenMixer(nullptr, error);
+    if (!open && !chosen) open = OpenMixer("dummy", error);
+    if (!open) return nullptr;
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
     b->owner_.assign(static_cast<size_t>(Mix_AllocateChannels(32)), 0);
     return b;

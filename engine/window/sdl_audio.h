@@ -18,7 +18,8 @@ namespace engine::window {
 
 class SdlAudioBackend final : public AudioBackend {
 public:
-    // Null (with a reason) when no audio device opens.
+    // Null (with a reason) when no audio device opens. Without
+    // SDL_AUDIODRIVER, a machine with no sound output gets the dummy driver.
     static std::unique_ptr<SdlAudioBackend> Open(std::string& error);
     ~SdlAudioBackend() override;
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/event_system.h"
@@ -59,7 +60,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& o, std::string& error)
     if (o.audio) {
         std::string why;
         if (auto audio = SdlAudioBackend::Open(why)) {
-            AudioBackend::SetCurrent(std::move(audio));
+            Service<AudioBackend>::Install(std::move(audio));
             w->audio_ = true;
         } else {
             LogWarning("No sound (" + why + "); audio stays silent");
@@ -70,7 +71,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& o, std::string& error)
 }
 
 SdlWindow::~SdlWindow() {
-    if (audio_) AudioBackend::SetCurrent(nullptr);  // back to the silent one
+    if (audio_) Service<AudioBackend>::Install(nullptr);  // back to the silent one
     if (context_) {
         renderer_.reset();  // its GL objects go while the context is current
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -103,7 +104,7 @@ glm::ivec2 SdlWindow::ToWindow(const glm::vec2& s) const {
 }
 
 bool SdlWindow::Pump() {
-    auto& es = EventSystem::current();
+    auto& es = Service<EventSystem>::Get();
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {

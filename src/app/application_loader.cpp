@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/service.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "src/app/asset_bundle_update_processor.h"
 #include "src/app/loading_manager.h"
+#include "src/app/save_guard.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
@@ -20,8 +23,8 @@
 #include "src/data/db.h"
 #include "src/economy/global.h"
 #include "src/economy/startup_neighbours.h"
+#include "src/gameplay/level_end_neighbours.h"
 #include "src/liveops/battle_pass/battle_pass_controller.h"
-#include "src/liveops/star_activity/star_activity_manager.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/service/log_event.h"
 #include "src/service/log_event_login.h"
@@ -35,11 +38,27 @@ namespace Orvel::Loading {
 namespace {
 
 constexpr float kLoginTimeOut = 2.0f;
+constexpr float kDocumentTimeOut = 2.0f;
 constexpr float kStoreTimeOut = 2.0f;
 
 std::string& StopText() {
     static engine::ResetSlot<std::string> text;
     return *text;
+}
+
+// The stop reason for a bundle the start-up needs: what the bundle manager
+// found, else the general words.
+std::string BundleStopText(const std::string& name) {
+    const auto& faults = AssetBundles::AssetBundleManager::Instance()->BundleFaults();
+    auto it = faults.find(name);
+    return it != faults.end() ? it->second : "the bundle \"" + name + "\" is missing or damaged";
+}
+
+// The first configuration bundle found missing or damaged, if any.
+std::optional<std::string> FailedConfigBundle() {
+    for (const auto& kv : AssetBundles::AssetBundleManager::Instance()->BundleFaults())
+        if (kv.first.rfind("config/", 0) == 0) return kv.first;
+    return std::nullopt;
 }
 
 // A frame time that does not divide the time-out would report a share past
@@ -62,6 +81,7 @@ void ApplicationLoader::Stop(const std::string& message) {
     if (!StopText().empty()) return;
     StopText() = message;
     engine::LogError("Start-up stopped: " + message);
+    engine::host::ReportFatal("The game cannot start: " + message, engine::host::kExitCannotGoOn);
 }
 
 bool ApplicationLoader::Stopped() { return !StopText().empty(); }
@@ -95,11 +115,29 @@ engine::StepRoutine ApplicationLoader::InitDataCenter() {
         Stop("the version file publish/vc is missing or damaged");
         co_return;
     }
+    // A new player's records over a store that cannot keep them would be a throw-away game.
+    const std::string problem = App::SavingProblem();
+    if (!problem.empty()) {
+        Stop(App::CannotSaveMessage(problem));
+        co_return;
+    }
     DB::Init();
     Orvel::Time::TimeManager::Instance()->GetServerTime();
     DataCenter::DataManager::I().SetUrl(LoginCfg::OwnDataUrl());
     DataCenterLoginMgr::I().Init();
-    while (!DataCenterLoginMgr::I().bInitEnd) co_yield 0.0f;
+    // A returning player's document download is bounded as the login is:
+    // past it the start-up goes on with the local records, and a late
+    // answer is still handled.
+    float timer = 0;
+    while (!DataCenterLoginMgr::I().bInitEnd) {
+        if (timer >= kDocumentTimeOut) {
+            engine::LogWarning(
+                "Start-up: no player document within 2.0 s; going on with the local records while it downloads");
+            break;
+        }
+        timer += engine::Time::deltaTime();
+        co_yield WaitProgress(timer, kDocumentTimeOut);
+    }
     co_yield 1.0f;
 }
 
@@ -171,9 +209,11 @@ engine::StepRoutine ApplicationLoader::InitLayers() {
 engine::StepRoutine ApplicationLoader::LoadPreloadAssetBundles() {
     if (Stopped()) co_return;
     if (!AssetBundles::AssetBundleManager::Instance()->LoadAssetBundle("shaders", true)) {
-        Stop("the bundle \"shaders\" is missing or damaged");
+        Stop(BundleStopText("shaders"));
         co_return;
     }
+    // A bundle gone from the package is told now, before anything needs it.
+    AssetBundles::AssetBundleManager::Instance()->ReportMissingBundles();
     co_yield 0.3f;
     if (!Orvel::WordBlocker::TextFilterCenter::LoadWordsBlock()) {
         Stop("the word list WordsBlock is missing");
@@ -198,7 +238,11 @@ engine::StepRoutine ApplicationLoader::LoginDataCenter() {
         });
     float timer = 0;
     while (true) {
-        if (timer >= kLoginTimeOut || success->set) break;
+        if (success->set) break;
+        if (timer >= kLoginTimeOut) {
+            engine::LogWarning("Start-up: no login within 2.0 s; going on offline while the login goes on");
+            break;
+        }
         timer += engine::Time::deltaTime();
         co_yield WaitProgress(timer, kLoginTimeOut);
     }
@@ -237,6 +281,11 @@ engine::StepRoutine ApplicationLoader::LoadConfig(engine::Component* runner) {
     }
     host->StartRoutine(ConfigManager::Instance().LoadConfigs());
     while (!ConfigManager::Instance().Loaded()) co_yield 0.0f;
+    // Tables from a damaged bundle would leave the levels without their data.
+    if (std::optional<std::string> failed = FailedConfigBundle()) {
+        Stop(BundleStopText(*failed));
+        co_return;
+    }
     if (!ConfigManager::Instance().GetConfig<CommonConst>()) {
         Stop("the configuration config/const/CommonConst is missing or damaged");
         co_return;
@@ -268,7 +317,7 @@ engine::StepRoutine ApplicationLoader::SendInfo() {
 
 engine::StepRoutine ApplicationLoader::PostProcessData() {
     if (Stopped()) co_return;
-    engine::Service<IStarActivityManager>::Get().UpdateRankConfig();
+    engine::Service<Orvel::Tessarine::GamePlay::IStarActivityManager>::Get().UpdateRankConfig();
     engine::Service<IAdRewardBoxManager>::Get().UpdateInfo();
     engine::Service<IBattlePassController>::Get().RefreshData();
     co_yield 1.0f;

@@ -6,14 +6,16 @@
 //
 //   ApplicationLoader::StartLoading([] { OpenHome(); });
 //
-// Waits are bounded: the login and the store wait at most 2.0 s of game
-// time, the patch check 3 s; the data-center and configuration steps wait
-// for loads that end by themselves (HTTP time-outs, asset loads).
+// Waits are bounded: a returning player's document download, the login
+// and the store wait at most 2.0 s of game time each (the download and the
+// login go on and are handled when they answer), the patch check 3 s; the
+// configuration step waits for loads that end by themselves (asset loads).
 //
 // Content the game cannot run without (the version file, the "shaders"
 // bundle, the word list, the configuration bundles) that is missing or
 // damaged stops the start-up: the reason is logged as an error, shown on
-// the loading screen (StopMessage) and every later step ends at once
+// the loading screen (StopMessage), reported to the host as fatal (stderr;
+// a headless run ends with exit status 3) and every later step ends at once
 // without its work; the finish action is not run.
 #pragma once
 

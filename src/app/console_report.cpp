@@ -17,7 +17,6 @@ namespace {
 struct Report {
     Orvel::EventSystem::EventSubscriber subs;
     int lastPercent = -1;
-    bool stopShown = false;
     bool homeShown = false;
 };
 
@@ -31,12 +30,8 @@ void Line(const std::string& text) {
 void ReportToConsole() {
     static Report report;
     report.subs.Subscribe<Orvel::Loading::LoadingProgressUpdated>([](Orvel::Loading::LoadingProgressUpdated* e) {
-        using Orvel::Loading::ApplicationLoader;
-        if (ApplicationLoader::Stopped()) {
-            if (!report.stopShown) Line("The game cannot start: " + ApplicationLoader::StopMessage());
-            report.stopShown = true;
-            return;
-        }
+        // The host has printed the reason on stderr.
+        if (Orvel::Loading::ApplicationLoader::Stopped()) return;
         // One line per whole percent: the timed waits move a little every frame.
         const int percent = static_cast<int>(e->Progress() * 100.0f);
         if (percent == report.lastPercent) return;

@@ -1,6 +1,7 @@
 // What a headless run shows on stdout in place of the screen: each new
-// loading progress text ("Loading 41.67%"), the reason when the start-up
-// stops, and "Home: Level N" each time the home screen opens.
+// loading progress text ("Loading 41.67%") until the start-up ends or stops
+// (the host prints the reason on stderr), and "Home: Level N" each time the
+// home screen opens.
 //
 //   App::ReportToConsole();   // once, before the first scene
 #pragma once

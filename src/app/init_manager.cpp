@@ -1,5 +1,7 @@
 #include "src/app/init_manager.h"
 
+#include "src/assets/load_mgr.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -77,6 +79,7 @@ void InitManager::Awake() {
     Orvel::CSVConfig::ConfigSource::SetCurrent(std::make_shared<Orvel::CSVConfig::BundleConfigSource>());
     Logs::Init();
     engine::Tweens::SetCapacity(500, 50);
+    LoadMgr::LoadUiSheet();
     Orvel::UI::Layer::LayerManager::Instance()->AddLayerLoader(&SceneMgr::LayerLoader);
     DispatcherMgr::OnG("UpdateVersionData", &InitManager::UpdateVersionData);
 }
@@ -115,7 +118,15 @@ void SceneLoading::OnLoadingProgressUpdated(Orvel::Loading::LoadingProgressUpdat
 }
 
 void SceneLoading::ShowStopped() {
-    if (textProgress) textProgress->text = "The game cannot start: " + ApplicationLoader::StopMessage();
+    engine::Text* label = textProgress.get();
+    if (!label) return;
+    // A reason names files: broken into lines that fit the label, which
+    // grows to hold them.
+    RectTransform& rect = label->rectTransform();
+    label->text = engine::Text::Wrap("The game cannot start: " + ApplicationLoader::StopMessage(),
+                                     static_cast<float>(label->fontSize), rect.rect().width);
+    const float height = label->preferredHeight();
+    if (height > rect.rect().height) rect.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
 }
 
 void SceneLoading::_jumpScene() {
@@ -169,7 +180,9 @@ const engine::SceneRegistration logoScene("Logo", [](engine::Scene&) {
     canvas->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.0f;
     GameObject* logo = Node("Logo", canvas, {600, 600}, {0, 0});
     auto* image = logo->AddComponent<engine::Image>();
+    LoadMgr::LoadUiSheet();
     image->sprite = "logo";
+    image->preserveAspect = true;
     canvas->AddComponent<LogoIntro>()->_logo = image;
 });
 

@@ -4,6 +4,7 @@
 #include "engine/host/host.h"
 #include "engine/window/window.h"
 #include "src/app/console_report.h"
+#include "src/app/save_guard.h"
 #include "src/app/service_address.h"
 #include "src/app/services.h"
 #include "src/gameplay/autoplay_bot.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     App::InstallServices();
     return engine::host::Main(argc, argv, "Logo", [](const engine::host::Options& options) {
         App::UseService(options.service);
+        App::GuardSaving();
         if (options.headless) App::ReportToConsole();
         if (options.autoplay) Orvel::Tessarine::GamePlay::AutoplayBot::Instance();
     });

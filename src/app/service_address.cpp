@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/net/offline_http.h"
 #include "engine/settings/settings.h"
@@ -36,7 +37,7 @@ private:
 
 void UseService(const std::string& baseUrl) {
     if (baseUrl.empty()) {
-        engine::SetHttp(std::make_unique<engine::OfflineHttp>());
+        engine::Service<engine::HttpClient>::Install(std::make_shared<engine::OfflineHttp>());
         engine::Device::SetCurrent(std::make_unique<OfflineDevice>(std::make_unique<engine::DesktopDevice>()));
         return;
     }

@@ -1,25 +1,39 @@
 #include "src/app/services.h"
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/core/service.h"
+#include "engine/host/host.h"
+#include "engine/ui/text.h"
+#include "src/app/application_loader.h"
+#include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
-#include "src/economy/global.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/time_manager.h"
 #include "src/data/data_neighbours.h"
 #include "src/data/db.h"
+#include "src/data/player_dates.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/analytics_screens.h"
+#include "src/economy/global.h"
+#include "src/economy/player_manager.h"
+#include "src/gameplay/dynamic_difficulty_manager.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_analytics.h"
 #include "src/gameplay/level_start.h"
+#include "src/gameplay/neighbours.h"
 #include "src/level_ui/revive_controller.h"
+#include "src/service/data_analytics.h"
+#include "src/service/data_center_login_mgr.h"
 #include "src/service/document_sender.h"
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
+#include "src/ui/audio_mgr.h"
 #include "src/ui/ui_services.h"
 
 namespace App {
@@ -45,7 +59,95 @@ public:
     void RestoreOrNewLevel() override { Orvel::Tessarine::GamePlay::GameManager::Instance()->RestoreOrNewLevel(); }
 };
 
+class BundleFaultToPlayer final : public Orvel::AssetBundles::IBundleFaultReport {
+public:
+    void BundleFailed(const std::string& bundleName, const std::string& message) override {
+        TellBundleFault(bundleName, message, engine::host::HasWindow());
+    }
+};
+
+// The player's music and sound switches from the settings record; its
+// defaults before the records exist.
+class SettingsAudio final : public AudioSettingsSource {
+public:
+    bool MusicOn() const override { return DB::Settings ? DB::Settings->BMusic() : true; }
+    bool SoundOn() const override { return DB::Settings ? DB::Settings->BSound() : true; }
+};
+
+// The account record's copy of the current sign-in, from the login manager.
+class LoginAuthSource final : public DataCenter::IAccountAuthSource {
+public:
+    const DataCenter::AccountAuth* pAuth() const override {
+        const std::optional<Authentication::Data>& auth = DataCenterLoginMgr::I().pAuth;
+        if (!auth) return nullptr;
+        _copy = DataCenter::AccountAuth{};
+        _copy.token = auth->token;
+        if (const auto& u = auth->user) {
+            _copy.Email = u->Email;
+            _copy.DisplayName = u->DisplayName;
+            _copy.PhotoUrl = u->PhotoUrl;
+            _copy.ProviderId = u->ProviderId;
+            _copy.UserId = u->UserId;
+            _copy.ExternalId = u->ExternalId;
+        }
+        return &_copy;
+    }
+
+private:
+    mutable DataCenter::AccountAuth _copy;
+};
+
+// The level start's daily renewals through the player manager.
+class PlayerManagerDates final : public IPlayerDates {
+public:
+    void CheckLoginDate() override { PlayerManager::Instance().CheckLoginDate(); }
+    void UpdatePlayerDate() override { PlayerManager::Instance().UpdatePlayerDate(); }
+};
+
+// The analytics' view of the dynamic-difficulty manager; the login analytics'
+// days of absence go to the manager.
+class DifficultyManagerFacts final : public IDifficultyFacts {
+public:
+    bool HasDifficultyRow() const override { return Row() != nullptr; }
+    int LevelIndex() const override { return Row() ? Row()->LevelIndex : 0; }
+    int DifficultyId() const override { return Row() ? Row()->Id : 0; }
+    bool IsLoginFix() const override { return DynamicDifficultyManager::Instance().IsLoginFix(); }
+    void SetLoginFixDay(int days) override {
+        IDifficultyFacts::SetLoginFixDay(days);
+        DynamicDifficultyManager::Instance().SetLoginFixDay(days);
+    }
+
+private:
+    static const ::DifficultyLevel* Row() { return DynamicDifficultyManager::Instance().DifficultyLevel().get(); }
+};
+
+// A step routine of the application loader advanced once per frame, as the
+// loading runner does.
+engine::Routine RunLoaderStep(engine::StepRoutine step) {
+    while (step.MoveNext()) co_await engine::NextFrame{};
+}
+
+// The start-up steps a configuration reload at a level start runs again.
+class LoaderSteps final : public Orvel::Tessarine::GamePlay::IApplicationLoaderSteps {
+public:
+    engine::Routine InitUserlabel() override { return RunLoaderStep(Orvel::Loading::ApplicationLoader::InitUserlabel()); }
+    engine::Routine PostProcessData() override {
+        return RunLoaderStep(Orvel::Loading::ApplicationLoader::PostProcessData());
+    }
+};
+
 }  // namespace
+
+void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
+    if (!window) {
+        std::fprintf(stderr, "shelfgame: %s\n", message.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    const std::string text = "The game's files are damaged (\"" + bundleName + "\"). Reinstall the game to repair them.";
+    // The box's body is 780 wide and fits its text down to size 28.
+    Global::CreateMsgBoxDialog(engine::Text::Wrap(text, 36, 780), nullptr, false, "");
+}
 
 void InstallServices() {
     engine::Service<Orvel::Time::IServerTimeRequest>::Install(std::make_shared<ServerTimeRequest>());
@@ -57,8 +159,15 @@ void InstallServices() {
     engine::Service<ILanguageSource>::Install(std::make_shared<SegmentLanguageSource>());
     engine::Service<IPropCounts>::Install(std::make_shared<BagPropCounts>());
     engine::Service<DataCenter::IDocumentSender>::Install(std::make_shared<DocumentSender>());
+    engine::Service<Orvel::AssetBundles::IBundleFaultReport>::Install(std::make_shared<BundleFaultToPlayer>());
     engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(std::make_shared<GameManagerLevelStart>());
     engine::Service<Orvel::Tessarine::GamePlay::IReviveController>::Install(ReviveController::Service());
+    engine::Service<IPlayerDates>::Install(std::make_shared<PlayerManagerDates>());
+    engine::Service<IDifficultyFacts>::Install(std::make_shared<DifficultyManagerFacts>());
+    engine::Service<Orvel::Tessarine::GamePlay::IApplicationLoaderSteps>::Install(std::make_shared<LoaderSteps>());
+    engine::Service<DataCenter::IDataAnalytics>::Install(std::make_shared<DataAnalytics>());
+    engine::Service<DataCenter::IAccountAuthSource>::Install(std::make_shared<LoginAuthSource>());
+    engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
 }
 
 }  // namespace App

@@ -4,8 +4,15 @@
 // replaces the services with fresh ones.
 #pragma once
 
+#include <string>
+
 namespace App {
 
 void InstallServices();
+
+// A bundle the package cannot give, told where the player looks: in the
+// window a message box, headless a line on stderr (the bundle manager has
+// logged it). The installed bundle-fault report calls it.
+void TellBundleFault(const std::string& bundleName, const std::string& message, bool window);
 
 }  // namespace App

@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/files.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/crypto/xxtea.h"
 #include "engine/device/device.h"
 #include "engine/log/log.h"
@@ -208,6 +209,43 @@ std::string AssetBundleManager::Decrypt(const std::string& data) const {
     return plain ? std::move(*plain) : std::string();
 }
 
+std::optional<std::string> AssetBundleManager::ReadCheckedBundle(const BundleInfo& info, const std::string& path) {
+    if (!files::Exists(path)) {
+        BundleFault(info.Name, "the bundle \"" + info.Name + "\" is missing (no file " + path + ")");
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = engine::ReadWholeFile(path);
+    if (!bytes) {
+        BundleFault(info.Name, "the bundle \"" + info.Name + "\" cannot be read (" + path + ")");
+        return std::nullopt;
+    }
+    // An empty digest marks a bundle found damaged that a patch is to replace.
+    if (info.MD5.empty() || BundleInfo::EncryptMD5(*bytes) != info.MD5) {
+        BundleFault(info.Name, "the bundle \"" + info.Name + "\" is damaged (" + path +
+                                   " does not match the version file's digest)");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int AssetBundleManager::ReportMissingBundles() {
+    int missing = 0;
+    for (const auto& kv : _bundleInfoDict) {
+        const BundleInfo& info = kv.second;
+        if (files::Exists(DownloadedPath(info)) || files::Exists(PackagePath(info))) continue;
+        BundleFault(info.Name, "the bundle \"" + info.Name + "\" is missing (no file " + PackagePath(info) + ")");
+        ++missing;
+    }
+    return missing;
+}
+
+void AssetBundleManager::BundleFault(const std::string& name, const std::string& message) {
+    if (_bundleFaults.count(name)) return;
+    engine::LogError("Asset bundle failed! " + message);
+    _bundleFaults.emplace(name, message);
+    engine::Service<IBundleFaultReport>::Get().BundleFailed(name, message);
+}
+
 // ---- cache ----
 
 std::shared_ptr<AssetBundleManager::AssetBundleCache> AssetBundleManager::Cached(const std::string& name) const {
@@ -271,11 +309,9 @@ std::shared_ptr<Bundle> AssetBundleManager::LoadAssetBundle(const std::string& b
         return nullptr;
     }
     std::unique_ptr<Bundle> bundle;
-    if (info.Encrypted) {
-        auto data = engine::ReadWholeFile(downloaded);
-        bundle = Bundle::OpenFromMemory(Decrypt(data ? *data : std::string()));
-    } else {
-        bundle = Bundle::Open(patched ? downloaded : PackagePath(info));
+    if (std::optional<std::string> bytes = ReadCheckedBundle(info, patched ? downloaded : PackagePath(info))) {
+        bundle = Bundle::OpenFromMemory(info.Encrypted ? Decrypt(*bytes) : std::move(*bytes));
+        if (!bundle) BundleFault(name, "the bundle \"" + name + "\" is damaged (it cannot be opened)");
     }
     auto entry = CacheAssetBundle(name, std::move(bundle), persistent);
     entry->Dependencies = std::move(held);
@@ -357,14 +393,16 @@ engine::Routine AssetBundleManager::LoadAssetBundleAsync(LoadAssetBundleOperatio
     const BundleInfo info = it->second;
     const std::string downloaded = DownloadedPath(info);
     const bool patched = files::Exists(downloaded);
-    std::optional<engine::bundle::OpenOperation> open;
-    if (info.Encrypted) {
-        // The desktop package folder is a plain folder, so it is read directly.
-        auto data = engine::ReadWholeFile(patched ? downloaded : PackagePath(info));
-        open = Bundle::OpenFromMemoryAsync(Decrypt(data ? *data : std::string()));
-    } else {
-        open = Bundle::OpenAsync(patched ? downloaded : PackagePath(info));
+    // The desktop package folder is a plain folder, so it is read directly;
+    // the archive opens on the next frame.
+    std::optional<std::string> bytes = ReadCheckedBundle(info, patched ? downloaded : PackagePath(info));
+    if (!bytes) {
+        operation.Finish(nullptr);
+        co_return;
     }
+    std::optional<engine::bundle::OpenOperation> open =
+        Bundle::OpenFromMemoryAsync(info.Encrypted ? Decrypt(*bytes) : std::move(*bytes));
+    bytes.reset();
     auto entry = CacheAssetBundle(name, nullptr, operation.persistent());
     entry->Request = *open;
     entry->Opening = true;
@@ -403,6 +441,9 @@ void AssetBundleManager::EndOpen(AssetBundleCache& entry, engine::bundle::OpenOp
     std::unique_ptr<Bundle> bundle = open.TakeBundle();
     entry.Opening = false;
     entry.Request.reset();
+    // An open stopped before it ran (its entry dropped) found no fault.
+    if (!bundle && !entry.AssetBundle && open.isDone())
+        BundleFault(entry.Name, "the bundle \"" + entry.Name + "\" is damaged (it cannot be opened)");
     if (!bundle) {
         // A synchronous load may have completed and taken it already.
         operation.Finish(entry.AssetBundle);

@@ -1,6 +1,7 @@
 // Owner of every loaded asset bundle. It learns the bundle set from the
 // version file, loads a bundle after the bundles it depends on (preferring
-// a patched copy over the package copy, decrypting encrypted ones), keeps
+// a patched copy over the package copy, checking the file against the
+// version file's digest, decrypting encrypted ones), keeps
 // each in a reference-counted or pinned cache entry, and unloads it with
 // its assets when the count falls to zero.
 //
@@ -37,6 +38,19 @@
 #include "src/core/singleton.h"
 
 namespace Orvel::AssetBundles {
+
+// Told once per run of each bundle of the version file the package cannot
+// give: its file missing, its bytes not matching the version file's digest,
+// or no archive. src/app installs the report that tells the player; the
+// default leaves it to the manager's error line.
+class IBundleFaultReport {
+public:
+    virtual ~IBundleFaultReport() = default;
+    virtual void BundleFailed(const std::string& bundleName, const std::string& message) {
+        (void)bundleName;
+        (void)message;
+    }
+};
 
 class AssetBundleManager : public Orvel::Singleton::MonoSingleton<AssetBundleManager> {
 public:
@@ -136,6 +150,14 @@ public:
 
     std::string Decrypt(const std::string& data) const;
 
+    // Reports every bundle of the version file that has no file (neither a
+    // patched copy nor the package's); the count of them. Their digests are
+    // checked when they are opened.
+    int ReportMissingBundles();
+    // The bundles found missing or damaged this run, each with the message
+    // it was reported with, in the order found.
+    const engine::OrderedMap<std::string, std::string>& BundleFaults() const { return _bundleFaults; }
+
     void UnloadAssetBundle(const std::string& bundleName, int refCount = 1);
     // Ends with UnloadUnusedAssets.
     void UnloadAllAssetBundles(bool unloadAllLoadedObjects, bool includePersistent);
@@ -168,6 +190,12 @@ private:
     std::optional<VersionConfig> LoadLocalVersionFile();
     void ApplyVersionConfig(VersionConfig config);
     std::string DownloadedPath(const BundleInfo& info) const;
+    // The bundle file's bytes as stored, when they match the version file's
+    // digest; none, with the fault logged and reported, when the file is
+    // missing, unreadable or different.
+    std::optional<std::string> ReadCheckedBundle(const BundleInfo& info, const std::string& path);
+    // Logs the fault as an error and tells the installed report, once per bundle.
+    void BundleFault(const std::string& name, const std::string& message);
     std::string PackagePath(const BundleInfo& info) const;
     // The names from name round to name again, or none.
     std::optional<std::string> FindDependencyCycle(const std::string& name) const;
@@ -207,6 +235,7 @@ private:
     int _versionNumber = 0;
     engine::OrderedMap<std::string, std::shared_ptr<AssetBundleCache>> _assetBundleCache;
     std::string _packageFolder;
+    engine::OrderedMap<std::string, std::string> _bundleFaults;
 
     // Updating: the patch download pipeline.
 public:

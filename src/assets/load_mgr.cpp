@@ -1,5 +1,7 @@
 #include "src/assets/load_mgr.h"
 
+#include "engine/ui/sprite.h"
+
 #include "engine/core/files.h"
 #include "src/core/util_file.h"
 
@@ -31,6 +33,25 @@ void LoadMgr::LoadAtlas(const std::string& spriteAtlasPath) {
     (void)registered;
     if (m_pAtlasDic.count(spriteAtlasPath)) return;
     m_pAtlasDic.emplace(spriteAtlasPath, engine::Resources::LoadAll(spriteAtlasPath));
+}
+
+const std::vector<std::string>& LoadMgr::LoadUiSheet() {
+    struct Held {
+        std::vector<std::string> names;
+        std::vector<std::shared_ptr<const engine::Sprite>> sprites;
+    };
+    static Held* held = new Held();
+    static bool registered = (engine::RegisterReset([] { *held = Held(); }), true);
+    (void)registered;
+    if (!held->sprites.empty()) return held->names;
+    for (const Asset& a : engine::Resources::LoadAll(kUiSheet))
+        if (a.type == AssetType::Sprite)
+            if (std::shared_ptr<const engine::Sprite> s = engine::Sprite::Find(a.name)) {
+                held->names.push_back(a.name);
+                held->sprites.push_back(std::move(s));
+            }
+    if (held->sprites.empty()) engine::LogWarning(std::string("LoadMgr: no UI sprites in ") + kUiSheet);
+    return held->names;
 }
 
 void LoadMgr::DeleteAtlas(const std::string& spriteAtlasPath) { m_pAtlasDic.erase(spriteAtlasPath); }

@@ -63,6 +63,12 @@ public:
     static void DeleteAtlas(const std::string& spriteAtlasPath);
     // From the kept atlas, loading it first when it is not kept yet.
     static std::optional<Asset> LoadAtlasSprite(const std::string& spriteAtlasPath, const std::string& spriteName);
+    // The sheet of the sprites the UI names by bare name ("ui_panel",
+    // "icon_star", ...): loaded once and kept for the whole run, so that an
+    // image naming one draws it even after UnloadUnusedAssets. Its sprite
+    // names, in sheet order.
+    static constexpr const char* kUiSheet = "Sprites/UI/UiSheet";
+    static const std::vector<std::string>& LoadUiSheet();
     static std::optional<Asset> FindSpriteFormBuffer(const std::string& spriteAtlasPath, const std::string& spriteName);
     // The first sprite of that name.
     static std::optional<Asset> SpriteFormAtlas(const std::vector<Asset>& objects, const std::string& spriteName);

@@ -1,5 +1,6 @@
 #include "src/core/logger.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -304,8 +305,16 @@ FileLogAppender::FileLogAppender(const std::string& directory, const std::string
     : mainThreadId_(std::this_thread::get_id()), path_(directory + "/" + fileName) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    // "e": close-on-exec, so spawned helpers (addr2line) do not inherit it.
-    writer_ = std::fopen(path_.c_str(), "wbe");
+    const size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot);
+    // "x": created here or not at all, so a run never takes over another's
+    // file; "e": close-on-exec, so spawned helpers (addr2line) do not inherit it.
+    for (int n = 0; n < 1000; ++n) {
+        path_ = directory + "/" + (n == 0 ? fileName : stem + "_" + std::to_string(n) + extension);
+        writer_ = std::fopen(path_.c_str(), "wbxe");
+        if (writer_ || errno != EEXIST) break;
+    }
     if (!writer_) engine::LogWarning("FileLogAppender: cannot open " + path_);
 }
 

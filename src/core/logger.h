@@ -8,7 +8,8 @@
 // A logger formats each message into one line (its formatter: by default
 // "[identifier:Name] " + the filled format) and hands it to every registered
 // appender. The only appender is FileLogAppender, which writes
-// <persistent data>/Logs/<yyyy.MM.dd_HH.mm.ss>.log, flushed after every line.
+// <persistent data>/Logs/<yyyy.MM.dd_HH.mm.ss>.log ("_1", "_2", ... added when a
+// run of the same second has that name), flushed after every line.
 // Logs::Init (called by the start-up object) attaches the file and the
 // "Engine", "Net" and "Game" loggers; before it, messages go nowhere.
 //
@@ -180,7 +181,9 @@ public:
 
 class FileLogAppender final : public ILogAppender {
 public:
-    // Creates the directory when missing and replaces a file of that name.
+    // Creates the directory when missing. A file of that name is never
+    // replaced (runs started in the same second): the name gets "_1", "_2",
+    // ... before its extension, the first that is free.
     FileLogAppender(const std::string& directory, const std::string& fileName);
     ~FileLogAppender() override;
     FileLogAppender(const FileLogAppender&) = delete;
@@ -194,7 +197,7 @@ public:
 
 private:
     const std::thread::id mainThreadId_;
-    const std::string path_;
+    std::string path_;
     std::mutex lock_;
     std::FILE* writer_ = nullptr;
 };

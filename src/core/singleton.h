@@ -111,14 +111,14 @@ public:
 template <class T>
 class GSingleton : public ISetup {
 public:
+    // Other threads see the instance only once its Setup has finished: a
+    // caller that comes while it runs waits at the lock. A Setup that throws
+    // leaves no instance; the next call tries again. Setup must not call
+    // ins() of its own type.
     static T& ins() {
         if (T* t = Ptr().load(std::memory_order_acquire)) return *t;
         std::lock_guard lock(LockObj());
         if (!Ptr().load(std::memory_order_relaxed)) {
-            auto owned = std::make_unique<T>();
-            T* t = owned.get();
-            Holder() = std::move(owned);
-            Ptr().store(t, std::memory_order_release);
             static bool registered = (engine::RegisterReset([] {
                                           std::lock_guard l(LockObj());
                                           Ptr().store(nullptr, std::memory_order_release);
@@ -126,7 +126,11 @@ public:
                                       }),
                                       true);
             (void)registered;
-            t->Setup();
+            auto owned = std::make_unique<T>();
+            owned->Setup();
+            T* t = owned.get();
+            Holder() = std::move(owned);
+            Ptr().store(t, std::memory_order_release);
             detail::LogSetup(engine::TypeName<T>());
         }
         return *Ptr().load(std::memory_order_acquire);

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/core/service.h"
 #include "engine/time/clock.h"
 
 namespace {
 
 using DateTime = StorageMgr::DateTime;
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 class TextReader {
 public:

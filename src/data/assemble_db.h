@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "engine/core/ordered_map.h"
+#include "engine/core/service.h"
 #include "engine/core/type_name.h"
 #include "engine/log/log.h"
 #include "engine/net/http_client.h"
@@ -143,7 +144,7 @@ public:
 
 protected:
     virtual RecordCopy _NewRecord() const = 0;
-    static engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+    static engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
     IDispatchServlet* _pDispatch;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
@@ -25,7 +26,7 @@ int WrapAdd(int a, int b) {
     return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
 }
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 }  // namespace
 

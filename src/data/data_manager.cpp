@@ -190,7 +190,7 @@ engine::HttpHandle UnsentDocumentSender::Post(const std::string& url, std::vecto
 namespace DataCenter {
 
 void DataManager::DeleteStoredQueues() {
-    engine::PrefStore& prefs = engine::PrefStore::Shared();
+    engine::PrefStore& prefs = engine::Service<engine::PrefStore>::Get();
     for (auto it = _dict_cls.begin(); it != _dict_cls.end(); ++it) {
         IAssembleDB& record = *it.value();
         record.DequeueDisable();

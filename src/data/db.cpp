@@ -1,5 +1,8 @@
 #include "src/data/db.h"
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/kernel.h"
 #include "engine/core/service.h"
 #include "src/core/time_manager.h"
@@ -29,6 +32,13 @@ DataCenter::GoldBlock* DB::GoldBlock = nullptr;
 
 namespace {
 
+// The records of the registry Clear emptied: the fields keep pointing at
+// them until Init has made their successors.
+std::vector<std::unique_ptr<DataCenter::IAssembleDB>>& Retired() {
+    static std::vector<std::unique_ptr<DataCenter::IAssembleDB>> retired;
+    return retired;
+}
+
 void NullFields() {
     DB::Team = nullptr;
     DB::AdRewardBox = nullptr;
@@ -52,6 +62,7 @@ void NullFields() {
     DB::Settings = nullptr;
     DB::Booster = nullptr;
     DB::GoldBlock = nullptr;
+    Retired().clear();
 }
 
 // The records are owned by the servlet; the reset drops both.
@@ -80,10 +91,13 @@ bool DB::Init() {
               CreateInto(GoldBlock);
     // The server-time request sends the account's token.
     Orvel::Time::TimeManager::AccountToken() = [] { return DB::Account ? DB::Account->Token() : std::string(); };
+    // A failed Init may have left a field on an old record.
+    if (ok) Retired().clear();
     return ok;
 }
 
 void DB::Clear() {
-    NullFields();
-    Servlet().DictCls().clear();
+    auto& records = Servlet().DictCls();
+    for (auto it = records.begin(); it != records.end(); ++it) Retired().push_back(std::move(it.value()));
+    records.clear();
 }

@@ -8,8 +8,10 @@
 //
 // A second Init without Clear fails at the first record (logged) and keeps
 // the records there are. Clear empties the registry (the game reload does
-// that before the start-up creates the records again) and nulls the fields.
-// The registry is the data manager (DataCenter::DataManager::I()).
+// that before the start-up creates the records again); the fields keep
+// their records, alive and readable, until the next Init replaces them, so
+// nothing in between meets a null record. The registry is the data manager
+// (DataCenter::DataManager::I()).
 #pragma once
 
 #include <memory>
@@ -51,6 +53,7 @@ public:
 
     // Creates the records with their defaults; false when a name was taken.
     static bool Init();
+    // Empties the registry; the records stay in the fields until Init.
     static void Clear();
 
     // The registry the records are created on: the data manager.

@@ -28,6 +28,7 @@
 #include "engine/core/routine.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/physics.h"
+#include "engine/tween/tween.h"
 #include "src/assets/asset_ref.h"
 #include "src/config/config_tables.h"
 #include "src/core/event_system.h"
@@ -164,6 +165,18 @@ private:
     // player is sent home, no Game is left.
     void AbortBuild();
     void StartBuild();
+    // The steps of CreateGame; each failing one logs why.
+    // The stages of the level: its fixed row, else a loop level's set
+    // (loopStage then names the loop step).
+    bool CreateStageList(int level, const LevelDataConfig& levelData, const LevelFixedConfig& fixed,
+                         std::shared_ptr<const LevelLoopStage>& loopStage);
+    // The room and one shelf model per stage, a frame apart; a failure sets _buildFailed.
+    engine::Routine CreateSceneModels(int level, std::shared_ptr<const LevelSceneDataConfig> scenes);
+    // Kept when it is the stage's room already.
+    bool LoadRoom(int level, const LevelSceneData& scene);
+    // Every stage's stash and the level time they make.
+    bool CreateStageStashes(int level, const LevelLoopStage* loopStage, int& levelTime);
+    void StartLevelGame(int level, int levelTime);
     void OnLevelStagePass(Game::LevelStagePass* e);
     bool HasGame(const char* property) const;
     // Sets the tray under the level's shelf sets and the camera so that
@@ -187,6 +200,8 @@ private:
     std::shared_ptr<std::vector<engine::Ref<engine::GameObject>>> _shelfModels;
     std::shared_ptr<std::vector<StageInfo>> _stageInfos;
     float _stageShelfSpace = DefaultStageShelfSpace;
+    // The shelf root's slide to the next stage; ending a level stops it.
+    engine::Tween _stageSlide;
     engine::Ref<engine::Transform> _collectorRoot;
     engine::Ref<engine::Camera> _levelCamera;
     engine::Ref<Orvel::UI::Layer::LayerContent> _gamePlayLayer;

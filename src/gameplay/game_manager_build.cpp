@@ -159,16 +159,32 @@ engine::Routine GameManager::CreateGame(int level) {
         _buildFailed = true;
         co_return;
     }
+    std::shared_ptr<const LevelLoopStage> loopStage;
+    if (!CreateStageList(level, *levelData, *fixed, loopStage)) {
+        _buildFailed = true;
+        co_return;
+    }
+    engine::Routine models = CreateSceneModels(level, scenes);
+    co_await std::move(models);
+    if (_buildFailed) co_return;
+    int levelTime = 0;
+    if (!CreateStageStashes(level, loopStage.get(), levelTime)) {
+        _buildFailed = true;
+        co_return;
+    }
+    co_await engine::NextFrame{};
+    StartLevelGame(level, levelTime);
+}
 
-    // Stage list.
+bool GameManager::CreateStageList(int level, const LevelDataConfig& levelData, const LevelFixedConfig& fixed,
+                                  std::shared_ptr<const LevelLoopStage>& loopStage) {
     std::vector<std::shared_ptr<const ::LevelData>> rows;
     std::vector<bool> goldenStages;
-    std::shared_ptr<const LevelLoopStage> loopStage;
     _stageInfos = std::make_shared<std::vector<StageInfo>>();
     _createGameProducts = std::make_shared<ProductArena>();
     bool goldOpen = false;
     auto addStage = [&](int id, const char* missing) {
-        std::shared_ptr<const ::LevelData> row = levelData->GetRowData(id);
+        std::shared_ptr<const ::LevelData> row = levelData.GetRowData(id);
         if (!row) {
             GameLog()->Info(missing, level, id);
             return;
@@ -178,7 +194,10 @@ engine::Routine GameManager::CreateGame(int level) {
         stage.LevelData = row;
         _stageInfos->push_back(std::move(stage));
     };
-    if (std::shared_ptr<const LevelFixed> row = fixed->GetRowData(level)) {
+    // Levels past the authored ones are loop levels: no fixed row is no fault.
+    const auto fixedRow = fixed.Rows().find(level);
+    if (fixedRow != fixed.Rows().end()) {
+        const std::shared_ptr<const LevelFixed>& row = fixedRow->second;
         for (int id : row->LevelIds) addStage(id, " levelFixed id:{0},levelData not have level id:{1}");
         for (int flag : row->GoldProductStage) {
             goldenStages.push_back(flag == 1);
@@ -195,11 +214,12 @@ engine::Routine GameManager::CreateGame(int level) {
     engine::Service<IGoldProductManager>::Get().SetGoldProductExist(rows, goldOpen, goldenStages);
     if (_stageInfos->empty()) {
         GameLog()->Error("not have stageInfos");
-        _buildFailed = true;
-        co_return;
+        return false;
     }
+    return true;
+}
 
-    // Scene models.
+engine::Routine GameManager::CreateSceneModels(int level, std::shared_ptr<const LevelSceneDataConfig> scenes) {
     for (const std::shared_ptr<AssetRef>& ref : _assetShelfRefs)
         if (ref) ref->Release();
     _assetShelfRefs.clear();
@@ -215,25 +235,9 @@ engine::Routine GameManager::CreateGame(int level) {
             _buildFailed = true;
             co_return;
         }
-        if (i == 0) {
-            if (_assetRoomRef && (_assetRoomRef->AssetName() != scene->RoomRes->AssetName() || !_gameRoom)) {
-                if (engine::GameObject* room = _gameRoom.get()) engine::Destroy(room);
-                _gameRoom.reset();
-                _assetRoomRef->Release();
-                _assetRoomRef.reset();
-            }
-            if (!_gameRoom) {
-                const engine::bundle::Asset* asset = scene->RoomRes->Load<engine::bundle::AssetType::Template>();
-                _assetRoomRef = scene->RoomRes;
-                if (!asset) {
-                    GameLog()->Error("CreateGame: level {0}: the room model {1} is missing", level,
-                                     scene->RoomRes->AssetName());
-                    _buildFailed = true;
-                    co_return;
-                }
-                engine::Transform* roomRoot = _roomRoot.get();
-                _gameRoom = engine::Instantiate(asset->tmpl, roomRoot ? roomRoot->gameObject() : nullptr);
-            }
+        if (i == 0 && !LoadRoom(level, *scene)) {
+            _buildFailed = true;
+            co_return;
         }
         _assetShelfRefs.push_back(scene->ShelfRes);
         const engine::bundle::Asset* asset = scene->ShelfRes->Load<engine::bundle::AssetType::Template>();
@@ -269,9 +273,30 @@ engine::Routine GameManager::CreateGame(int level) {
             co_return;
         }
     }
+}
 
-    // Stashes and level time.
-    int levelTime = 0;
+bool GameManager::LoadRoom(int level, const LevelSceneData& scene) {
+    if (_assetRoomRef && (_assetRoomRef->AssetName() != scene.RoomRes->AssetName() || !_gameRoom)) {
+        if (engine::GameObject* room = _gameRoom.get()) engine::Destroy(room);
+        _gameRoom.reset();
+        _assetRoomRef->Release();
+        _assetRoomRef.reset();
+    }
+    if (_gameRoom) return true;
+    const engine::bundle::Asset* asset = scene.RoomRes->Load<engine::bundle::AssetType::Template>();
+    _assetRoomRef = scene.RoomRes;
+    if (!asset) {
+        GameLog()->Error("CreateGame: level {0}: the room model {1} is missing", level, scene.RoomRes->AssetName());
+        return false;
+    }
+    engine::Transform* roomRoot = _roomRoot.get();
+    _gameRoom = engine::Instantiate(asset->tmpl, roomRoot ? roomRoot->gameObject() : nullptr);
+    return true;
+}
+
+bool GameManager::CreateStageStashes(int level, const LevelLoopStage* loopStage, int& levelTime) {
+    std::vector<StageInfo>& stages = *_stageInfos;
+    levelTime = 0;
     DynamicDifficultyManager& ddm = DynamicDifficultyManager::Instance();
     if (ddm.IsDynamicDifficultyControl()) {
         if (DB::User && DB::User->MaxChallengedLevel() < level)
@@ -279,16 +304,15 @@ engine::Routine GameManager::CreateGame(int level) {
         int groupTotal = 0;
         int groupDuration = 0;
         const int fix = loopStage ? loopStage->DifficultCorrected : 0;
-        for (size_t i = 0; i < stages->size(); ++i) {
-            StageInfo& stage = (*stages)[i];
-            const bool firstOfSeveral = i == 0 && stages->size() > 1;
+        for (size_t i = 0; i < stages.size(); ++i) {
+            StageInfo& stage = stages[i];
+            const bool firstOfSeveral = i == 0 && stages.size() > 1;
             std::shared_ptr<const ::DifficultyLevel> difficulty =
                 ddm.InitLevelDifficulty(fix, stage.LevelData->TotalProductCount, firstOfSeveral);
             if (!difficulty) {
                 GameLog()->Error("load dynamic difficulty err ,difficultyLevel {0} GetFixedDifficultyLevel{1}",
                                  DB::User ? DB::User->DifficultyLevel() : 0, ddm.GetFixedDifficultyLevel(i == 0));
-                _buildFailed = true;
-                co_return;
+                return false;
             }
             if (!firstOfSeveral) groupDuration = difficulty->GroupDuration;
             stage.Stash = DynamicStash::Create(stage.LevelData, difficulty, static_cast<int>(i));
@@ -296,27 +320,28 @@ engine::Routine GameManager::CreateGame(int level) {
         }
         levelTime = groupTotal * groupDuration;
     } else {
-        for (size_t i = 0; i < stages->size(); ++i) {
-            StageInfo& stage = (*stages)[i];
+        for (size_t i = 0; i < stages.size(); ++i) {
+            StageInfo& stage = stages[i];
             levelTime += stage.LevelData->Time;
             stage.Stash = CreateStash(stage.LevelData, static_cast<int>(i));
         }
     }
-    for (size_t i = 0; i < stages->size(); ++i) {
-        const StageInfo& stage = (*stages)[i];
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const StageInfo& stage = stages[i];
         if (!stage.Stash || stage.Stash->Count() <= 0) {
             GameLog()->Error("CreateGame: level {0} stage {1} (LevelData {2}) has no products", level, i,
                              stage.LevelData->Id);
-            _buildFailed = true;
-            co_return;
+            return false;
         }
     }
+    return true;
+}
 
-    co_await engine::NextFrame{};
-    std::shared_ptr<GamePlay::Game> game = Game::Create(stages, _createGameProducts);
+void GameManager::StartLevelGame(int level, int levelTime) {
+    std::shared_ptr<GamePlay::Game> game = Game::Create(_stageInfos, _createGameProducts);
     game->SetCurrentLevel(level);
     game->SetTimer(static_cast<float>(levelTime));
-    game->SetOriginalLevelID((*stages)[0].LevelData->Id);
+    game->SetOriginalLevelID((*_stageInfos)[0].LevelData->Id);
     _game = game;
     SetLevelGame(game);
     engine::Service<ILevelFacts>::Install(std::make_shared<GameLevelFacts>(std::weak_ptr<const GamePlay::Game>(_game)));

@@ -124,6 +124,8 @@ void GameManager::EndingGame() {
     _playing = false;
     if (DB::Tmp) DB::Tmp->PlayingLevel(false);
     StopAllRoutines();
+    // A slide under way would carry the next level's shelves off screen.
+    _stageSlide.Kill(false);
     ClearGame();
     if (_gamePlayTutorial) _gamePlayTutorial.reset();
     DispatcherMgr::Emit("GamePlay_GameEnded");
@@ -243,7 +245,7 @@ engine::Routine GameManager::LoadNextStage(int beforeStageIndex, int nextStageIn
         glm::vec3 end = root->localPosition();
         end.x = _stageShelfSpace * static_cast<float>(nextStageIndex);
         // Eased at both ends, so the shelves leave and arrive without a jolt.
-        engine::Tween::LocalMove(root, end, StageSlideDuration).SetEase(engine::Ease::InOutSine);
+        _stageSlide = engine::Tween::LocalMove(root, end, StageSlideDuration).SetEase(engine::Ease::InOutSine);
     }
     const std::shared_ptr<std::vector<engine::Ref<engine::GameObject>>> models = _shelfModels;
     const auto model = [&models](int i) -> engine::GameObject* {

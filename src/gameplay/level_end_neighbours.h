@@ -51,12 +51,15 @@ public:
     virtual int ActivityStatus() const { return 0; }
 };
 
-// The star activity (the league).
+// The star activity (the league): the stars a won level adds, and the
+// rank-table selection the start-up renews after each configuration load.
+// Without the activity there is nothing to count or select.
 class IStarActivityManager {
 public:
     virtual ~IStarActivityManager() = default;
     // Counted only while the activity is open and joined.
     virtual void AddPoint(int /*starCount*/) {}
+    virtual void UpdateRankConfig() {}
 };
 
 class IBattlePassManager {

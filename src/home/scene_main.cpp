@@ -50,6 +50,7 @@ void BuildMainScene(GameObject& root) {
     GameObject* play = Node("BtnPlay", &root, {480, 160}, {0, -500});
     auto* image = play->AddComponent<engine::Image>();
     image->sprite = "ui_btn_green";
+    image->type = engine::Image::Type::Sliced;
     image->color = {0.35f, 0.76f, 0.29f, 1.0f};
     auto* button = play->AddComponent<MButton>();
     GameObject* caption = Node("Text", play, {480, 160}, {0, 0});

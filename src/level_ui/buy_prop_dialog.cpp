@@ -223,12 +223,12 @@ using engine::GameObject;
 
 GameObject* Panel(GameObject& root, glm::vec2 size) {
     GameObject* panel = Node("Root", &root, size, {0, 40});
-    Picture(panel, "ui_panel_rim", kPanelEdge, true);
+    Picture(panel, "ui_panel_rim", kPanelEdge, true, kSliced);
     GameObject* face = Node("Face", panel, {0, 0}, {0, 0});
     auto& rt = Stretch(*face);
     rt.SetOffsetMin({10, 10});
     rt.SetOffsetMax({-10, -10});
-    Picture(face, "ui_panel", kPanel);
+    Picture(face, "ui_panel", kPanel, false, kSliced);
     return panel;
 }
 
@@ -244,7 +244,7 @@ GameObject* TopNode(const std::string& name, GameObject* parent, glm::vec2 size,
 
 // A row of the offer: icon and count on the left.
 engine::Text* OfferRow(GameObject* row, engine::Image** icon) {
-    Picture(row, "ui_row", {0.98f, 0.90f, 0.76f, 1.0f});
+    Picture(row, "ui_row", {0.98f, 0.90f, 0.76f, 1.0f}, false, kSliced);
     *icon = Picture(Node("Icon", row, {120, 120}, {-300, 0}), "", kWhite);
     return Label(Node("Num", row, {140, 80}, {-160, -10}), "x1", 54, kTitle);
 }
@@ -287,7 +287,7 @@ const engine::TemplateRegistration buyPropTemplate(
         adBtn->m_touchAni = true;
         dialog->btnAdv = adBtn;
         GameObject* watch = Node("Watch", ad, {300, 130}, {215, 0});
-        Picture(watch, "ui_btn_blue", kLightBlue);
+        Picture(watch, "ui_btn_blue", kLightBlue, false, kSliced);
         engine::Text* free = Label(Node("Text", watch, {200, 100}, {30, 4}), "Free", 52, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
         Keyed(free, "Language902");
         Picture(Node("Video", watch, {60, 44}, {-95, 4}), "ui_icon_video", kWhite);

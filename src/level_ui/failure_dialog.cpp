@@ -29,6 +29,7 @@
 #include "src/ui/language.h"
 #include "src/ui/tween_mgr.h"
 #include "src/ui/vibration_controller.h"
+#include "src/level_ui/prop_item.h"
 
 using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Time::TimeUtils;
@@ -433,10 +434,10 @@ void BuildFailureDialog(GameObject& root) {
     Picture(Node("Clock", time, {100, 100}, {-120, 0}), "icon_clock", kDialogBlue, false, kSliced);
     fail->_addTimes = TextNode("AddTimes", time, {240, 100}, {60, 0}, "+0s", 64, kDialogBlue);
     fail->hintPropObject = Node("HintProp", panel, {120, 120}, {230, 270});
-    Picture(fail->hintPropObject.get(), "Sprites/Icon/prop10", kOrange, false, kSliced);
+    SetPropIcon(Picture(fail->hintPropObject.get(), "", kWhite, false, kSliced), static_cast<int>(PropID::Hint));
     fail->hintPropObject->SetActive(false);
     fail->backPropObject = Node("BackProp", panel, {120, 120}, {230, 270});
-    Picture(fail->backPropObject.get(), "Sprites/Icon/prop14", kOrange, false, kSliced);
+    SetPropIcon(Picture(fail->backPropObject.get(), "", kWhite, false, kSliced), static_cast<int>(PropID::Back));
     fail->backPropObject->SetActive(false);
 
     engine::Text* goldLabel = nullptr;

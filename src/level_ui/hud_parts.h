@@ -118,7 +118,7 @@ inline Language::LanguageText* Keyed(engine::Text* label, const std::string& key
 // How a button and its label child "Text" look.
 struct ButtonStyle {
     std::string sprite = "ui_btn";
-    engine::Image::Type type = engine::Image::Type::Simple;
+    engine::Image::Type type = engine::Image::Type::Sliced;
     glm::vec2 captionInset{30.0f, 20.0f};  // the caption is the button less this
     glm::vec2 captionPos{0.0f, 0.0f};
     int fontSize = 0;                        // 0: 45% of the height, at most 56
@@ -130,7 +130,7 @@ inline const ButtonStyle kDialogButton{"ui_btn", kSliced, {40.0f, 24.0f}, {0.0f,
 
 // The shop's buttons: a sprite of their own, dark-outlined captions.
 inline ButtonStyle ShopButton(const std::string& sprite) {
-    return {sprite, engine::Image::Type::Simple, {40.0f, 24.0f}, {0.0f, 4.0f}, 52, kOutline};
+    return {sprite, kSliced, {40.0f, 24.0f}, {0.0f, 4.0f}, 52, kOutline};
 }
 
 // A coloured button with a white label child "Text"; label gets that label.
@@ -150,7 +150,7 @@ inline MButton* Button(engine::GameObject* parent, const std::string& name, glm:
 
 // The warm rim with the cream face of the common dialogs; children go on the rim.
 inline engine::GameObject* Panel(engine::GameObject& root, glm::vec2 size, glm::vec2 pos,
-                                 engine::Image::Type type = engine::Image::Type::Simple) {
+                                 engine::Image::Type type = kSliced) {
     engine::GameObject* panel = Node("Root", &root, size, pos);
     Picture(panel, "ui_panel_rim", kPanelEdge, true, type);
     engine::GameObject* face = Node("Face", panel, size - glm::vec2(20.0f), {0, 4});

@@ -41,7 +41,7 @@ void BuildMarker(GameObject& root, int stages) {
     rt.SetAnchorMax(kLeft);
     rt.SetPivot(kLeft);
     rt.SetSizeDelta({width, kMarkerHeight});
-    Picture(&root, "ui_bar_bg", kShade);
+    Picture(&root, "ui_bar_bg", kShade, false, kSliced);
     GameObject* fill = Node("ImageCompleteProgress", &root, {width - 12, kMarkerHeight - 12}, {0, 0});
     FilledBar(fill, "ui_bar", kGreen, 0);
     GameObject* text = Node("TextCompleteProgress", &root, {width - 100, kMarkerHeight}, {0, 0});
@@ -81,7 +81,7 @@ engine::Template GoldBlockImage() {
 // A dark rounded pill behind a top-bar read-out.
 GameObject* Pill(const std::string& name, GameObject* parent, glm::vec2 size, glm::vec2 pos) {
     GameObject* pill = Node(name, parent, size, pos, kTop);
-    Picture(pill, "ui_pill", kShade);
+    Picture(pill, "ui_pill", kShade, false, kSliced);
     return pill;
 }
 
@@ -130,7 +130,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
 
     // The combo bar under the top bar.
     GameObject* combo = Node("Combo", &root, {620, 40}, {0, -210}, kTop);
-    Picture(combo, "ui_bar_bg", kShade);
+    Picture(combo, "ui_bar_bg", kShade, false, kSliced);
     GameObject* comboFill = Node("ComboProgressBar", combo, {608, 28}, {0, 0});
     hud->_comboProgressBar = FilledBar(comboFill, "ui_bar", {1.0f, 0.55f, 0.15f, 1}, 0);
     GameObject* comboText = Node("ComboText", &root, {520, 90}, {0, -280}, kTop);
@@ -301,7 +301,7 @@ void BuildLevelStartDialog(GameObject& root) {
     dialog->titleTex = title;
     GameObject* booster = Node("Booster", panel, {240, 240}, {0, 60});
     dialog->boosterObj = booster;
-    Picture(booster, "ui_slot", kShade);
+    Picture(booster, "ui_slot", kShade, false, kSliced);
     dialog->boosterCanUseIcon = Node("CanUse", booster, {160, 160}, {0, 0});
     Picture(dialog->boosterCanUseIcon.get(), "ui_prop_hint", kWhite);
     dialog->boosterNotCanUseIcon = Node("CannotUse", booster, {160, 160}, {0, 0});
@@ -318,7 +318,7 @@ void BuildLevelStartDialog(GameObject& root) {
     Picture(dialog->propSelected.get(), "ui_tick", kGreen);
     dialog->propSelected->SetActive(false);
     GameObject* bar = Node("Bar", panel, {600, 40}, {0, -120});
-    Picture(bar, "ui_bar_bg", kShade);
+    Picture(bar, "ui_bar_bg", kShade, false, kSliced);
     dialog->barImg = FilledBar(Node("Fill", bar, {588, 28}, {0, 0}), "ui_bar", kGreen, 0);
     dialog->barTex = Label(Node("BarText", bar, {580, 40}, {0, 0}), "", 30, kWhite);
     dialog->selectBtn = booster->AddComponent<MButton>();

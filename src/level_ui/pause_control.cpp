@@ -147,7 +147,8 @@ void MakeSureReturnGame::Show() {
 }
 
 void MakeSureReturnGame::ClickButton(MButton*) {
-    if (_confirmed) return;
+    // Closed with its X: the player has already said no.
+    if (_confirmed || Closing()) return;
     if (!_isRestart) {
         _confirmed = true;
         Global::ShowLvInterstitial([self = engine::Ref<MakeSureReturnGame>(this)](const std::string&) {
@@ -167,7 +168,7 @@ void MakeSureReturnGame::ClickButton(MButton*) {
     }
     OpenEnergyBox([self = engine::Ref<MakeSureReturnGame>(this)] {
         MakeSureReturnGame* box = self.get();
-        if (!box || box->_confirmed) return;
+        if (!box || box->_confirmed || box->Closing()) return;
         box->_confirmed = true;
         box->RestartNow();
     });

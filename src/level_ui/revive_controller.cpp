@@ -20,6 +20,7 @@
 #include "src/gameplay/views/product_view.h"
 #include "src/level_ui/hud_parts.h"
 #include "src/ui/layer_manager.h"
+#include "src/level_ui/prop_item.h"
 
 using Orvel::EventSystem::EventDispatcher;
 using Orvel::EventSystem::Witness;
@@ -71,8 +72,11 @@ void ReviveController::InitData() {
     _levelDataConst = ConfigManager::Instance().GetConfig<::LevelDataConst>();
     auto products = ConfigManager::Instance().GetConfig<ProductDataConfig>();
     _productData = products && _levelDataConst ? products->GetRowData(_levelDataConst->StarModelID) : nullptr;
-    auto star = Orvel::AssetBundles::AssetBundleManager::Instance()->LoadAsset<engine::bundle::AssetType::Template>(
-        StarItemBundle, StarItemName);
+    auto* bundles = Orvel::AssetBundles::AssetBundleManager::Instance();
+    auto star = bundles->LoadAsset<engine::bundle::AssetType::Template>(StarItemBundle, StarItemName);
+    // The pool's stars are copies of the bundle's template: one reference
+    // keeps the bundle for them, however often the tables load.
+    _starItemBundle = bundles->Lease(StarItemBundle);
     if (star && star->tmpl && !GameObjectPool::Instance()->ContainsPrefab(star->tmpl.name()))
         GameObjectPool::Instance()->RegisterPrefab(star->tmpl);
 }
@@ -163,6 +167,9 @@ void ReviveController::DoAnimation(Level& level) {
 
     GameManager* gm = GameManager::Existing();
     if (!_starSpawnItem && gm) {
+        // The burst's copy lives only while its bundle is held, so the
+        // reference stays with the burst; a burst that went gives its back.
+        _starSpawnRef.reset();
         std::shared_ptr<AssetRef> ref = AssetRef::Parse(_starSpawnPath + "/" + _starSpawnName);
         const engine::bundle::Asset* asset = ref ? ref->Load<engine::bundle::AssetType::Template>() : nullptr;
         engine::GameObject* copy = asset && asset->tmpl ? engine::Instantiate(asset->tmpl, gm->RoomRoot() ? gm->RoomRoot()->gameObject() : nullptr) : nullptr;
@@ -171,6 +178,7 @@ void ReviveController::DoAnimation(Level& level) {
             copy->transform().SetLocalPosition({0, 0, 0});
             burst->SetEnabled(false);
             _starSpawnItem = burst;
+            _starSpawnRef = std::move(ref);
         } else {
             if (copy) engine::Destroy(copy);
             GameLog()->Error("ReviveController: no star burst at {0}/{1}", _starSpawnPath, _starSpawnName);
@@ -210,14 +218,14 @@ void ReviveController::AnimationFinish() { EventDispatcher::DispatchEvent(this, 
 
 void RevivePropItem::SetTimeInfo(float seconds, engine::Transform* target) {
     _propId = static_cast<int>(PropID::ExtraTime);
-    if (_icon) _icon->sprite = engine::text::Format("Sprites/Icon/prop{0}", _propId);
+    SetPropIcon(_icon.get(), _propId);
     if (_count) _count->text = engine::text::Format("{0}s", seconds);
     _transform = target;
 }
 
 void RevivePropItem::SetInfo(int propId, int count, engine::Transform* target) {
     _propId = propId;
-    if (_icon) _icon->sprite = engine::text::Format("Sprites/Icon/prop{0}", propId);
+    SetPropIcon(_icon.get(), propId);
     if (_count) _count->text = engine::text::Format("{0}", count);
     _transform = target;
 }

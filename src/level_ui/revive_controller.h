@@ -24,6 +24,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
+#include "src/assets/bundle_lease.h"
 #include "src/config/config_consts.h"
 #include "src/config/config_tables.h"
 #include "src/core/event_system.h"
@@ -85,6 +86,9 @@ private:
     std::string _starSpawnPath = "res/effect/prefabs/starspawn";
     std::string _starSpawnName = "StarSpawn";
     engine::Ref<StarSpawnBase> _starSpawnItem;
+    // Holds the burst's bundle for as long as the burst exists.
+    std::shared_ptr<AssetRef> _starSpawnRef;
+    Orvel::AssetBundles::BundleLease _starItemBundle;
     std::vector<Product*> _frontStarProducts;
     std::vector<Product*> _frontProducts;
 };

@@ -27,7 +27,10 @@
 
 using Orvel::Tessarine::GamePlay::GameManager;
 
-VictoryControl* VictoryControl::instance = nullptr;
+engine::Ref<VictoryControl>& VictoryControl::instance() {
+    static engine::ResetSlot<engine::Ref<VictoryControl>> slot;
+    return *slot;
+}
 
 namespace {
 
@@ -155,7 +158,7 @@ void ILevelChest::OnVictoryStarted(VictoryControl& dialog) {
 void VictoryControl::Awake() {
     Global::HideBanner();
     DispatcherMgr::Emit("GamePause", true, std::string("Victory"));
-    instance = this;
+    instance() = this;
     if (LeftRightMoveAdsCtl* bar = adsCrl.get()) {
         engine::Ref<VictoryControl> self(this);
         bar->cback = [self](float v) {
@@ -406,7 +409,7 @@ void VictoryControl::ClickBattlePassLevelUp(MButton* button) {
 void VictoryControl::OnDestroy() {
     for (engine::Sequence& seq : _starAnimationList) seq.Kill(false);
     _starAnimationList.clear();
-    if (instance == this) instance = nullptr;
+    if (instance() == this) instance() = nullptr;
     DispatcherMgr::Emit("Update_Account");
     DispatcherMgr::Off("HideVictoryAnimationMask", this, &VictoryControl::HideVictoryAnimationMask);
 }

@@ -85,7 +85,8 @@ class VictoryControl : public engine::Component {
 public:
     static constexpr const char* TemplatePath = "Prefabs/UI/Victory/VictoryDialog";
     static constexpr int ShowAdLevel = 6;
-    static VictoryControl* instance;
+    // The open dialog, or none; reset between tests.
+    static engine::Ref<VictoryControl>& instance();
 
     engine::Ref<engine::GameObject> adBtn;
     engine::Ref<engine::GameObject> hasBgNextBtn;

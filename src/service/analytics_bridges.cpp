@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "src/data/db.h"
@@ -114,7 +115,7 @@ void AppendValue(std::string& out, const AnalyticsDictionary& value) {
 }
 
 void Send(const char* sink, const char* call, std::string_view event, const AndroidJsonObject& properties) {
-    engine::AnalyticsBridge::Current().Call(sink, call, event, properties.Text());
+    engine::Service<engine::AnalyticsBridge>::Get().Call(sink, call, event, properties.Text());
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ void ThinkingAnalyticsSDK::Track(std::string_view eventName, const AndroidJsonOb
 }
 
 void ThinkingAnalyticsSDK::TimeEvent(std::string_view eventName) {
-    engine::AnalyticsBridge::Current().Call(kClass, "timeEvent", eventName, std::nullopt);
+    engine::Service<engine::AnalyticsBridge>::Get().Call(kClass, "timeEvent", eventName, std::nullopt);
 }
 
 void ThinkingAnalyticsSDK::UserSet(const AndroidJsonObject& properties) { Send(kClass, "userSet", {}, properties); }
@@ -178,7 +179,7 @@ void FirebaseSDK::SetUserProperty(std::string_view name, std::string_view proper
 }
 
 void FacebookSDK::LogAppEvent(std::string_view eventName) {
-    engine::AnalyticsBridge::Current().Call(kClass, "logAppEvent", eventName, std::nullopt);
+    engine::Service<engine::AnalyticsBridge>::Get().Call(kClass, "logAppEvent", eventName, std::nullopt);
 }
 
 void FacebookSDK::LogAppEvent(std::string_view eventName, const AndroidJsonObject& properties) {

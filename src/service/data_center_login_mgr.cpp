@@ -19,6 +19,8 @@ void DataCenterLoginMgr::Init() {
         std::weak_ptr<char> alive = _alive;
         _request = dm.HttpGet([this, alive](const DataCenter::Json* data) {
             if (alive.expired()) return;
+            // The start-up waits for it a while only: a late copy is taken
+            // all the same (a level won meanwhile is no more than the first).
             if (data && data->is_object() && !data->empty()) DataCenter::DataManager::I().LoadRemoteData(*data);
             Finish();
         });
@@ -36,7 +38,8 @@ void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const Aut
     pAuth.reset();
     if (code != 1 || !result) {
         if (platform == LoginPlatform::Abort) return;
-        engine::LogWarning("Login failed: no reply from the token service");
+        // How the request ended is the line before (the sender's or the reply's).
+        engine::LogWarning("Login failed: no token from the token service");
         LoginFail(platform);
         return;
     }

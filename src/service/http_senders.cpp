@@ -1,6 +1,10 @@
 #include "src/service/http_senders.h"
 
+#include <utility>
+
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
+#include "engine/device/device.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "engine/text/format.h"
@@ -20,8 +24,18 @@ std::vector<engine::FormField> ToForm(const HttpHeaders& fields) {
     return out;
 }
 
+// "60", "0.3": a time-out as the request was given it.
+std::string Seconds(double seconds) { return engine::text::Format("{0}", seconds); }
+
+// The time-out a request ended by, with the time it was given.
+std::string TimeOutText(const engine::HttpResponse& resp, double connectTimeout, double timeout) {
+    if (resp.state == engine::HttpEndState::ConnectTimeout)
+        return "Connection Timed Out! (no connection within " + Seconds(connectTimeout) + " s)";
+    return "Processing the request Timed Out! (no answer within " + Seconds(timeout) + " s)";
+}
+
 // The line that names how a failed exchange ended; empty for a success.
-std::string FailureText(const engine::HttpResponse& resp) {
+std::string FailureText(const engine::HttpResponse& resp, double connectTimeout, double timeout) {
     switch (resp.state) {
         case engine::HttpEndState::Success:
             return {};
@@ -34,9 +48,8 @@ std::string FailureText(const engine::HttpResponse& resp) {
         case engine::HttpEndState::Aborted:
             return "Request Aborted!";
         case engine::HttpEndState::ConnectTimeout:
-            return "Connection Timed Out!";
         case engine::HttpEndState::ProcessingTimeout:
-            return "Processing the request Timed Out!";
+            return TimeOutText(resp, connectTimeout, timeout);
     }
     return "Unknown error!";
 }
@@ -94,11 +107,12 @@ void OwnHttpMgr::Send(engine::HttpMethod method, const std::string& url, const H
     req.connectTimeout = connectTimeout;
     uint64_t id = engine::detail::NextHttpRequestId();
     allRequests.insert({id, HttpInfo{key, std::move(cback)}});
-    engine::Http().Send(std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
+    engine::Service<engine::HttpClient>::Get().Send(
+        std::move(req), [id](const engine::HttpResponse& resp) { I()._onFinished(id, resp); });
 }
 
 void OwnHttpMgr::_onFinished(uint64_t id, const engine::HttpResponse& resp) {
-    std::string failure = FailureText(resp);
+    std::string failure = FailureText(resp, connectTimeout, timeout);
     if (!failure.empty()) engine::LogInfo("HTTP Request: " + failure);
     auto it = allRequests.find(id);
     if (it == allRequests.end()) return;
@@ -127,7 +141,9 @@ engine::HttpHandle HttpMgr::Post(const std::string& url, const HttpHeaders& head
     if (!parameters.empty()) req.SetForm(ToForm(parameters));
     req.keepAlive = false;
     req.disableCache = true;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    connectTimeout = req.connectTimeout;
+    timeout = req.timeout;
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
@@ -137,12 +153,14 @@ engine::HttpHandle HttpMgr::Git(const std::string& url, HttpReply cb) {
     req.url = url;
     req.keepAlive = false;
     req.disableCache = true;
-    return engine::Http().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
+    connectTimeout = req.connectTimeout;
+    timeout = req.timeout;
+    return engine::Service<engine::HttpClient>::Get().Send(std::move(req), engine::Bind(this, &HttpMgr::OnFinished));
 }
 
 void HttpMgr::OnFinished(const engine::HttpResponse& resp) {
-    std::string failure = FailureText(resp);
-    if (!failure.empty()) engine::LogInfo("Authentication HTTP Request: " + failure);
+    std::string failure = FailureText(resp, connectTimeout, timeout);
+    if (!failure.empty()) engine::LogWarning("Authentication HTTP Request: " + failure);
     HttpReply cb = cback;  // the slot is not cleared
     if (cb) cb(failure.empty() ? &resp : nullptr);
 }
@@ -154,7 +172,18 @@ void HttpMgr::OnFinished(const engine::HttpResponse& resp) {
 namespace DataCenter::HTTP {
 
 namespace {
-void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResponse& resp) {
+
+// A network error while the device has no network (a run without a
+// service, a phone offline) is what was expected: the first of a row is
+// noted, the rest are quiet until a request gets through again. With a
+// network, every one is an error.
+bool& OfflineNoted() {
+    static engine::ResetSlot<bool> noted;
+    return *noted;
+}
+
+void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResponse& resp, double connectTimeout,
+                        double timeout) {
     const engine::HttpResponse* delivered = nullptr;
     switch (resp.state) {
         case engine::HttpEndState::Success:
@@ -172,6 +201,12 @@ void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResp
             }
             break;
         case engine::HttpEndState::NetworkError:
+            if (engine::Device::Current().Reachability() == engine::NetworkReachability::NotReachable) {
+                if (!std::exchange(OfflineNoted(), true))
+                    engine::LogInfo("Request not sent: the device has no network (" + resp.error +
+                                    "); later requests fail the same way until it has");
+                break;
+            }
             engine::LogError("Request Finished with Error! " +
                              (resp.error.empty() ? std::string("No Exception") : resp.error + "\n"));
             break;
@@ -179,12 +214,11 @@ void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResp
             engine::LogWarning("Request Aborted!");
             break;
         case engine::HttpEndState::ConnectTimeout:
-            engine::LogError("Connection Timed Out!");
-            break;
         case engine::HttpEndState::ProcessingTimeout:
-            engine::LogError("Processing the request Timed Out!");
+            engine::LogError(TimeOutText(resp, connectTimeout, timeout));
             break;
     }
+    if (resp.state != engine::HttpEndState::NetworkError) OfflineNoted() = false;
     if (callback) callback(delivered);
 }
 }  // namespace
@@ -192,11 +226,14 @@ void OnDocumentFinished(const DocumentCallback& callback, const engine::HttpResp
 engine::HttpHandle HTTPRequest::Send() {
     DocumentCallback cb = callback;
     if (quiet) {
-        return engine::Http().Send(request, [cb](const engine::HttpResponse& resp) {
+        return engine::Service<engine::HttpClient>::Get().Send(request, [cb](const engine::HttpResponse& resp) {
             if (cb) cb(IsSuccessful(resp) ? &resp : nullptr);
         });
     }
-    return engine::Http().Send(request, [cb](const engine::HttpResponse& resp) { OnDocumentFinished(cb, resp); });
+    const double connectTimeout = request.connectTimeout, timeout = request.timeout;
+    return engine::Service<engine::HttpClient>::Get().Send(request, [cb, connectTimeout, timeout](const engine::HttpResponse& resp) {
+        OnDocumentFinished(cb, resp, connectTimeout, timeout);
+    });
 }
 
 HTTPRequest HttpManager::Request(const std::string& url, engine::HttpMethod methodType, bool isKeepAlive,

@@ -1,4 +1,4 @@
-// The game's HTTP senders over engine::Http():
+// The game's HTTP senders over the installed engine::HttpClient:
 //   OwnHttpMgr::I()           shared sender with a keyed in-flight table
 //   Authentication::HttpMgr   token sender (one callback slot, on the login object)
 //   DataCenter::HTTP::HttpManager  document requests the caller completes and sends
@@ -79,6 +79,9 @@ public:
 private:
     void OnFinished(const engine::HttpResponse& resp);
     HttpReply cback;
+    // The last request's, for the failure line.
+    double connectTimeout = 0;
+    double timeout = 0;
 };
 
 }  // namespace Authentication

@@ -86,7 +86,7 @@ void LogEventLogin::Init() {
 
     const std::string loginTime = engine::text::Format("{0:yyyy-MM-dd HH:mm:ss}", local.time);
     ads->LoginTime(loginTime);
-    engine::PrefStore::Shared().Save();
+    engine::Service<engine::PrefStore>::Get().Save();
 
     const ILaunchFacts& launch = engine::Service<ILaunchFacts>::Get();
     const bool push = launch.OpenedByNotification();

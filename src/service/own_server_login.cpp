@@ -191,6 +191,10 @@ void OwnServerLogin::_onLoginRequestFinished(const engine::HttpResponse* resp) {
     if (aborted) return;
     ServerInfo reply;
     if (!resp || !ReadServerInfo(resp->body, reply)) {
+        // A failed exchange was logged by the sender; a reply that came is told here.
+        if (resp)
+            engine::LogWarning(engine::text::Format("Login: the token service's reply cannot be read (HTTP {0}, {1} bytes)",
+                                                    resp->status, resp->body.size()));
         if (openMask) openMask(false);
         _login = false;
         if (onLoginCallback) onLoginCallback(cType, 0, nullptr);

@@ -36,7 +36,7 @@ void VeskUtils::Initialize() {
     Receiver(kObjectName)->AddMessageHandler("OnATTTrack", [](const std::string& status) {
         if (Delegate().OnATTTrackDelegate) Delegate().OnATTTrackDelegate(status);
     });
-    engine::PlatformBridge::Current().Call("VeskUtils", "initialize", {});
+    engine::Service<engine::PlatformBridge>::Get().Call("VeskUtils", "initialize", {});
 }
 
 namespace NativePlatform {
@@ -44,31 +44,34 @@ namespace NativePlatform {
 void Helper::Init() {
     if (engine::FindObject(kObjectName)) return;
     Receiver(kObjectName);
-    engine::PlatformBridge::Current().Call("PlatformHelper", "init", {});
+    engine::Service<engine::PlatformBridge>::Get().Call("PlatformHelper", "init", {});
 }
 
 std::string Helper::GetCountryCode() {
-    return engine::PlatformBridge::Current().CallText("PlatformHelper", "getCountryCode", {});
+    return engine::Service<engine::PlatformBridge>::Get().CallText("PlatformHelper", "getCountryCode", {});
 }
 
 }  // namespace NativePlatform
 
-void ThinkingAnalyticsSDK::Initialize() { engine::PlatformBridge::Current().Call("ThinkingAnalyticsSDK", "initialize", {}); }
+void ThinkingAnalyticsSDK::Initialize() {
+    engine::Service<engine::PlatformBridge>::Get().Call("ThinkingAnalyticsSDK", "initialize", {});
+}
 
-void FirebaseSDK::Initialize() { engine::PlatformBridge::Current().Call("FirebaseSDK", "initialize", {}); }
+void FirebaseSDK::Initialize() { engine::Service<engine::PlatformBridge>::Get().Call("FirebaseSDK", "initialize", {}); }
 
-void FacebookSDK::Initialize() { engine::PlatformBridge::Current().Call("FacebookSDK", "initialize", {}); }
+void FacebookSDK::Initialize() { engine::Service<engine::PlatformBridge>::Get().Call("FacebookSDK", "initialize", {}); }
 
 void AppsflyerSDK::Initialize(std::shared_ptr<AppsflyerConversionDelegate> conversionDelegate) {
     ConversionDelegate() = std::move(conversionDelegate);
     Receiver(kObjectName)->AddMessageHandler("onConversionDataSuccess", [](const std::string& json) {
         if (auto d = ConversionDelegate(); d && d->OnConversionDataSuccess) d->OnConversionDataSuccess(json);
     });
-    engine::PlatformBridge::Current().Call("AppsflyerSDK", "setCustomerUserId", {engine::Device::Current().UniqueId()});
-    engine::PlatformBridge::Current().Call("AppsflyerSDK", "initialize", {});
+    engine::Service<engine::PlatformBridge>::Get().Call("AppsflyerSDK", "setCustomerUserId",
+                                                        {engine::Device::Current().UniqueId()});
+    engine::Service<engine::PlatformBridge>::Get().Call("AppsflyerSDK", "initialize", {});
 }
 
 void AdvertisingProxy::Initialize(const std::string& network) {
     Receiver(kObjectName);
-    engine::PlatformBridge::Current().Call("AdvertisingProxy", "initialize", {network});
+    engine::Service<engine::PlatformBridge>::Get().Call("AdvertisingProxy", "initialize", {network});
 }

@@ -72,6 +72,7 @@ void DialogBase::_Open(std::function<void()> callback) {
 }
 
 void DialogBase::_Close(std::function<void()> callback) {
+    _closing = true;
     HideMask();
     Ref<DialogBase> self(this);
     auto closeAction = [self, callback = std::move(callback)] {

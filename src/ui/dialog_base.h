@@ -50,6 +50,8 @@ public:
     // The last close wins: a second _Close during the motion replaces the
     // first one's action.
     void _Close(std::function<void()> callback);
+    // A close has begun: a dialog on its way out acts on no more taps.
+    bool Closing() const { return _closing; }
 
 protected:
     // The creation hook.
@@ -57,6 +59,9 @@ protected:
     // The destruction hook: no motion callback of a destroyed dialog runs.
     void OnDestroy() override;
     void KillDialogTweens();
+
+private:
+    bool _closing = false;
 };
 
 class DialogShow : public DialogBase {

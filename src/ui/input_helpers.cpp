@@ -9,6 +9,7 @@
 #include <unicode/utf16.h>
 
 #include "engine/core/delegate.h"
+#include "engine/core/service.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/log/log.h"
@@ -275,6 +276,6 @@ void MouseTouchListening::OnUp(engine::BaseEventData& e) {
 }
 
 void MouseTouchListening::Update() {
-    const float wheel = engine::EventSystem::current().scrollWheelAxis();
+    const float wheel = engine::Service<engine::EventSystem>::Get().scrollWheelAxis();
     if (wheel != 0.0f) FunTouchOptScale.Invoke(glm::vec3(0.0f), wheel * -500.0f);
 }

@@ -37,6 +37,9 @@ void UIGridView::Awake() {
     _pivot = _flipY ? glm::vec2(0, 0) : glm::vec2(0, 1);
     _signY = _flipY ? 1.0f : -1.0f;
     onValueChanged.Add(engine::Bind(this, &UIGridView::OnScrollChanged));
+    // The content stops at its edges, so only a drag past the end reports a
+    // position below 0.
+    onOverPull.Add(engine::Bind(this, &UIGridView::CheckToBottom));
     if (engine::RectTransform* c = content.get()) {
         c->SetAnchorMin(_pivot);
         c->SetAnchorMax(_pivot);

@@ -39,6 +39,9 @@ void Decode(std::string_view text, std::u32string& out, std::vector<size_t>* off
 // kTableFrom children also has a table of its ASCII ones.
 constexpr uint32_t kScanLimit = 8;
 constexpr size_t kTableFrom = 6;
+// Up to this many different matched words, masking searches the text once
+// for each; more, and it finds every place of every word in one scan.
+constexpr size_t kFewWords = 8;
 
 bool OnlySpaces(std::string_view word) { return word.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -178,6 +181,28 @@ bool DFAMatcher::MatchWord(std::u32string_view text, std::vector<Result>* receiv
     return found;
 }
 
+void DFAMatcher::FindAll(std::u32string_view text, std::vector<Occurrence>& out) {
+    out.clear();
+    if (dirty_) Compile();
+    const char32_t* t = text.data();
+    const int n = static_cast<int>(text.size());
+    for (int p = 0; p < n; ++p) {
+        for (uint32_t node = Next(0, t[p]), at = static_cast<uint32_t>(p); node;) {
+            if (nodes_[node].isEnd) out.push_back({p, static_cast<int>(at), node});
+            if (static_cast<int>(++at) >= n) break;
+            node = Next(node, t[at]);
+        }
+    }
+}
+
+uint32_t DFAMatcher::WordOf(std::u32string_view word) {
+    if (dirty_) Compile();
+    uint32_t node = 0;
+    for (char32_t c : word)
+        if (!(node = Next(node, c))) return 0;
+    return nodes_[node].isEnd ? node : 0;
+}
+
 bool DFAMatcher::MatchWord(std::string_view text, std::vector<Result>* receiver) {
     Decode(text, buffer_, nullptr);
     return MatchWord(std::u32string_view(buffer_), receiver);
@@ -188,25 +213,64 @@ bool DFAMatcher::MatchWord(std::string_view text, std::vector<Result>* receiver)
 std::string TextFilter::AlterWord(std::string_view text, char32_t c) {
     Decode(text, chars_, &offsets_);
     if (!_matcher.MatchWord(std::u32string_view(chars_), &_resultReceiver)) return std::string(text);
-    // Masks on a copy of the characters; each match masks every occurrence
-    // of its word still whole there.
-    result_.assign(chars_);
-    masked_.assign(result_.size(), 0);
-    const std::u32string_view all(result_);
+    // Each matched word masks every place of it still whole in the text,
+    // word by word in the order first matched, left to right and without
+    // overlapping itself. A word matched again changes nothing more.
+    const size_t n = chars_.size();
+    masked_.assign(n, 0);
+    rank_.clear();
+    bool maskInWord = false;
+    firsts_.clear();
     for (const DFAMatcher::Result& r : _resultReceiver) {
         const std::u32string_view part(chars_.data() + r.StartIndex, static_cast<size_t>(r.EndIndex - r.StartIndex + 1));
-        for (size_t at = all.find(part); at != std::u32string_view::npos; at = all.find(part, at + part.size())) {
-            for (size_t k = at; k < at + part.size(); ++k) {
-                result_[k] = c;
-                masked_[k] = 1;
-            }
+        if (!rank_.emplace(_matcher.WordOf(part), static_cast<uint32_t>(rank_.size())).second) continue;
+        firsts_.push_back(r);
+        if (part.find(c) != std::u32string_view::npos) maskInWord = true;
+    }
+    if (maskInWord || firsts_.size() <= kFewWords) {
+        // Few words: one search of the text for each. Where the mask
+        // character is in a word, masking can make new places of it, so
+        // there every match searches again.
+        result_.assign(chars_);
+        const std::u32string_view all(result_);
+        for (const DFAMatcher::Result& r : maskInWord ? _resultReceiver : firsts_) {
+            const std::u32string_view part(chars_.data() + r.StartIndex,
+                                           static_cast<size_t>(r.EndIndex - r.StartIndex + 1));
+            for (size_t at = all.find(part); at != std::u32string_view::npos; at = all.find(part, at + part.size()))
+                for (size_t k = at; k < at + part.size(); ++k) {
+                    result_[k] = c;
+                    masked_[k] = 1;
+                }
+        }
+    } else {
+        // A masked character is in none of the words, so a place is still
+        // whole exactly when none of its characters is masked.
+        _matcher.FindAll(std::u32string_view(chars_), places_);
+        std::vector<uint32_t> first(rank_.size() + 1, 0);
+        for (const DFAMatcher::Occurrence& o : places_) {
+            auto it = rank_.find(o.Word);
+            if (it != rank_.end()) ++first[it->second + 1];
+        }
+        for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+        byRank_.resize(first.back());
+        for (uint32_t i = 0; i < places_.size(); ++i) {
+            auto it = rank_.find(places_[i].Word);
+            if (it != rank_.end()) byRank_[first[it->second]++] = i;  // by start within a word
+        }
+        // A place overlapping one masked before it, of its own word or an
+        // earlier one, is no longer whole.
+        for (uint32_t i : byRank_) {
+            const DFAMatcher::Occurrence& o = places_[i];
+            bool whole = true;
+            for (int k = o.StartIndex; k <= o.EndIndex && whole; ++k) whole = !masked_[static_cast<size_t>(k)];
+            if (!whole) continue;
+            std::fill(masked_.begin() + o.StartIndex, masked_.begin() + o.EndIndex + 1, uint8_t(1));
         }
     }
     std::string mask;
     engine::utf8::Append(mask, c);
     std::string out;
     out.reserve(text.size() + 16);
-    const size_t n = result_.size();
     for (size_t i = 0; i < n;) {
         size_t j = i;
         if (masked_[i]) {

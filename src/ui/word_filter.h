@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -50,6 +51,19 @@ public:
     // order, none overlapping (the search goes on behind each one).
     bool MatchWord(std::string_view text, std::vector<Result>* receiver = nullptr);
     bool MatchWord(std::u32string_view text, std::vector<Result>* receiver = nullptr);
+
+    // One place of a blocked word in a text; Word is the same number for
+    // equal words.
+    struct Occurrence {
+        int StartIndex = 0;  // both inclusive, in characters
+        int EndIndex = 0;
+        uint32_t Word = 0;
+    };
+    // Every place of every blocked word in text, overlapping ones included,
+    // by start and then by length.
+    void FindAll(std::u32string_view text, std::vector<Occurrence>& out);
+    // The number FindAll gives word, or 0 when it is not a blocked word.
+    uint32_t WordOf(std::u32string_view word);
 
     size_t WordCount() const { return words_; }
 
@@ -111,6 +125,10 @@ private:
     std::vector<size_t> offsets_;
     std::u32string result_;
     std::vector<uint8_t> masked_;
+    std::unordered_map<uint32_t, uint32_t> rank_;  // word -> order first matched
+    std::vector<DFAMatcher::Result> firsts_;        // each word's first match
+    std::vector<DFAMatcher::Occurrence> places_;
+    std::vector<uint32_t> byRank_;
 };
 
 class TextFilterCenter {

@@ -132,20 +132,32 @@ TEST_F(GuestLogin, NoUsableReplyReportsFailureOnceAndLeavesTheGameOffline) {
     garbage.Handle("POST", "/connect/token", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html>gateway</html>", "text/html");
     });
+    shelftest::LoopbackServer failing;
+    failing.Handle("POST", "/connect/token", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("busy", "text/plain");
+    });
     struct Case {
         const char* name;
         std::string base;
         std::string secret;
+        std::string logged;  // how it ended, as the log says it
     };
     const std::vector<Case> cases = {
-        {"wrong client secret", service->BaseUrl(), "ffffffffffffffffffffffffffffffffffff"},
-        {"nothing listening", "http://127.0.0.1:" + std::to_string(shelftest::ClosedPort()), kSecret},
-        {"not a token reply", garbage.BaseUrl(), kSecret},
+        {"wrong client secret", service->BaseUrl(), "ffffffffffffffffffffffffffffffffffff",
+         "Authentication HTTP Request: Server sent Error:4"},
+        {"nothing listening", "http://127.0.0.1:" + std::to_string(shelftest::ClosedPort()), kSecret,
+         "Authentication HTTP Request: Error:"},
+        {"not a token reply", garbage.BaseUrl(), kSecret,
+         "Login: the token service's reply cannot be read (HTTP 200, 20 bytes)"},
+        {"a failing service", failing.BaseUrl(), kSecret,
+         "Authentication HTTP Request: Server sent Error:500-Internal Server Error-busy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DB::Init();
         states.clear();
+        world.ClearLogs();
         UseService(c.base, c.secret);
         Outcome out;
         OwnServerLogin::Instance()->Login(PlatformType::Guest, Record(out));
@@ -160,6 +172,8 @@ TEST_F(GuestLogin, NoUsableReplyReportsFailureOnceAndLeavesTheGameOffline) {
         world.Step(4);
         EXPECT_EQ(out.calls, 1);
         EXPECT_EQ(OwnServerLogin::Instance()->cType, PlatformType::None);
+        EXPECT_TRUE(world.Logged(c.logged));
+        EXPECT_FALSE(world.Logged("no reply"));
     }
 }
 

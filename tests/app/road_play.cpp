@@ -9,11 +9,13 @@
 #include "engine/core/scene.h"
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_frame.h"
 #include "src/app/service_address.h"
+#include "src/app/save_guard.h"
 #include "src/app/services.h"
 #include "src/data/db.h"
 #include "engine/core/game_object.h"
@@ -39,9 +41,11 @@ void Setup(const std::string& dataDir, const std::string& packageDir, const std:
     engine::settings::SetDocument(nlohmann::json::parse(text.str(), nullptr, false));
     App::InstallServices();
     App::UseService("");
+    App::GuardSaving();
     // The same levels on every run.
-    engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(12345));
-    engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(12346));
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<engine::XorShiftSource>(12345));
+    engine::Service<engine::RandomSource, engine::ShuffleRandom>::Install(
+        std::make_shared<engine::XorShiftSource>(12346));
 }
 
 std::string Progress::Text() const {
@@ -157,7 +161,7 @@ bool Road::Tap(bool careful) {
     // the level's touch area and the shelf ray cast.
     glm::vec2 at;
     if (!gp::AutoplayBot::ScreenPointOf(*best, at)) return false;
-    auto& input = engine::EventSystem::current();
+    auto& input = engine::Service<engine::EventSystem>::Get();
     input.QueuePointerDown(0, at);
     input.QueuePointerUp(0, at);
     Frames(1);
@@ -177,7 +181,7 @@ bool Road::Click(engine::GameObject* part) {
     auto* rt = dynamic_cast<engine::RectTransform*>(&part->transform());
     if (!rt) return false;
     const glm::vec2 at = rt->GetScreenRect().center();
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     es.QueuePointerDown(0, at);
     es.QueuePointerUp(0, at);
     Frames(1);

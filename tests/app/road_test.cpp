@@ -4,7 +4,9 @@
 // home; a second launch on the same data folder stays home with the level,
 // stars and bag as they were. Then the same road in child processes killed
 // at five points of it: a relaunch always finds what the player had been
-// shown as saved.
+// shown as saved; and, on one data folder, twenty kills at random moments
+// of the road played again and again: the progress never goes back from
+// what the player was shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +17,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,6 +210,104 @@ TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
         ASSERT_TRUE(found) << ReadAll(reportLog);
         EXPECT_EQ(*found, *shown) << "shown " << shown->Text() << ", found " << found->Text();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every "at <point> <progress>" line of a run, in order; the last point's
+// name in *lastPoint.
+std::vector<roadplay::Progress> Shown(const std::string& file, std::string* lastPoint = nullptr) {
+    std::vector<roadplay::Progress> out;
+    std::istringstream in(ReadAll(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("at ", 0) != 0) continue;
+        const auto blank = line.find(' ', 3);
+        roadplay::Progress p;
+        if (blank == std::string::npos || !roadplay::Progress::Read(line.substr(blank + 1), p)) continue;
+        out.push_back(p);
+        if (lastPoint) *lastPoint = line.substr(3, blank - 3);
+    }
+    return out;
+}
+
+bool NotBehind(const roadplay::Progress& found, const roadplay::Progress& shown) {
+    return found.maxPassedLevel >= shown.maxPassedLevel && found.sumStar >= shown.sumStar;
+}
+
+TEST(MainRoad, KilledAtTwentyRandomMomentsOnOneFolderNeverGoesBack) {
+    constexpr int kKills = 20;
+    shelftest::TempFolder folder{"road-kills"};
+    const std::string data = (fs::path(folder.path()) / "game").string();
+    const std::string log = (fs::path(folder.path()) / "run.txt").string();
+
+    // Waits until the run has printed text, at most four minutes.
+    auto until = [](const std::string& file, const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!Contains(file, text) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Contains(file, text);
+    };
+
+    // One whole road first: how long the road from home takes, and a player
+    // who has played.
+    Child first = Spawn(data, "play", "", log);
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(until(log, "at home ")) << ReadAll(log);
+    const auto home = std::chrono::steady_clock::now();
+    const auto status = WaitFor(first.pid, 240);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(log);
+    const int roadMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - home).count());
+    std::optional<roadplay::Progress> lastShown = Line(log, "done ");
+    ASSERT_TRUE(lastShown) << ReadAll(log);
+
+    // Each run is killed at a random moment of the road after it reached
+    // home; the next launch's home must not be behind what was shown.
+    std::mt19937 random(33);
+    std::uniform_int_distribution<int> delayMs(0, std::max(1, roadMs));
+    int compared = 0, held = 0;
+    std::map<std::string, int> killedAfter;  // the last point each killed run showed
+    for (int kill = 0; kill < kKills; ++kill) {
+        const int delay = delayMs(random);
+        SCOPED_TRACE("kill " + std::to_string(kill) + " at " + std::to_string(delay) + " ms after home");
+        Child run = Spawn(data, "play", "", log);
+        ASSERT_GT(run.pid, 0);
+        const bool atHome = until(log, "at home ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(run.pid, SIGKILL);
+        ::waitpid(run.pid, nullptr, 0);
+        ASSERT_TRUE(atHome) << ReadAll(log);
+        std::string point;
+        const auto shown = Shown(log, &point);
+        ASSERT_FALSE(shown.empty());
+        ++killedAfter[point];
+        ++compared;
+        if (NotBehind(shown.front(), *lastShown)) {
+            ++held;
+        } else {
+            ADD_FAILURE() << "shown " << lastShown->Text() << ", found " << shown.front().Text();
+        }
+        lastShown = shown.back();
+    }
+    const std::string reportLog = (fs::path(folder.path()) / "report.txt").string();
+    const auto found = RunPart(data, "report", reportLog);
+    ASSERT_TRUE(found) << ReadAll(reportLog);
+    ++compared;
+    if (NotBehind(*found, *lastShown)) {
+        ++held;
+    } else {
+        ADD_FAILURE() << "last shown " << lastShown->Text() << ", found " << found->Text();
+    }
+    EXPECT_EQ(held, compared);
+    RecordProperty("compared", compared);
+    RecordProperty("held", held);
+    std::string spread;
+    for (const auto& [point, n] : killedAfter) spread += " " + point + ":" + std::to_string(n);
+    std::printf("kills: %d relaunches compared, %d held, road %d ms, killed after%s\n", compared, held, roadMs,
+                spread.c_str());
 }
 
 }  // namespace

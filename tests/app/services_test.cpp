@@ -5,19 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/bridge/analytics_bridge.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/core/routine.h"
+#include "engine/core/service.h"
 #include "src/config/config_source.h"
 #include "src/config/user_label.h"
 #include "src/config/user_label_getters.h"
 #include "src/data/db.h"
+#include "src/data/player_dates.h"
+#include "src/gameplay/dynamic_difficulty_manager.h"
 #include "src/gameplay/neighbours.h"
+#include "src/service/data_center_login_mgr.h"
 #include "src/service/log_event.h"
+#include "src/service/log_event_neighbours.h"
+#include "tests/app/road_play.h"
+#include "tests/support/config_fixture.h"
+#include "src/ui/audio_mgr.h"
 #include "src/ui/language.h"
 #include "src/ui/layer_manager.h"
 #include "tests/support/world.h"
@@ -112,6 +124,137 @@ TEST(Services, LanguageFilesAreReadThroughTheConfigurationReader) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->value, "OK");
     EXPECT_FALSE(w.Logged("is not installed"));
+}
+
+TEST(AppServices, LoginAndLogoutSetTheLoginUserProperty) {
+    shelftest::World w;
+    ASSERT_TRUE(DB::Init());
+    App::InstallServices();
+    DB::Account->LoginPlatform("Guest");
+    DataCenter::DataManager& dm = DataCenter::DataManager::I();
+
+    dm.Logined("tok", "u1");
+    EXPECT_EQ(LastProps(w.analytics(), "userSet"), (engine::json::OrderedJson{{"loginuser", "Guest"}}));
+    dm.Logout();
+    EXPECT_EQ(LastProps(w.analytics(), "userSet"), (engine::json::OrderedJson{{"loginuser", "null"}}));
+    EXPECT_FALSE(w.Logged("IDataAnalytics is not installed"));
+}
+
+TEST(AppServices, DailyRenewalAndDifficultyFactsReachTheirManagers) {
+    shelftest::World w({.utcMs = shelftest::World::UtcMs(2026, 3, 10, 4, 0, 0)});
+    ASSERT_TRUE(shelftest::LoadConfigTexts(w, {{"config/const/AdsConst", "#key,value,note\nHintAdNum,3,\nBackAdNum,2,\n"}}));
+    ASSERT_TRUE(DB::Init());
+    App::InstallServices();
+
+    // The level start's renewal: a new day refills the allowances.
+    engine::Service<IPlayerDates>::Get().CheckLoginDate();
+    EXPECT_EQ(DB::User->SurHintAdNum(), 3);
+    EXPECT_EQ(DB::User->SurBackAdNum(), 2);
+    EXPECT_EQ(DB::User->LoginTimestamp(), shelftest::World::UtcMs(2026, 3, 10, 4, 0, 0) / 1000);
+
+    // The analytics read the manager's current row.
+    auto row = std::make_shared<DifficultyLevel>();
+    row->Id = 41;
+    row->LevelIndex = 6;
+    DynamicDifficultyManager::Instance().SetDifficultyLevel(row);
+    w.analytics().ClearCalls();
+    LogEvent::I().Track("Probe").DifficultyLevelAndId().Send(false);
+    const engine::json::OrderedJson props = w.analytics().calls().at(0).Properties();
+    EXPECT_EQ(props["DifficultyLevel"], 6);
+    EXPECT_EQ(props["DifficultyId"], 41);
+}
+
+TEST(AppServices, AccountCopiesTheSignInAndAudioFollowsTheSettingsRecord) {
+    shelftest::World w;
+    ASSERT_TRUE(DB::Init());
+    App::InstallServices();
+
+    Authentication::User who;
+    who.Email = "mia@example.com";
+    who.UserId = "u7";
+    DataCenterLoginMgr::I().pAuth = Authentication::Data{who, "tok7"};
+    DB::Account->RefreshAccount();
+    EXPECT_EQ(DB::Account->Token(), "tok7");
+    EXPECT_EQ(DB::Account->Email(), "mia@example.com");
+    EXPECT_EQ(DB::Account->Userid(), "u7");
+
+    EXPECT_TRUE(AudioSettingsSource::Current().SoundOn());
+    DB::Settings->BSound(false);
+    DB::Settings->BMusic(false);
+    EXPECT_FALSE(AudioSettingsSource::Current().SoundOn());
+    EXPECT_FALSE(AudioSettingsSource::Current().MusicOn());
+}
+
+class StepHost : public engine::Component {};
+
+engine::Routine AwaitLabelStep() {
+    engine::Routine step = engine::Service<Orvel::Tessarine::GamePlay::IApplicationLoaderSteps>::Get().InitUserlabel();
+    co_await std::move(step);
+}
+
+// A configuration reload at a level start runs the loader's label step again.
+TEST(AppServices, LevelStartReloadRunsTheLoadersLabelStep) {
+    shelftest::World w;
+    ASSERT_TRUE(DB::Init());
+    App::InstallServices();
+    engine::GameObject* host = engine::GameObject::Create("StepHost");
+    host->AddComponent<StepHost>()->StartRoutine(AwaitLabelStep());
+    w.Step(3);
+    engine::json::OrderedJson labels = LastProps(w.analytics(), "userSet");
+    ASSERT_TRUE(labels.is_object());
+    EXPECT_TRUE(labels.contains("group"));
+}
+
+// After a full start-up with the game's own wiring (as the host program
+// runs it, on the shipped package) into the new player's first level, the
+// only game slots still on a stand-in default are those of modules the game
+// has not built yet.
+TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
+    shelftest::World world;
+    roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR,
+                    (std::filesystem::path(SHELF_SOURCE_DIR) / "content/settings.json").string());
+    roadplay::Road road;
+    road.Launch();
+    ASSERT_TRUE(road.UntilHome());
+    ASSERT_TRUE(road.UntilLevelPlaying());
+    EXPECT_GT(DB::User->LoginTimestamp(), 0) << "the level start renews the daily allowances";
+
+    // Each with the module that will install it.
+    const std::map<std::string, std::string> unbuilt = {
+        {"Authentication::ISdkLogin", "platform sign-in SDKs (Google, Facebook, Apple)"},
+        {"IAdGates", "ad manager"},
+        {"IAdManager", "ad manager"},
+        {"IAdRewardBoxManager", "ad reward boxes"},
+        {"IAdService", "ad manager"},
+        {"IBattlePassController", "battle pass"},
+        {"IEnergyManager", "energy"},
+        {"IGiftManager", "gift offers"},
+        {"IGiftPop", "gift offers"},
+        {"IGoldBlockFacts", "gold-block activity"},
+        {"IHomeBackgroundFacts", "home background controller"},
+        {"IIAPManager", "store and purchases"},
+        {"ILaunchFacts", "local notifications"},
+        {"ILevelChest", "level chest"},
+        {"IModelChestControl", "model chest"},
+        {"INoticeRequest", "server notices"},
+        {"IPigBankManager", "pig bank"},
+        {"IProductUnlockProgressDialog", "product-unlock progress dialog"},
+        {"IPurchaseService", "store and purchases"},
+        {"IStoresDialogs", "store and purchases"},
+        {"IStoresMgr", "store and purchases"},
+        {"Orvel::Tessarine::GamePlay::IBackgroundController", "home background controller"},
+        {"Orvel::Tessarine::GamePlay::IBattlePassManager", "battle pass"},
+        {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
+        {"Orvel::Tessarine::GamePlay::IRankManager", "star rankings"},
+        {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
+        {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
+    };
+    std::vector<std::string> defaults;
+    for (const engine::ServiceSlotState& slot : engine::ServiceSlots())
+        if (!slot.installed && !slot.quietDefault && slot.name.rfind("engine::", 0) != 0) defaults.push_back(slot.name);
+    std::vector<std::string> expected;
+    for (const auto& [name, reason] : unbuilt) expected.push_back(name);
+    EXPECT_EQ(defaults, expected);
 }
 
 }  // namespace

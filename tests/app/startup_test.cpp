@@ -11,10 +11,12 @@
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/net/fake_http.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/text.h"
 #include "src/app/application_loader.h"
 #include "src/app/init_manager.h"
 #include "src/app/loading_manager.h"
@@ -28,6 +30,7 @@
 #include "src/gameplay/level_start.h"
 #include "src/home/scene_main.h"
 #include "src/service/data_center_login_mgr.h"
+#include "src/ui/common_boxes.h"
 #include "src/ui/layer_manager.h"
 #include "tests/support/files.h"
 #include "tests/support/world.h"
@@ -80,6 +83,7 @@ struct Content {
     bool words = true;
     bool common = true;
     bool versionFile = true;
+    bool damagedConst = false;  // config/const overwritten after packing
 };
 
 class Startup {
@@ -94,7 +98,7 @@ public:
         http = &engine::FakeHttp::Install();
         auto bridge = std::make_unique<engine::FakePlatformBridge>();
         platform = bridge.get();
-        engine::PlatformBridge::SetCurrent(std::move(bridge));
+        engine::Service<engine::PlatformBridge>::Install(std::move(bridge));
         store = std::make_shared<FailingStore>();
         engine::Service<IStoresMgr>::Install(store);
         login = std::make_shared<HeldLogin>();
@@ -166,6 +170,9 @@ private:
         o.resources = dir / "resources";
         ASSERT_TRUE(engine::bundle::Pack(o).ok);
         if (!c.versionFile) fs::remove(dir / "package/publish/vc.json");
+        if (c.damagedConst)
+            fs::copy_file(dir / "package/bundles/ui.bytes", dir / "package/bundles/config/const.bytes",
+                          fs::copy_options::overwrite_existing);
         engine::Application::SetPackagePath((dir / "package").string());
     }
 };
@@ -190,6 +197,7 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
     const int loginEnd = s.FrameOf("50.00%");
     ASSERT_GT(loginStart, 0);
     EXPECT_EQ(loginEnd - loginStart, 7);
+    EXPECT_TRUE(s.world.Logged("Start-up: no login within 2.0 s; going on offline"));
     // The failing store costs the full 2.0 s too.
     EXPECT_EQ(s.store->calls, 1);
     const int storeStart = s.FrameOf(SceneLoading::ProgressText((9 + 0.125f) / 12));
@@ -225,7 +233,7 @@ TEST(Startup, ProgressNeverGoesBackWithFramesThatOvershootTheWaits) {
 
 TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
     Startup s;
-    engine::PrefStore::Shared().SetInt("User.maxPassedLevel", 4);
+    engine::Service<engine::PrefStore>::Get().SetInt("User.maxPassedLevel", 4);
     s.Launch();
     ASSERT_TRUE(s.RunToHome());
     EXPECT_EQ(s.levels->calls, 0);
@@ -252,6 +260,39 @@ TEST(Startup, LateLoginIsMergedAfterTheStepEnded) {
     EXPECT_TRUE(DataCenter::DataManager::I().bLogined);
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
     EXPECT_EQ(DB::Account->Token(), "tok");
+}
+
+TEST(Startup, AReturningPlayersDocumentIsWaitedForAsLongAsTheLoginAndTakenWhenItComes) {
+    // Signed in on an earlier run, no level passed: the start-up downloads
+    // the document, which answers 200 frames (50 s) on.
+    Startup s;
+    engine::Service<engine::PrefStore>::Get().SetString("Account.token", "stored-token");
+    engine::Service<engine::PrefStore>::Get().SetString("Account.userid", "u1");
+    s.http->On(engine::HttpMethod::Get, "http://127.0.0.1:9/data",
+               engine::FakeHttp::Reply(200, R"({"code":1,"msg":"","data":{"User":{"maxPassedLevel":7}}})").After(200));
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome(150)) << "home opens before the document comes";
+    EXPECT_FALSE(DataCenterLoginMgr::I().bInitEnd);
+    EXPECT_TRUE(s.world.Logged("Start-up: no player document within 2.0 s"));
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
+    s.Step(200);
+    EXPECT_TRUE(DataCenterLoginMgr::I().bInitEnd);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
+}
+
+TEST(Startup, ABundleFaultInTheWindowIsAMessageBoxThatFits) {
+    Startup s;
+    s.Launch();
+    ASSERT_TRUE(s.RunToHome());
+    App::TellBundleFault("ui/icons", "the bundle \"ui/icons\" is missing (no file /x/ui/icons.bytes)", true);
+    s.Step();
+    engine::GameObject* box = engine::FindObject("MsgBoxDialog");
+    ASSERT_TRUE(box);
+    const engine::Text* body = box->GetComponent<MsgBoxDialog>()->contens.get();
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->text.find("\"ui/icons\""), std::string::npos) << body->text;
+    EXPECT_LE(engine::Text::Measure(body->text, static_cast<float>(body->FittedFontSize()), false).x,
+              body->rectTransform().rect().width);
 }
 
 TEST(Startup, ReloadSkipsOncePerProcessStepsAndGrantsTheGiftOnce) {
@@ -286,6 +327,7 @@ TEST(Startup, MissingOrDamagedContentStopsWithAMessage) {
         {"no shaders", {.shaders = false}, "\"shaders\""},
         {"no word list", {.words = false}, "WordsBlock"},
         {"no CommonConst", {.common = false}, "CommonConst"},
+        {"damaged configuration bundle", {.damagedConst = true}, "the bundle \"config/const\" is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +338,18 @@ TEST(Startup, MissingOrDamagedContentStopsWithAMessage) {
         SceneLoading* loading = s.Loading();
         ASSERT_TRUE(loading);
         ASSERT_TRUE(loading->textProgress);
-        EXPECT_NE(loading->textProgress->text.find("The game cannot start"), std::string::npos);
-        EXPECT_NE(loading->textProgress->text.find(c.reason), std::string::npos) << loading->textProgress->text;
+        EXPECT_NE(ApplicationLoader::StopMessage().find(c.reason), std::string::npos) << ApplicationLoader::StopMessage();
+        // The whole reason, in lines the label holds.
+        engine::Text& label = *loading->textProgress;
+        auto squeezed = [](std::string t) {
+            std::erase_if(t, [](char ch) { return ch == ' ' || ch == '\n'; });
+            return t;
+        };
+        EXPECT_EQ(squeezed(label.text), squeezed("The game cannot start: " + ApplicationLoader::StopMessage()));
+        const engine::Rect rect = label.rectTransform().rect();
+        const glm::vec2 size = engine::Text::Measure(label.text, static_cast<float>(label.fontSize), false);
+        EXPECT_LE(size.x, rect.width) << label.text;
+        EXPECT_LE(size.y, rect.height + 1e-3f) << label.text;
         EXPECT_TRUE(s.world.Logged(std::string("Start-up stopped: ")));
         EXPECT_EQ(Orvel::Loading::LoadingManager::Instance()->Progress(), 1.0f) << "the runner ended";
     }

@@ -2,11 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/bundle/pack.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/sprite.h"
@@ -130,7 +135,15 @@ TEST(AssetBundleManager, PatchedCopyPreferredAndOlderUpdateDiscarded) {
     auto v2 = PackFixture(f.dir / "v2", "v2", 2);
     ASSERT_TRUE(v2.ok);
     const fs::path patch = f.PatchFolder();
-    WriteText(patch / "publish/vc.bytes", ReadText(f.dir / "v2/package/publish/vc.json"));
+    // As the patch step leaves it: the bundles it did not fetch keep the
+    // digests of the package's copies.
+    auto merged = VersionConfig::ParseJson(ReadText(f.dir / "v2/package/publish/vc.json"));
+    const auto builtIn = VersionConfig::ParseJson(ReadText(f.package / "publish/vc.json"));
+    ASSERT_TRUE(merged && builtIn);
+    for (auto& b : merged->Bundles)
+        for (const auto& old : builtIn->Bundles)
+            if (b.Name == old.Name && b.Name != "ui" && b.Name != "secret") b = old;
+    WriteText(patch / "publish/vc.bytes", merged->ToJson());
     for (const auto& b : v2.bundles)
         if (b.name == "ui" || b.name == "secret")
             WriteText(patch / "bundles" / (b.md5 + "_" + b.name + ".bytes"), ReadText(b.file));
@@ -204,6 +217,47 @@ TEST(AssetBundleManager, CorruptBundleGivesNoBundleAndWaitersEnd) {
     ASSERT_TRUE(f.world.RunUntil([&] { return a.IsDone() && b.IsDone(); }, 2.0));
     EXPECT_EQ(a.GetAssetBundle(), nullptr);
     EXPECT_EQ(b.GetAssetBundle(), nullptr);
+}
+
+// What the installed report heard.
+class HeardFaults final : public Orvel::AssetBundles::IBundleFaultReport {
+public:
+    void BundleFailed(const std::string& bundleName, const std::string& message) override {
+        heard.push_back(bundleName + ": " + message);
+    }
+    std::vector<std::string> heard;
+};
+
+TEST(AssetBundleManager, ABundleThatIsMissingOrNotTheVersionFilesIsRefusedAndReportedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& bundles)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        // A whole, valid archive, but not the one the version file lists.
+        {"replaced", [](const fs::path& b) { fs::copy_file(b / "shaders.bytes", b / "ui.bytes", fs::copy_options::overwrite_existing); },
+         "is damaged"},
+        {"cut short", [](const fs::path& b) { fs::resize_file(b / "ui.bytes", fs::file_size(b / "ui.bytes") / 2); },
+         "is damaged"},
+        {"missing", [](const fs::path& b) { fs::remove(b / "ui.bytes"); }, "is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto report = std::make_shared<HeardFaults>();
+        engine::Service<Orvel::AssetBundles::IBundleFaultReport>::Install(report);
+        c.damage(f.package / "bundles");
+        EXPECT_EQ(f.abm->LoadAssetBundle("ui", false), nullptr);
+        LoadAssetBundleOperation op = f.abm->LoadAssetBundleAsync("ui", false);
+        ASSERT_TRUE(f.world.RunUntil([&] { return op.IsDone(); }, 2.0));
+        EXPECT_EQ(op.GetAssetBundle(), nullptr);
+        ASSERT_EQ(report->heard.size(), 1u) << "told once";
+        EXPECT_EQ(report->heard[0].rfind(std::string("ui: the bundle \"ui\" ") + c.why, 0), 0u) << report->heard[0];
+        ASSERT_EQ(f.abm->BundleFaults().size(), 1u);
+        EXPECT_TRUE(f.world.Logged("Asset bundle failed! the bundle \"ui\" " + std::string(c.why)));
+        EXPECT_EQ(f.Text("shaders", "Main"), "shader v1") << "the others are untouched";
+    }
 }
 
 TEST(AssetBundleManager, UnloadingEverythingWhileAnOpenRunsLeavesNoBundleBehind) {

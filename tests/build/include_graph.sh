@@ -4,6 +4,8 @@
 #    folder as "folder:dep;dep" lines); a folder may include itself and,
 #    transitively, what it names.
 #  - engine/: never anything from src/, and no cycle between its folders.
+#  - both: our own headers are named "src/..." or "engine/...", so the checks
+#    see them: no "../", no angle brackets.
 # Usage: include_graph.sh SOURCE_DIR GRAPH_FILE
 set -euo pipefail
 src=$1
@@ -45,6 +47,19 @@ folder_of() {
 fail=0
 checked=0
 cd "$src"
+
+# Spellings the checks below would not see.
+own=$(find src engine \( -name '*.h' -o -name '*.cpp' \) | sort)
+while IFS= read -r hit; do
+  [[ -n "$hit" ]] || continue
+  echo "$hit: climbs folders; name the header from the top (\"src/...\", \"engine/...\")"
+  fail=1
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]*\.\./' $own /dev/null || true)
+while IFS= read -r hit; do
+  [[ -n "$hit" ]] || continue
+  echo "$hit: our own headers go in quotes"
+  fail=1
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(src|engine)/' $own /dev/null || true)
 while IFS= read -r file; do
   from=$(folder_of "$file")
   if [[ -z "${direct[$from]+x}" ]]; then

@@ -225,14 +225,19 @@ TEST(Logger, InitTwiceKeepsOneFileAndReportsNetAndGame) {
     EXPECT_EQ(LogFiles(w), (std::vector<std::string>{"2026.03.10_12.05.06.log", "2026.03.10_12.05.07.log"}));
 }
 
-TEST(Logger, FileAppenderReplacesAFileAndDropsLinesAfterClose) {
+TEST(Logger, RunsOfTheSameSecondKeepTheirOwnFilesAndLinesAfterCloseAreDropped) {
     World w(Pinned());
     std::string dir = w.dataDir() + "/Logs";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/2026.03.10_12.05.06.log") << "an older run\n";
+    std::ofstream(dir + "/2026.03.10_12.05.06_1.log") << "another\n";
     Logs::Init();
     Logs::Common()->Info("fresh");
     EXPECT_EQ(LogText(), "(12:05:06.000|0|0.000) [Info][:Common] fresh\n\n");
+    EXPECT_EQ(LogFiles(w), (std::vector<std::string>{"2026.03.10_12.05.06.log", "2026.03.10_12.05.06_1.log",
+                                                     "2026.03.10_12.05.06_2.log"}));
+    EXPECT_EQ(ReadAll(dir + "/2026.03.10_12.05.06.log"), "an older run\n");
+    EXPECT_EQ(ReadAll(dir + "/2026.03.10_12.05.06_1.log"), "another\n");
 
     auto appender = EngineLogAdaptation::FileAppender();
     appender->Close();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/scene.h"
@@ -29,6 +33,22 @@ int Manager::inits = 0;
 struct Setupable : Orvel::Singleton::GSingleton<Setupable> {
     int setups = 0;
     void Setup() override { ++setups; }
+};
+
+// A Setup that holds on until a second thread has asked for the instance.
+struct SlowSetup : Orvel::Singleton::GSingleton<SlowSetup> {
+    static inline std::atomic<bool> started{false};
+    static inline std::atomic<bool> asking{false};
+    static inline std::atomic<int> setups{0};
+    std::atomic<bool> done{false};
+    void Setup() override {
+        ++setups;
+        started = true;
+        while (!asking) std::this_thread::yield();
+        // The asker is at ins() now; give it ample time to come back early.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+    }
 };
 
 TEST(Singleton, PlainInstanceIsLazyAndResetBetweenTests) {
@@ -84,6 +104,19 @@ TEST(Singleton, LockedKindRunsSetupOnceAndLogsIt) {
     EXPECT_EQ(Setupable::ins().setups, 1);
     EXPECT_EQ(&Setupable::ins(), &Setupable::ins());
     EXPECT_EQ(Setupable::ins().setups, 1);
+}
+
+TEST(Singleton, LockedKindIsHandedToAnotherThreadOnlyAfterItsSetup) {
+    shelftest::World w;
+    std::thread first([] { SlowSetup::ins(); });
+    while (!SlowSetup::started) std::this_thread::yield();
+    SlowSetup::asking = true;
+    SlowSetup& seen = SlowSetup::ins();
+    const bool setUp = seen.done;
+    first.join();
+    EXPECT_TRUE(setUp) << "the instance was handed out while its Setup ran";
+    EXPECT_EQ(&seen, &SlowSetup::ins());
+    EXPECT_EQ(SlowSetup::setups, 1);
 }
 
 engine::TemplateRegistration g_star("Test/Pool/StarItem", [](GameObject& root) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/failure.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "tests/support/world.h"
 
@@ -18,7 +19,7 @@ using Kind = StorageMgr::DateTime::Kind;
 
 namespace {
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 // A record written member by member, in declaration order.
 struct Queue {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
@@ -18,7 +19,7 @@ namespace {
 
 using DataCenter::Bag;
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 // A world with fresh records, logged in, and an energy cap.
 struct BagWorld {
@@ -38,7 +39,7 @@ struct BagWorld {
     // A new process on the same device: the store reopened, fresh records
     // read from it.
     void Restart() {
-        engine::PrefStore::SetShared(nullptr);
+        engine::Service<engine::PrefStore>::Install(nullptr);
         DB::Clear();
         DB::Init();
         DB::Servlet().LoadLocalData();

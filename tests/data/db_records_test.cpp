@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/db.h"
 #include "tests/data/records_support.h"
@@ -358,10 +359,14 @@ TEST(DBRecords, SecondInitReportsTheDuplicateAndKeepsTheRecords) {
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
     EXPECT_EQ(RegisteredNames(), kOrder);
 
-    // After a clear the records come anew, read back from the device.
+    // After a clear the old records stay readable until Init makes new ones,
+    // read back from the device.
     DB::Clear();
-    EXPECT_EQ(DB::User, nullptr);
+    EXPECT_TRUE(RegisteredNames().empty());
+    ASSERT_EQ(DB::User, user);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
     ASSERT_TRUE(DB::Init());
+    EXPECT_NE(DB::User, user);
     EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
     DB::Servlet().LoadLocalData();
     EXPECT_EQ(DB::User->MaxPassedLevel(), 7);
@@ -407,7 +412,7 @@ TEST(DBRecords, RestartReadsEveryKindBack) {
 TEST(DBRecords, StoredValuesThatDoNotFitLeaveTheField) {
     shelftest::World w;
     ASSERT_TRUE(DB::Init());
-    engine::PrefStore& prefs = engine::PrefStore::Shared();
+    engine::PrefStore& prefs = engine::Service<engine::PrefStore>::Get();
     prefs.SetInt("Settings.bMusic", 2);  // only 1 is true
     prefs.SetInt("Settings.bSound", 1);
     prefs.SetString("User.maxPassedLevel", "12");          // text where an int belongs

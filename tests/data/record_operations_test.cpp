@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/prefs/pref_store.h"
 #include "src/core/time_manager.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 struct RecordsWorld {
     shelftest::World w;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/core/logger.h"
 #include "src/data/db.h"
@@ -26,9 +27,9 @@ struct Entry {
 
 // Closes the shared store (so the file is complete and unlocked) and reads
 // every entry of the data folder's preference file. The next
-// PrefStore::Shared() opens the folder again.
+// Service<PrefStore>::Get() opens the folder again.
 inline std::map<std::string, Entry> DiskEntries(const std::string& dataDir) {
-    engine::PrefStore::SetShared(nullptr);
+    engine::Service<engine::PrefStore>::Install(nullptr);
     std::map<std::string, Entry> out;
     sqlite3* db = nullptr;
     std::string path = dataDir + "/" + engine::SqlitePrefStore::kFileName;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/data/assemble_db.h"
 #include "src/data/db.h"
@@ -45,7 +46,7 @@ using probe_test::Probe;
 using recordtest::DiskEntries;
 using recordtest::Entry;
 
-engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 
 struct Fixture {
     shelftest::World w;

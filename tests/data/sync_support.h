@@ -20,7 +20,7 @@ inline const std::string kUrl = "http://game.test/data";
 
 inline engine::FakeHttp::Answer Ok() { return engine::FakeHttp::Reply(200, R"({"code":1,"msg":"success","data":{}})"); }
 
-inline engine::PrefStore& Prefs() { return engine::PrefStore::Shared(); }
+inline engine::PrefStore& Prefs() { return engine::Service<engine::PrefStore>::Get(); }
 inline DataCenter::DataManager& DM() { return DataCenter::DataManager::I(); }
 
 // The stored queue of a user and record, "" when none is stored.
@@ -56,7 +56,7 @@ struct SyncWorld {
     void Restart() {
         DB::Clear();
         engine::Service<DataCenter::IDispatchServlet>::Install(nullptr);
-        engine::PrefStore::SetShared(nullptr);
+        engine::Service<engine::PrefStore>::Install(nullptr);
         http = &engine::FakeHttp::Install();
         Start();
     }

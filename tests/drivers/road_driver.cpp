@@ -3,6 +3,10 @@
 //
 //   road    launch (a new player goes into level 1), win level 1, the
 //           victory dialog's next, lose level 2, the failure dialog to home
+//   play    launch, into the current level (a new player is taken there,
+//           a returning one presses play), win it, the victory dialog's
+//           next, lose the level after it, the failure dialog to home: the
+//           same road for any player, run again and again on one folder
 //   report  launch to home
 //
 // At each point of its part it prints "at <point> <progress>" (what the
@@ -11,7 +15,7 @@
 // Otherwise it quits as the host does and prints "done <progress>".
 // Exit 0, or 3 when the road did not get where it should.
 //
-//   road_driver --data DIR --package DIR --settings FILE --part road|report [--stop-at POINT]
+//   road_driver --data DIR --package DIR --settings FILE --part road|play|report [--stop-at POINT]
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -20,6 +24,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "src/gameplay/game.h"
@@ -73,6 +78,24 @@ int Run(const std::string& part) {
         if (!road.HomeFromFailure()) return Fail("home after the failure");
         road.Frames(16);
         At("home2", road);
+    } else if (part == "play") {
+        At("home", road);
+        // A new player is taken into level 1; a returning one stays home.
+        if (!road.UntilLevelPlaying(4) && !(road.PressPlay() && road.UntilLevelPlaying())) return Fail("level");
+        const int level = CurrentLevel();
+        road.PlayToWin(3);
+        At("level", road);
+        if (!road.PlayToWin()) return Fail("win");
+        if (!road.UntilOpen("VictoryDialog")) return Fail("victory dialog");
+        At("won", road);
+        if (!road.NextFromVictory()) return Fail("next level");
+        if (!road.UntilLevelPlaying() || CurrentLevel() != level + 1) return Fail("the next level");
+        road.PlayToLose(3);
+        At("next", road);
+        if (!road.PlayToLose()) return Fail("loss");
+        if (!road.HomeFromFailure()) return Fail("home after the failure");
+        road.Frames(16);
+        At("home2", road);
     }
     std::printf("done %s\n", roadplay::Saved().Text().c_str());
     std::fflush(stdout);
@@ -92,9 +115,9 @@ int main(int argc, char** argv) {
         else if (a == "--stop-at") g_stopAt = v;
     }
     if (data.empty() || package.empty() || settings.empty() ||
-        (part != "road" && part != "report")) {
+        (part != "road" && part != "play" && part != "report")) {
         std::fprintf(stderr,
-                     "usage: road_driver --data DIR --package DIR --settings FILE --part road|report "
+                     "usage: road_driver --data DIR --package DIR --settings FILE --part road|play|report "
                      "[--stop-at POINT]\n");
         return 2;
     }
@@ -102,7 +125,7 @@ int main(int argc, char** argv) {
     engine::SetMainThread();
     engine::SetConsoleLog(false);
     // The same day and levels on every run, as in the in-process road.
-    engine::Clock::SetSource(std::make_unique<engine::ManualClock>(
+    engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(
         engine::Clock::FromUtc(engine::CivilTime{2026, 3, 10, 4, 0, 0, 0}), "UTC"));
     roadplay::Setup(data, package, settings);
     const int code = Run(part);

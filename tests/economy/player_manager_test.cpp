@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "src/app/services.h"
 #include "src/config/cf_const.h"
@@ -62,7 +63,7 @@ TEST_F(PlayerManagerTest, DailyRefillComparesWholeCalendarDates) {
         EXPECT_EQ(DB::User->SurReviveAdNum(), c.refilled ? 2 : 0);
         EXPECT_EQ(DB::User->SurFreeGoldNum(), c.refilled ? 9 : 0);
         EXPECT_EQ(DB::User->SurFreezeAdNum(), 7) << "not refilled";
-        EXPECT_EQ(engine::PrefStore::Shared().GetInt("User.surHintAdNum", -1), DB::User->SurHintAdNum());
+        EXPECT_EQ(engine::Service<engine::PrefStore>::Get().GetInt("User.surHintAdNum", -1), DB::User->SurHintAdNum());
     }
     // A second check the same day changes nothing.
     DB::User->SurHintAdNum(1);
@@ -115,15 +116,39 @@ TEST_F(PlayerManagerTest, ClearAccountDataDeletesTheUsersStoredQueuesAndResetsRe
     DB::Settings->BMusic(false);
     world.Step(4);  // the debounce stores the queue
     const std::string key = DataCenter::IAssembleDB::QueueKey("u1", "User");
-    ASSERT_TRUE(engine::PrefStore::Shared().HasKey(key));
+    ASSERT_TRUE(engine::Service<engine::PrefStore>::Get().HasKey(key));
 
     pm.ClearAccountData();
-    EXPECT_FALSE(engine::PrefStore::Shared().HasKey(key)) << "deleted data must not be uploaded again";
+    EXPECT_FALSE(engine::Service<engine::PrefStore>::Get().HasKey(key)) << "deleted data must not be uploaded again";
     EXPECT_FALSE(dm.bLogined);
-    EXPECT_EQ(engine::PrefStore::Shared().GetInt("User.maxPassedLevel", -1), 0);
-    EXPECT_EQ(engine::PrefStore::Shared().GetInt("Settings.bMusic", -1), 1) << "Permanent fields are reset too";
-    EXPECT_EQ(DB::User, nullptr) << "the records are made again by the reload";
+    EXPECT_EQ(engine::Service<engine::PrefStore>::Get().GetInt("User.maxPassedLevel", -1), 0);
+    EXPECT_EQ(engine::Service<engine::PrefStore>::Get().GetInt("Settings.bMusic", -1), 1) << "Permanent fields are reset too";
+    ASSERT_TRUE(DB::User) << "the records stay until the reload makes them again";
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
     EXPECT_EQ(world.analytics().OfEvent("AcountDate_Clear").size(), 1u);
+}
+
+TEST_F(PlayerManagerTest, ReloadKeepsEveryRecordReadableUntilTheStartUpMakesThemAgain) {
+    DB::User->MaxPassedLevel(4);
+    DataCenter::User* before = DB::User;
+    pm.ReloadGame();
+    EXPECT_TRUE(DB::Servlet().DictCls().empty());
+    const void* fields[] = {DB::Team, DB::AdRewardBox, DB::Track, DB::StarActivity, DB::StarRankingActivity,
+                            DB::User, DB::ConsecutiveFailuresGift, DB::Account, DB::Achieve, DB::Bag, DB::Tmp,
+                            DB::TreasureChain, DB::Other, DB::Chest, DB::StoreMultipleActivity,
+                            DB::VictoriesActivity, DB::AdsData, DB::BattlePass, DB::GiftStalls, DB::Settings,
+                            DB::Booster, DB::GoldBlock};
+    for (const void* f : fields) EXPECT_NE(f, nullptr);
+    ASSERT_EQ(DB::User, before);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 4);
+    world.Step(5, 0.25);  // past the 1 s alert that reopens the loading screen
+    EXPECT_EQ(DB::User, before);
+
+    // The start-up's data step: new records, read back from the device.
+    ASSERT_TRUE(DB::Init());
+    DB::Servlet().LoadLocalData();
+    EXPECT_NE(DB::User, before);
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 4);
 }
 
 }  // namespace

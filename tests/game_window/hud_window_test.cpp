@@ -47,6 +47,7 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
     {
         shelftest::World world;
         shelftest::Screens screens(world, 540, 960);
+        gwtest::LoadPictures();
         // Another test of this program may have stood in a HUD of its own.
         engine::TemplateRegistration(GameManager::GamePlayLayerPath, &GamePlayLayer::BuildTemplate);
         for (int layer : {0, 1, 4, 6}) screens.layers()->CreateLayer(layer);
@@ -104,7 +105,8 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
         const glm::vec2 hint = Centre(shelftest::World::FindPart(hud->gameObject(), "HintProp"));
         EXPECT_LT(hint.y + 48, traySeen.y) << "the hint button sits below the tray";
         // The stop button of level 24 is there.
-        const Rgb stop = At(shot, Centre(shelftest::World::FindPart(hud->gameObject(), "StopButton")) + glm::vec2(20, 20));
+        // Inside its rim, beside the pause sign.
+        const Rgb stop = At(shot, Centre(shelftest::World::FindPart(hud->gameObject(), "StopButton")) + glm::vec2(-14, -14));
         EXPECT_GT(stop.b, 150) << "the pause button shows";
         subs.Dispose();
         gm->UnloadView();

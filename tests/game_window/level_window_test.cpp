@@ -159,6 +159,7 @@ protected:
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
         ASSERT_TRUE(shelftest::LoadConfigFromBundles(world));
         DataCfg::Init();
+        gwtest::LoadPictures();
         subs.Subscribe<Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent>(
             [this](Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent*) { ++doorOpen; });
         window = OpenWindow();

@@ -39,9 +39,7 @@ protected:
         auto tables = lutest::PropConsts();
         tables["config/const/AdsConst"] = "HintAdNum,2,\nBackAdNum,2,\n";
         f = std::make_unique<lutest::PropsFixture>(tables, true, 540, 960);
-        // The icons the pack makes, when the package is built.
-        if (fs::exists(fs::current_path() / "package/resources"))
-            engine::Resources::SetRoot((fs::current_path() / "package/resources").string());
+        gwtest::LoadPictures();
         cf_const::hintNeedGold = 200;
         cf_const::hintBuyOnceNum = 3;
         engine::window::Options o;

@@ -45,6 +45,7 @@ engine::window::Pixels Shoot(const char* path, const char* file, const std::func
     if (!window) return pixels;
     {
         shelftest::Screens screens(world, 540, 960);
+        gwtest::LoadPictures();
         EXPECT_TRUE(DB::Init());
         DB::User->MaxPassedLevel(8);
         DB::User->LoginTimestamp(Orvel::Time::TimeUtils::TotalSeconds(Orvel::Time::TimeUtils::UtcNow()));

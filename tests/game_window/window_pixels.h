@@ -8,11 +8,20 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/resources/resources.h"
 #include "engine/window/gl_renderer.h"
+#include "src/assets/load_mgr.h"
 
 namespace gwtest {
 
 inline constexpr const char* kNoDisplay = "no display: scripts/test runs these under xvfb-run";
+
+// The built-in pictures of the packed content, with the UI sheet the game
+// loads at start-up.
+inline void LoadPictures() {
+    engine::Resources::SetRoot(std::string(SHELF_PACKAGE_DIR) + "/resources");
+    LoadMgr::LoadUiSheet();
+}
 
 inline bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");

@@ -13,6 +13,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "src/data/db.h"
 #include "tests/gameplay/board.h"
 #include "tests/support/config_fixture.h"
@@ -91,7 +92,7 @@ protected:
     }
     void TearDown() override {
         game.reset();
-        engine::Random::SetSource(nullptr);
+        engine::Service<engine::RandomSource, engine::Random>::Install(nullptr);
     }
 
     // One stage: its row for the game (the share's base), the stash, the shelves.
@@ -155,7 +156,7 @@ TEST_F(DynamicStashTest, TheChoiceLeansTowardKindsHandedOutLessOften) {
     // Play: six new groups, two doubles, two singles (counts 6, 2, 2), then
     // the draw 0.5 of the real weights 0.45, 0.35, 0.2 (cumulative 0.45,
     // 0.8, 1.0) is a single; without the correction it would be new.
-    engine::Random::SetSource(
+    engine::Service<engine::RandomSource, engine::Random>::Install(
         std::make_unique<ScriptedRandom>(std::deque<double>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0.6, 0.6, 0.5}));
     auto stash = DynamicStash::Create(Stage(20), Row("0", {20}, {30}, {50}), 0);
     Start(Stage(20), stash, {{.size = 2}});

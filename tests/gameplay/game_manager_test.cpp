@@ -17,6 +17,7 @@
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/touch_input_reader.h"
 #include "src/ui/common_boxes.h"
+#include "tests/config/config_test_support.h"
 #include "tests/gameplay/level_road.h"
 
 namespace gptest {
@@ -36,6 +37,12 @@ struct ZeroSource : engine::RandomSource {
 const engine::TemplateRegistration energyBox(EnergyBox::TemplatePath, [](engine::GameObject& root) {
     root.AddComponent<EnergyBox>();
 });
+
+bool Has(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
 
 std::map<int, int> CountIds(Game& game) {
     std::map<int, int> counts;
@@ -136,14 +143,35 @@ TEST_F(GameManagerRoad, ARepeatedLevelIsNotNewAndKeepsTheChallengedMaximum) {
 
 TEST_F(GameManagerRoad, AMissingStageRowIsSkippedAndTheStashIsToppedUpFromItsSets) {
     ListExt::SetRandomSource(std::make_unique<ZeroSource>());
+    configtest::ErrorCapture configErrors;
     Passed(1, 1);
     road.gm()->NewLevel();
     ASSERT_TRUE(road.UntilDoorOpen());
     EXPECT_TRUE(road.Logged(" levelFixed id:2,levelData not have level id:99"));
+    EXPECT_TRUE(Has(configErrors.messages, "Can't get row data by key:99 Config:LevelData"))
+        << "an authoring fault stays an error";
     ASSERT_TRUE(road.gm()->Game());
     EXPECT_EQ(road.gm()->StageInfosCount(), 1);
     // 101 twice, then 202, 201, 202 drawn from the set shuffled to 202, 201.
     EXPECT_EQ(CountIds(*road.gm()->Game()), (std::map<int, int>{{101, 6}, {201, 3}, {202, 6}}));
+}
+
+// A level past the authored ones is a loop level: not finding it among the
+// fixed levels is the ordinary way there, not a fault to report.
+TEST(GameManagerLoopLevel, ALoopLevelStartsWithoutAMissingRowError) {
+    LevelRoad road;
+    // Id, TypeLabels, LevelIds, GoldProductStage; then Id, LoopOrder,
+    // LevelSets, LevelThreshold, DifficultCorrected, GoldProductExist, DifficultyCorrection.
+    road.tables["config/tables/LevelStage"] = "40,2,8,0\n";
+    road.tables["config/tables/LevelLoopStage"] = "1,1,2,31,0,0,0\n";
+    ASSERT_TRUE(road.Load());
+    DB::User->MaxPassedLevel(30);
+    configtest::ErrorCapture configErrors;
+    road.gm()->NewLevel();
+    ASSERT_TRUE(road.UntilDoorOpen());
+    EXPECT_EQ(road.gm()->CurrentLevel(), 31);
+    EXPECT_EQ(road.gm()->Game()->OriginalLevelID(), 8);
+    EXPECT_FALSE(Has(configErrors.messages, "Can't get row data"));
 }
 
 TEST_F(GameManagerRoad, TheRoomStaysForTheSameAssetAndIsReplacedForAnother) {
@@ -353,6 +381,31 @@ TEST_F(GameManagerRoad, ALevelIsPlayedByScreenTapsToItsWin) {
     }
     EXPECT_EQ(road.levelEnd->results, (std::vector<bool>{true}));
     EXPECT_FALSE(road.gm()->Playing());
+}
+
+// Restarting while the next stage slides in: the replayed level starts
+// with its shelves in front of the eye and takes taps.
+TEST_F(GameManagerRoad, ARestartDuringTheStageSlideReplaysFromTheFirstStage) {
+    road.gm()->NewLevel();
+    ASSERT_TRUE(road.UntilDoorOpen());
+    road.Frames(8);
+    for (Product* p : road.FrontProducts()) {
+        ASSERT_TRUE(road.TapProduct(p));
+        road.Frames(2);
+    }
+    road.Frames(32 + 16);
+    ASSERT_GT(road.gm()->ShelfRoot()->localPosition().x, 0.0f) << "the slide is under way";
+
+    road.gm()->ReplayGame(true);
+    ASSERT_TRUE(road.UntilDoorOpen());
+    road.Frames(64);
+    EXPECT_EQ(road.gm()->ShelfRoot()->localPosition().x, 0.0f);
+    EXPECT_EQ(road.gm()->Game()->CurrentStage(), 0);
+    const std::vector<Product*> front = road.FrontProducts();
+    ASSERT_FALSE(front.empty());
+    ASSERT_TRUE(road.TapProduct(front[0]));
+    road.Frames(2);
+    EXPECT_EQ(road.gm()->Game()->Collector()->Products().size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "engine/time/time.h"
 
 #include "src/gameplay/level_events.h"
@@ -136,7 +137,7 @@ TEST(Collector, RefusedGiveBackChangesNothing) {
 
 TEST(Game, GiveBackWalksTheShelvesFromARandomStartAndSlotsOn) {
     Board b;
-    engine::Random::SetSource(std::make_unique<ZeroSource>());
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<ZeroSource>());
     b.Start({{.shelves = {{.size = 3}, {.size = 3, .group = 1}}, .stash = "A W B", .initStates = {{1, 0}},
               .showConditions = {{1, 0.1f}}, .groups = 1}});
     b.Fill();  // s0: A1 W1 W1 | B1
@@ -155,7 +156,7 @@ TEST(Game, GiveBackWalksTheShelvesFromARandomStartAndSlotsOn) {
 
 TEST(Game, GiveBackOfMoreThanTheTrayHoldsStopsWhenItIsEmpty) {
     Board b;
-    engine::Random::SetSource(std::make_unique<ZeroSource>());
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<ZeroSource>());
     b.Start({{.shelves = {{.size = 3}}, .stash = "A B C"}});
     b.Fill();
     b.Tap(0, 0);

@@ -2,6 +2,9 @@
 // the server time, what it refuses, its request log, restarts and
 // concurrent clients.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -201,6 +204,23 @@ TEST(GameService, DeletionNeedsTheDebugTokenAndTheDeviceId) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(Parse(res->body)["code"], 1);
     EXPECT_EQ(servicetest::Document(r.service, a.token).dump(), "{}");
+}
+
+TEST(GameService, NoOtherListenerSharesItsPort) {
+    Running r;
+    // A second listener on the port would be handed some of the clients.
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(r.service.port()));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    close(sock);
+    EXPECT_FALSE(servicetest::Guest(r.service, "device-1").token.empty());
 }
 
 TEST(GameService, ServerTimeInUtc) {

@@ -145,6 +145,34 @@ TEST_F(Pause, CollectedGoldBlocksRouteRestartAndHomeThroughTheConfirmation) {
     EXPECT_TRUE(f.road.gm()->Playing());
 }
 
+// Closed with its X, the confirmation acts on nothing more: a confirm tap
+// during the closing motion neither shows an ad, spends, nor leaves.
+TEST_F(Pause, AConfirmationThatBeganClosingIgnoresItsConfirm) {
+    gold->collected = 1;
+    struct Case {
+        const char* leave;
+        int energy;
+    };
+    for (const Case c : {Case{"BtnRestart", 5}, Case{"BtnRestart", 0}, Case{"BtnHome", 5}}) {
+        SCOPED_TRACE(std::string(c.leave) + " with energy " + std::to_string(c.energy));
+        f.energy->count = c.energy;
+        auto* dialog = OpenPause();
+        ASSERT_TRUE(Click(dialog, c.leave));
+        f.Seconds(1);
+        auto* box = dynamic_cast<MakeSureReturnGame*>(Top());
+        ASSERT_NE(box, nullptr);
+        f.Calls();
+        ASSERT_TRUE(Click(box, "BtnClose"));
+        ASSERT_TRUE(Click(box, "BtnConfirm"));
+        f.Seconds(1);
+        EXPECT_EQ(f.Calls(), "");
+        EXPECT_EQ(Top(), nullptr) << "no get-energy box either";
+        EXPECT_EQ(f.energy->count, c.energy);
+        EXPECT_FALSE(f.road.gm()->Game()->IsLeft());
+        EXPECT_TRUE(f.road.gm()->Playing());
+    }
+}
+
 TEST_F(Pause, TheConfirmationHidesItsGroupWithoutGoldBlocks) {
     auto* box = SceneMgr::AddTopNode<MakeSureReturnGame>(MakeSureReturnGame::HomePath);
     ASSERT_NE(box, nullptr);

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/bundle/node_tree.h"
 #include "engine/bundle/pack.h"
 #include "engine/core/template.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/core/dispatcher_mgr.h"
+#include "src/core/game_object_pool.h"
 #include "src/gameplay/level.h"
 #include "src/gameplay/shelf.h"
 #include "src/level_ui/revive_controller.h"
@@ -32,8 +34,8 @@ struct RecordingBurst : StarSpawnBase {
     }
 };
 
-const engine::TemplateRegistration burst("Tests/StarSpawn", [](engine::GameObject& root) {
-    root.AddComponent<RecordingBurst>();
+const engine::ComponentRegistration burst("TestsRecordingBurst", [](engine::ComponentReader& r) {
+    r.node().AddComponent<RecordingBurst>();
 });
 
 struct StarProducts : ::testing::Test {
@@ -54,8 +56,11 @@ struct StarProducts : ::testing::Test {
     }
     void WithBurst() {
         const std::filesystem::path dir = f.board.world.dataDir();
-        shelftest::WriteText(dir / "content/res/effect/prefabs/starspawn/StarSpawn.template.json",
-                             R"({"template": "Tests/StarSpawn"})");
+        // A node tree, as the game's effect bundle carries it: its copies
+        // live only while the bundle is held.
+        shelftest::WriteText(dir / "content/res/effect/prefabs/starspawn/StarSpawn.tree.json",
+                             R"({"components": [{"type": "TestsRecordingBurst"}]})");
+        shelftest::WriteText(dir / "content/res/effect/prefabs/staritem/StarItem.tree.json", R"({"name": "StarItem"})");
         engine::bundle::PackOptions o;
         o.source = dir / "content";
         o.output = dir / "package";
@@ -122,6 +127,27 @@ TEST_F(StarProducts, TheBurstFliesToTheFrontStarsAndEndsTheShow) {
     ASSERT_EQ(RecordingBurst::spawned.size(), 1u);
     EXPECT_EQ(RecordingBurst::spawned[0], static_cast<int>(ReviveController::Instance().FrontStarProducts().size()));
     EXPECT_EQ(shows, "TF");
+
+    // The next revive of the level flies the same burst again.
+    f.Frames(60);
+    ReviveController::Instance().ChangeProducts(1, level());
+    f.Frames(40);
+    EXPECT_EQ(RecordingBurst::spawned.size(), 2u);
+    EXPECT_EQ(f.gm().RoomRoot()->gameObject()->GetComponentsInChildren<RecordingBurst>(true).size(), 1u);
+    EXPECT_EQ(shows, "TFTF");
+}
+
+TEST_F(StarProducts, ThePooledStarsKeepOneHoldOfTheirBundle) {
+    WithBurst();
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load());  // the tables load again
+    const auto* held =
+        Orvel::AssetBundles::AssetBundleManager::Instance()->FindCache(ReviveController::StarItemBundle);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->referenceCount(), 1);
+    engine::Ref<engine::GameObject> star(GameObjectPool::Instance()->Get(ReviveController::StarItemName));
+    f.Frames(2);
+    EXPECT_TRUE(star);
 }
 
 TEST_F(StarProducts, AMissingStarRowChangesNothingButEndsTheShow) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/service.h"
 #include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
@@ -48,7 +49,7 @@ TEST_F(VictoryDialog, AWinWithoutTimeStarsShowsTheLevelsStars) {
     f.game().SetStarCount(15);
     f.gm().WinGame();
     f.Frames(64 * 3);
-    auto* dialog = VictoryControl::instance;
+    auto* dialog = VictoryControl::instance().get();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(f.screens.Text(dialog, "StarText"), "15");
     EXPECT_EQ(DB::Bag->GetProp(PropID::Star), 15);

@@ -13,6 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/host/host.h"
 #include "engine/json/json.h"
 #include "src/service/log_event.h"
@@ -45,7 +46,7 @@ engine::SceneRegistration g_scene("AnalyticsFileScene", [](engine::Scene&) {
 
 TEST(AnalyticsFile, AHeadlessRunLeavesOneJsonObjectPerLine) {
     shelftest::World w;
-    engine::AnalyticsBridge::SetCurrent(std::make_unique<engine::DesktopAnalyticsBridge>());
+    engine::Service<engine::AnalyticsBridge>::Install(std::make_shared<engine::DesktopAnalyticsBridge>());
     engine::host::Options o;
     o.headless = true;
     o.frames = 128;

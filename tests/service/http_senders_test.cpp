@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/host/host.h"
+#include "engine/core/game_object.h"
+#include "engine/net/fake_http.h"
 #include "engine/net/http_client.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/service/http_senders.h"
@@ -115,8 +117,26 @@ TEST_F(SharedSender, TimeOutsApplyToEveryLaterRequest) {
     OwnHttpMgr::I().SendGet(Url("/slow"), nullptr, c.Reply(), "S");
     ASSERT_TRUE(world.RunUntil([&] { return c.got.size() == 1; }));
     EXPECT_EQ(c.got[0], "none");
-    EXPECT_TRUE(world.Logged("HTTP Request: Processing the request Timed Out!"));
+    EXPECT_TRUE(world.Logged("HTTP Request: Processing the request Timed Out! (no answer within 0.3 s)"));
     server.Release();
+}
+
+TEST(SenderTimeOuts, EachLineNamesTheTimeTheRequestWasGiven) {
+    shelftest::World world;
+    auto& http = engine::FakeHttp::Install();
+    http.On(engine::HttpMethod::Post, "http://svc/token", engine::FakeHttp::Fail(engine::HttpEndState::ProcessingTimeout));
+    http.On(engine::HttpMethod::Get, "http://svc/connect", engine::FakeHttp::Fail(engine::HttpEndState::ConnectTimeout));
+    http.On(engine::HttpMethod::Get, "http://svc/data", engine::FakeHttp::Fail(engine::HttpEndState::ProcessingTimeout));
+    auto* token = engine::GameObject::Create("Login")->AddComponent<Authentication::HttpMgr>();
+    token->Post("http://svc/token", {}, {}, HttpReply([](const engine::HttpResponse*) {}));
+    token->Git("http://svc/connect", HttpReply([](const engine::HttpResponse*) {}));
+    auto doc = DataCenter::HTTP::HttpManager::Get("http://svc/data", [](const engine::HttpResponse*) {});
+    doc.request.timeout = 7.5;
+    doc.Send();
+    world.Step(3);
+    EXPECT_TRUE(world.Logged("Authentication HTTP Request: Processing the request Timed Out! (no answer within 60 s)"));
+    EXPECT_TRUE(world.Logged("Authentication HTTP Request: Connection Timed Out! (no connection within 20 s)"));
+    EXPECT_TRUE(world.Logged("Processing the request Timed Out! (no answer within 7.5 s)"));
 }
 
 TEST(Envelope, CasesAndTheTeamBaseEmitsUnderItsKey) {

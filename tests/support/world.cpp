@@ -15,6 +15,7 @@
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/service.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
@@ -31,14 +32,10 @@ World::World(const Options& o) {
     engine::SetMainThread();
     engine::ResetEngine();
     engine::RunResets();
-    auto clock = std::make_unique<engine::ManualClock>(o.utcMs, o.zone);
-    clock_ = clock.get();
-    engine::Clock::SetSource(std::move(clock));
-    engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(o.seed));
-    engine::ShuffleRandom::SetSource(std::make_unique<engine::XorShiftSource>(o.seed + 1));
-    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
-    analytics_ = analytics.get();
-    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
+    clock_ = std::make_shared<engine::ManualClock>(o.utcMs, o.zone);
+    random_ = std::make_shared<engine::XorShiftSource>(o.seed);
+    shuffle_ = std::make_shared<engine::XorShiftSource>(o.seed + 1);
+    InstallKept();
 
     if (dataDir_.path().empty()) throw std::runtime_error("cannot make a temporary data folder");
     engine::Application::SetPersistentDataPath(dataDir_.path());
@@ -47,13 +44,20 @@ World::World(const Options& o) {
     logToken_ = engine::AddLogListener([this](const engine::LogMessage& m) { logs_.push_back(m); });
 }
 
+void World::InstallKept() {
+    engine::Service<engine::ClockSource>::Install(clock_);
+    engine::Service<engine::RandomSource, engine::Random>::Install(random_);
+    engine::Service<engine::RandomSource, engine::ShuffleRandom>::Install(shuffle_);
+    auto analytics = std::make_shared<engine::FakeAnalyticsBridge>();
+    analytics_ = analytics.get();
+    engine::Service<engine::AnalyticsBridge>::Install(std::move(analytics));
+}
+
 void World::NewProcess() {
     engine::ResetEngine();
     engine::RunResets();
     engine::Application::SetPersistentDataPath(dataDir_.path());
-    auto analytics = std::make_unique<engine::FakeAnalyticsBridge>();
-    analytics_ = analytics.get();
-    engine::AnalyticsBridge::SetCurrent(std::move(analytics));
+    InstallKept();
 }
 
 World::~World() {
@@ -127,38 +131,38 @@ bool World::Click(engine::GameObject* go) {
     if (!rt) return false;
     engine::Ref<engine::GameObject> target(go);
     glm::vec2 at = rt->GetScreenRect().center();
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     es.QueuePointerDown(0, at);
     es.QueuePointerUp(0, at);
     Step();
-    const auto& hit = engine::EventSystem::current().lastPressPath();
+    const auto& hit = engine::Service<engine::EventSystem>::Get().lastPressPath();
     return std::find(hit.begin(), hit.end(), target) != hit.end();
 }
 
 void World::Tap(float x, float y) {
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     es.QueuePointerDown(0, {x, y});
     es.QueuePointerUp(0, {x, y});
     Step();
 }
 
 void World::PointerDown(float x, float y, int pointerId) {
-    engine::EventSystem::current().QueuePointerDown(pointerId, {x, y});
+    engine::Service<engine::EventSystem>::Get().QueuePointerDown(pointerId, {x, y});
     Step();
 }
 
 void World::PointerMove(float x, float y, int pointerId) {
-    engine::EventSystem::current().QueuePointerMove(pointerId, {x, y});
+    engine::Service<engine::EventSystem>::Get().QueuePointerMove(pointerId, {x, y});
     Step();
 }
 
 void World::PointerUp(float x, float y, int pointerId) {
-    engine::EventSystem::current().QueuePointerUp(pointerId, {x, y});
+    engine::Service<engine::EventSystem>::Get().QueuePointerUp(pointerId, {x, y});
     Step();
 }
 
 void World::Scroll(float x, float y, float notches) {
-    engine::EventSystem::current().QueueScroll({x, y}, {0.0f, notches});
+    engine::Service<engine::EventSystem>::Get().QueueScroll({x, y}, {0.0f, notches});
     Step();
 }
 

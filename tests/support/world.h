@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 namespace engine {
 class GameObject;
 class FakeAnalyticsBridge;
+class XorShiftSource;
 }
 
 namespace shelftest {
@@ -57,8 +59,8 @@ public:
 
     // The application ends and starts again on the same device: every
     // object and process-wide service reset (the preference store closed, the
-    // player records gone), the data folder, clock and captured logs kept,
-    // and a fresh recording bridge.
+    // player records gone), the data folder, clock, random generators and
+    // captured logs kept, and a fresh recording bridge.
     void NewProcess();
 
     // Dyadic deltas keep float sums exact.
@@ -105,7 +107,11 @@ public:
     void ClearLogs() { logs_.clear(); }
 
 private:
-    engine::ManualClock* clock_ = nullptr;
+    // Installed again after each reset: the device's clock runs on.
+    void InstallKept();
+
+    std::shared_ptr<engine::ManualClock> clock_;
+    std::shared_ptr<engine::XorShiftSource> random_, shuffle_;
     engine::FakeAnalyticsBridge* analytics_ = nullptr;
     TempFolder dataDir_{"shelftest"};  // removed after the destructor's resets
     std::vector<engine::LogMessage> logs_;

@@ -127,8 +127,9 @@ TEST_F(LoopbackSync, AWrongTokenIsRefusedAndTheQueueKeepsTheBatch) {
     ASSERT_TRUE(w.RunUntil([&] { return servicetest::Posts(*service, 401).size() == 2; }, 20, 0.25));
     EXPECT_TRUE(servicetest::Posts(*service, 200).empty());
     EXPECT_EQ(Store("Chest")._queue_dispatch.size(), 1u);
-    EXPECT_EQ(engine::PrefStore::Shared().GetString(DataCenter::IAssembleDB::QueueKey(guest.user, "Chest"), ""),
-              R"([{"code":0,"msg":null,"data":{"num":5}}])");
+    EXPECT_EQ(
+        engine::Service<engine::PrefStore>::Get().GetString(DataCenter::IAssembleDB::QueueKey(guest.user, "Chest"), ""),
+        R"([{"code":0,"msg":null,"data":{"num":5}}])");
 
     // The right token: the same batch goes with the next retry.
     DataManager::I().Logined(guest.token, guest.user);

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/ui/event_data.h"
 #include "tests/support/world.h"
 
@@ -25,7 +26,7 @@ struct Rig {
     explicit Rig(bool musicOn = true, bool soundOn = true, bool init = true) {
         auto backend = std::make_unique<engine::DesktopAudioBackend>();
         record = backend.get();
-        engine::AudioBackend::SetCurrent(std::move(backend));
+        engine::Service<engine::AudioBackend>::Install(std::move(backend));
         auto settings = std::make_unique<MemoryAudioSettings>();
         settings->bMusic = musicOn;
         settings->bSound = soundOn;
@@ -281,7 +282,7 @@ struct ChannelRig {
     ChannelRig() {
         auto backend = std::make_unique<engine::DesktopAudioBackend>();
         record = backend.get();
-        engine::AudioBackend::SetCurrent(std::move(backend));
+        engine::Service<engine::AudioBackend>::Install(std::move(backend));
         am = AS::AudioManager::Instance();
     }
     void UseLoader() {

@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/scene3d/physics.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -43,7 +44,7 @@ struct Rig {
     explicit Rig(bool sink = false, bool penetrate = false) {
         auto backend = std::make_unique<engine::DesktopAudioBackend>();
         record = backend.get();
-        engine::AudioBackend::SetCurrent(std::move(backend));
+        engine::Service<engine::AudioBackend>::Install(std::move(backend));
         AudioSettingsSource::SetCurrent(std::make_unique<MemoryAudioSettings>());
         auto* audio = GameObject::Create("Audio")->AddComponent<AudioMgr>();
         for (auto it = audio->audioInfos.begin(); it != audio->audioInfos.end(); ++it)

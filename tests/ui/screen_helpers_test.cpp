@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -159,7 +160,7 @@ TEST(UiRaycastHelpers, MImageStaysOutOfTheHitTestWhileItTakesNoHits) {
     auto* image = cover->AddComponent<MImage>();
     image->raycastTarget = false;
     cover->SetActive(true);
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     EXPECT_EQ(image->registeredCanvas(), nullptr);
     EXPECT_EQ(es.Raycast({150, 150}), below);
 
@@ -209,7 +210,7 @@ TEST(UiRaycastHelpers, OnShowUnregistersTheCollectedGraphicsThatTakeNoHits) {
                                              button->GetComponent<engine::Graphic>()}));
     hidden->SetActive(true);  // shown later, never collected: stays in
     EXPECT_EQ(hidden->GetComponent<engine::Graphic>()->registeredCanvas(), CanvasOf(canvas));
-    EXPECT_EQ(engine::EventSystem::current().Raycast({250, 50}), button);
+    EXPECT_EQ(engine::Service<engine::EventSystem>::Get().Raycast({250, 50}), button);
 }
 
 }  // namespace

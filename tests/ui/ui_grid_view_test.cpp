@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/support/world.h"
 
@@ -151,6 +152,31 @@ TEST(UiGridView, ALineAlwaysHoldsOneCell) {
     zero.grid->SetController(zero.cells);
     EXPECT_EQ(zero.grid->maxLineCount(), 4);
     EXPECT_FLOAT_EQ(zero.grid->ItemSize().x, 300.0f);
+}
+
+TEST(UiGridView, ADragPastTheEndRaisesTheEndEventOncePerDrag) {
+    GridRig r(30);  // 1000 high in a 200 high viewport
+    r.grid->gameObject()->AddComponent<engine::Image>();  // takes the pointer
+    r.grid->SetController(r.cells);
+    int ended = 0;
+    r.grid->OnScrollToBottom().Add([&ended] { ++ended; });
+    auto drag = [&r](std::initializer_list<float> ys) {
+        r.w.PointerDown(150, 50);
+        for (float y : ys) r.w.PointerMove(150, y);
+        r.w.PointerUp(150, *(ys.end() - 1));
+    };
+
+    drag({150, 250});  // within the list
+    EXPECT_EQ(ended, 0);
+    drag({400, 900, 1400});  // to the end and on past it
+    EXPECT_EQ(r.grid->normalizedPosition().y, 0.0f);
+    EXPECT_EQ(ended, 1);
+    drag({100, 200});  // already at the end: each drag past it counts once
+    EXPECT_EQ(ended, 2);
+
+    r.grid->SetNormalizedPosition({0, 1});
+    drag({-400});  // past the top
+    EXPECT_EQ(ended, 2);
 }
 
 }  // namespace

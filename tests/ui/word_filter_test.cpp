@@ -79,6 +79,43 @@ TEST(WordFilter, MasksEveryOccurrenceCharacterForCharacterIncludingInsideCodes) 
     EXPECT_FALSE(f.CheckWord("a b"));
 }
 
+// Masking as the rule puts it, one match after another: every place of the
+// matched word still whole in the text so far, left to right.
+std::string MaskMatchByMatch(TextFilter& f, const std::string& text, char c) {
+    std::vector<Result> found;
+    f.matcher().MatchWord(std::string_view(text), &found);
+    std::string out = text;
+    for (const Result& r : found) {
+        const std::string part = text.substr(static_cast<size_t>(r.StartIndex),
+                                             static_cast<size_t>(r.EndIndex - r.StartIndex + 1));
+        for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + part.size()))
+            out.replace(at, part.size(), part.size(), c);
+    }
+    return out;
+}
+
+TEST(WordFilter, MaskingGivesWhatReplacingMatchByMatchGives) {
+    World w;
+    TextFilter f;
+    // Words inside words, words that overlap themselves and each other, and
+    // enough different ones that a text holds many; '*' is in one of them.
+    std::vector<std::string> words = {"aa", "aba", "ab", "ba", "b", "bab", "a*b"};
+    for (char d = '1'; d <= '9'; ++d) words.push_back(std::string("c") + d);
+    f.LoadKeyWords(words);
+    const char alphabet[] = "abcc123456789 ";
+    uint32_t seed = 12345;
+    for (int t = 0; t < 400; ++t) {
+        std::string text;
+        for (int i = 0; i < 80; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text.push_back(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
+        }
+        if (t % 4 == 0) text.insert(text.size() / 2, "a*b");
+        SCOPED_TRACE(text);
+        for (char c : {'*', '#', 'a'}) EXPECT_EQ(f.AlterWord(text, static_cast<char32_t>(c)), MaskMatchByMatch(f, text, c)) << c;
+    }
+}
+
 TEST(WordFilter, InvalidSymbolsAreAnythingButIdeographsAndAsciiLetters) {
     EXPECT_FALSE(TextFilter::ContainInvalidSymbols("Team中文"));
     for (const char* text : {"", "Team 1", "ã", "😀", "\u9FA6"}) EXPECT_TRUE(TextFilter::ContainInvalidSymbols(text)) << text;

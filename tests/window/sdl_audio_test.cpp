@@ -4,9 +4,16 @@
 
 #include <SDL2/SDL_mixer.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 namespace engine::window {
@@ -32,7 +39,7 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     std::string error;
     auto backend = SdlAudioBackend::Open(error);
     ASSERT_TRUE(backend) << error;
-    AudioBackend::SetCurrent(std::move(backend));
+    Service<AudioBackend>::Install(std::move(backend));
     AudioClip::Register("hum", 2.0, Wav());
     auto* src = GameObject::Create("Speaker")->AddComponent<AudioSource>();
     src->SetPlayOnAwake(false);
@@ -59,7 +66,54 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     src->Play();
     EXPECT_TRUE(src->isPlaying());
     EXPECT_EQ(Mix_Playing(-1), 0);
-    AudioBackend::SetCurrent(nullptr);
+    Service<AudioBackend>::Install(nullptr);
+}
+
+// Open with SDL_AUDIODRIVER as given (nullopt: unset), and what it wrote to
+// stderr meanwhile.
+struct Opened {
+    bool open = false;
+    std::string error, stderrText;
+};
+Opened OpenWith(std::optional<std::string> driver) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    if (driver)
+        setenv("SDL_AUDIODRIVER", driver->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    const std::string path = testing::TempDir() + "/sdl_audio_stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* sink = std::fopen(path.c_str(), "w");
+    dup2(fileno(sink), 2);
+    Opened o;
+    auto backend = SdlAudioBackend::Open(o.error);
+    o.open = backend != nullptr;
+    backend.reset();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    std::ifstream in(path);
+    o.stderrText.assign(std::istreambuf_iterator<char>(in), {});
+    if (kept)
+        setenv("SDL_AUDIODRIVER", kept->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    return o;
+}
+
+TEST(SdlAudio, WithoutANamedDriverSoundOpensQuietlyAndANamedOneIsKept) {
+    shelftest::World world;
+    // On a machine without sound this is the dummy driver.
+    Opened plain = OpenWith(std::nullopt);
+    EXPECT_TRUE(plain.open) << plain.error;
+    EXPECT_EQ(plain.stderrText, "");
+    // A driver asked for by name is not replaced behind the player's back.
+    Opened named = OpenWith("no-such-driver");
+    EXPECT_FALSE(named.open);
+    EXPECT_FALSE(named.error.empty());
 }
 
 }  // namespace

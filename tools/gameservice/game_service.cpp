@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+
+#include <sys/socket.h>
 
 #include "engine/json/json.h"
 
@@ -154,6 +157,15 @@ bool GameService::Start(std::string& error) {
     server_->set_payload_max_length(options_.maxBodyBytes);
     server_->set_keep_alive_timeout(2);
     server_->set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
+    // httplib's own listening socket takes SO_REUSEPORT, which lets another
+    // listener bind the same port and be handed some of our clients (their
+    // requests then fail, or reach a stranger); ours is ours alone.
+    auto listener = std::make_shared<int>(-1);
+    server_->set_socket_options([listener](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listener = sock;
+    });
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
     server_->Get(".*", dispatch);
     server_->Post(".*", dispatch);
@@ -168,6 +180,10 @@ bool GameService::Start(std::string& error) {
     } else {
         port_ = server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
     }
+    // httplib listens with a queue of 5: a burst of clients connecting at
+    // once overflows it and waits on retransmitted handshakes. Listening
+    // again only makes the queue longer.
+    if (port_ > 0 && ::listen(*listener, SOMAXCONN) != 0) port_ = -1;
     if (port_ <= 0) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
         server_.reset();

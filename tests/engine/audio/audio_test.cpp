@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/core/template.h"
 #include "engine/time/time.h"
 #include "tests/support/world.h"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         auto backend = std::make_unique<DesktopAudioBackend>();
         record = backend.get();
-        AudioBackend::SetCurrent(std::move(backend));
+        Service<AudioBackend>::Install(std::move(backend));
         src->SetClip(hit);
     }
     void Run(double seconds) { world.Step(static_cast<int>(seconds / kFrame), kFrame); }
@@ -210,7 +211,7 @@ TEST(AudioClip, RegistryByNameIsEmptiedByTheReset) {
     shelftest::World world;
     EXPECT_EQ(AudioClip::Find("bgm"), nullptr);
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1);
-    EXPECT_NE(dynamic_cast<DesktopAudioBackend*>(&AudioBackend::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopAudioBackend*>(&Service<AudioBackend>::Get()), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/service.h"
 #include "engine/json/json.h"
 #include "tests/support/world.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using engine::AnalyticsBridge;
 using engine::DesktopAnalyticsBridge;
+using engine::Service;
 
 std::vector<std::string> FileLines(const std::string& dir) {
     std::ifstream in(dir + "/" + DesktopAnalyticsBridge::kFileName, std::ios::binary);
@@ -33,7 +35,7 @@ struct DesktopWorld {
     DesktopWorld() {
         auto bridge = std::make_unique<DesktopAnalyticsBridge>();
         desktop = bridge.get();
-        AnalyticsBridge::SetCurrent(std::move(bridge));
+        Service<AnalyticsBridge>::Install(std::move(bridge));
     }
     std::vector<std::string> Lines() const { return FileLines(w.dataDir()); }
 };
@@ -41,7 +43,7 @@ struct DesktopWorld {
 TEST(DesktopAnalyticsBridge, OneJsonObjectPerCallWithTheAbsentPartsLeftOut) {
     DesktopWorld d;
     d.w.clock().SetUtcMs(shelftest::World::UtcMs(2026, 3, 10, 4, 0, 0) + 25);
-    auto& bridge = AnalyticsBridge::Current();
+    auto& bridge = Service<AnalyticsBridge>::Get();
     bridge.Call("ThinkingAnalyticsSDK", "track", "Level_Start", R"({"Level_ID":3,"Name":"Zoë"})");
     bridge.Call("FacebookSDK", "logAppEvent", "fb_Level", std::nullopt);
     bridge.Call("ThinkingAnalyticsSDK", "userSet", "", R"({"MaxLevel":2})");
@@ -60,11 +62,10 @@ TEST(DesktopAnalyticsBridge, OneJsonObjectPerCallWithTheAbsentPartsLeftOut) {
     }
 }
 
-TEST(DesktopAnalyticsBridge, LinesReachTheFileWithinASecondAndAtPauseAndQuit) {
+TEST(DesktopAnalyticsBridge, LinesReachTheFileWithinAFrameAndAtPauseAndQuit) {
     DesktopWorld d;
-    auto& bridge = AnalyticsBridge::Current();
+    auto& bridge = Service<AnalyticsBridge>::Get();
     bridge.Call("ThinkingAnalyticsSDK", "track", "A", "{}");
-    d.w.Step(63, 1.0 / 64);
     EXPECT_TRUE(d.Lines().empty()) << "buffered";
     d.w.Step(1, 1.0 / 64);
     EXPECT_EQ(d.Lines().size(), 1u);
@@ -80,7 +81,7 @@ TEST(DesktopAnalyticsBridge, LinesReachTheFileWithinASecondAndAtPauseAndQuit) {
     EXPECT_EQ(d.Lines().size(), 3u);
 
     bridge.Call("ThinkingAnalyticsSDK", "track", "D", "{}");
-    AnalyticsBridge::SetCurrent(nullptr);  // the bridge going writes what it holds
+    Service<AnalyticsBridge>::Install(nullptr);  // the bridge going writes what it holds
     EXPECT_EQ(d.Lines().size(), 4u);
 }
 
@@ -88,7 +89,7 @@ TEST(DesktopAnalyticsBridge, AFolderThatCannotBeWrittenKeepsTheLines) {
     DesktopWorld d;
     const std::string dir = d.w.dataDir() + "/later";
     engine::Application::SetPersistentDataPath(dir);
-    auto& bridge = AnalyticsBridge::Current();
+    auto& bridge = Service<AnalyticsBridge>::Get();
     bridge.Call("ThinkingAnalyticsSDK", "track", "A", "{}");
     EXPECT_FALSE(d.desktop->Flush());
     bridge.Call("ThinkingAnalyticsSDK", "track", "B", "{}");
@@ -104,7 +105,7 @@ TEST(DesktopAnalyticsBridge, AFolderThatCannotBeWrittenKeepsTheLines) {
 
 TEST(FakeAnalyticsBridge, RecordsEachCallInOrder) {
     shelftest::World w;
-    auto& bridge = AnalyticsBridge::Current();
+    auto& bridge = Service<AnalyticsBridge>::Get();
     bridge.Call("ThinkingAnalyticsSDK", "track", "Level_Start", R"({"Level_ID":3})");
     bridge.Call("FacebookSDK", "logAppEvent", "fb_Level", std::nullopt);
     bridge.Call("ThinkingAnalyticsSDK", "userSet", "", R"({"A":1})");

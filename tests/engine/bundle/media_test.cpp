@@ -3,6 +3,8 @@
 #include "engine/audio/audio.h"
 #include "engine/bundle/asset_file.h"
 #include "engine/bundle/bundle.h"
+#include "engine/bundle/pack.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/sprite.h"
 #include "tests/engine/bundle/bundle_fixture.h"
 #include "tests/support/world.h"
@@ -72,6 +74,59 @@ TEST(BundleMedia, PngAndSoundFilesBecomeSpritesAndClipsThatCarryTheirBytes) {
     EXPECT_EQ(clip->data->size(), pop->data.size());
 }
 
+std::string Be32(uint32_t v) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+    return s;
+}
+
+// The PNG with a tEXt chunk "sprite" after its header.
+std::string WithSpriteText(const std::string& png, const std::string& text) {
+    const std::string body = "tEXt" + std::string("sprite", 6) + std::string(1, '\0') + text;
+    return png.substr(0, 33) + Be32(static_cast<uint32_t>(body.size() - 4)) + body + Be32(Crc32(body)) + png.substr(33);
+}
+
+// The 2 x 1 picture as a sheet of two 1 x 1 sprites, the right one bordered.
+const std::string kSheetText =
+    R"({"border": [1, 0, 0, 0], "sprites": [{"name": "left", "x": 0, "y": 0, "width": 1, "height": 1},)"
+    R"( {"name": "right", "x": 1, "y": 0, "width": 1, "height": 1, "border": [0, 0, 1, 1]}]})";
+
+TEST(BundleMedia, ASheetsSpritesCarryTheSheetsPixelsWithTheirPlaceAndBorder) {
+    shelftest::World world;
+    const fs::path dir = world.dataDir();
+    const std::string sheet = WithSpriteText(kPng, kSheetText);
+    PackResult r = bundletest::PackFiles(dir, {{"ui/sheet.png", sheet}});
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    bundletest::WriteFiles(dir / "resources", {{"UI/sheet.png", sheet}});
+
+    auto check = [&](const char* from) {
+        auto whole = Sprite::Find("sheet"), left = Sprite::Find("left"), right = Sprite::Find("right");
+        ASSERT_TRUE(whole && left && right) << from;
+        EXPECT_EQ(whole->border, glm::vec4(1, 0, 0, 0)) << from;
+        EXPECT_EQ(right->x, 1) << from;
+        EXPECT_EQ(right->sheetWidth, 2) << from;
+        EXPECT_EQ(right->border, glm::vec4(0, 0, 1, 1)) << from;
+        EXPECT_EQ(right->uv(), (Rect{0.5f, 0, 0.5f, 1})) << from;
+        ASSERT_TRUE(right->png) << from;
+        EXPECT_EQ(*right->png, sheet) << from;
+        EXPECT_EQ(left->png, whole->png) << from << ": one copy of the sheet's bytes";
+        EXPECT_EQ(right->png, whole->png) << from;
+    };
+    auto ui = Bundle::Open(bundletest::BundleFile(dir, "ui").string());
+    ASSERT_TRUE(ui);
+    std::vector<Asset> assets = ui->LoadAssetWithSubAssets("sheet", AssetType::Sprite);
+    ASSERT_EQ(assets.size(), 3u);
+    EXPECT_EQ(assets[2].name, "right");
+    EXPECT_EQ(assets[2].border, (std::array<int, 4>{0, 0, 1, 1}));
+    check("bundle");
+    Sprite::ReleaseUnused([](const std::string&) { return false; });
+    ASSERT_FALSE(Sprite::Find("right"));
+
+    Resources::SetRoot((dir / "resources").string());
+    EXPECT_EQ(Resources::LoadAll("UI/sheet").size(), 3u);
+    check("resources");
+}
+
 TEST(BundleMedia, DamagedMediaFilesAreRefusedWithTheirName) {
     const struct {
         const char* file;
@@ -81,6 +136,9 @@ TEST(BundleMedia, DamagedMediaFilesAreRefusedWithTheirName) {
         {"a.png", "not a picture", "not a PNG file"},
         {"b.wav", "RIFF\x04\0\0\0WAVE", "not a PCM WAV file"},
         {"c.ogg", "OggS but nothing", "not an Ogg Vorbis file"},
+        {"d.png", WithSpriteText(kPng, R"({"sprites": [{"name": "out", "x": 1, "y": 0, "width": 2, "height": 1}]})"),
+         "inside the picture"},
+        {"e.png", WithSpriteText(kPng, R"({"border": [2, 0, 1, 0]})"), "\"sprite\" text"},
     };
     for (const auto& c : cases) {
         AssetFile f;

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 using engine::GameObject;
@@ -52,11 +53,11 @@ TEST(Random, RangesAndReplaceableSources) {
         uint32_t NextU32() override { return v; }
         void Seed(uint32_t) override {}
     };
-    engine::Random::SetSource(std::make_unique<Fixed>(0xFFFFFFFFu));
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<Fixed>(0xFFFFFFFFu));
     EXPECT_EQ(engine::Random::Range(2.0f, 5.0f), 5.0f);  // top end included for floats
-    engine::Random::SetSource(std::make_unique<Fixed>(0));
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<Fixed>(0));
     EXPECT_EQ(engine::Random::Range(2.0f, 5.0f), 2.0f);
-    engine::Random::SetSource(std::make_unique<engine::XorShiftSource>(7));
+    engine::Service<engine::RandomSource, engine::Random>::Install(std::make_shared<engine::XorShiftSource>(7));
     bool sawLow = false;
     for (int i = 0; i < 2000; ++i) {
         int v = engine::Random::Range(3, 6);

@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
 #include "engine/core/scene.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
@@ -130,6 +131,31 @@ TEST(Host, SaysWhenTheFirstSceneIsMissingAndSumsUpTheRun) {
     EXPECT_NE(warnings.front().find("No scene \"NoSuchScene\" is registered"), std::string::npos);
     EXPECT_EQ(out.rfind("shelfgame: 8 frames, 2 s game time, ", 0), 0u) << out;
     EXPECT_NE(out.find(" s wall time\n"), std::string::npos) << out;
+}
+
+// A run that cannot go on: told on stderr and in the log, ended after that
+// frame headless, with its own exit status; only the first report counts.
+TEST(Host, AFatalReportEndsAHeadlessRunWithItsStatus) {
+    shelftest::World w;
+    Options o;
+    o.headless = true;
+    o.frames = 50;
+    o.dataDir = w.dataDir() + "/data";
+    g_frames = 0;
+    engine::AddFramePoller(engine::FramePhase::Tweens, [] {
+        if (g_frames == 3) engine::host::ReportFatal("the disk is gone");
+        if (g_frames == 4) engine::host::ReportFatal("a second reason");
+    });
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), engine::host::kExitCannotGoOn);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_frames, 3u) << "the frame of the report was the last";
+    EXPECT_EQ(err, "shelfgame: the disk is gone\n");
+    EXPECT_TRUE(w.Logged("the disk is gone"));
+    EXPECT_EQ(engine::host::Run(o, "HostTestScene"), 0) << "the next run starts clean";
+    EXPECT_TRUE(engine::host::FatalMessage().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/core/failure.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/net/fake_http.h"
 #include "engine/net/http_client.h"
 #include "engine/time/time.h"
@@ -67,7 +68,7 @@ protected:
     // Sends, runs frames until the callback came, and checks it came once.
     HttpResponse Run(HttpRequest req) {
         Calls calls;
-        engine::Http().Send(std::move(req), calls.Record());
+        engine::Service<engine::HttpClient>::Get().Send(std::move(req), calls.Record());
         EXPECT_TRUE(world.RunUntil([&] { return !calls.got.empty(); }, 10));
         world.Step(3);
         EXPECT_EQ(calls.got.size(), 1u);
@@ -191,9 +192,9 @@ TEST_F(HttpLoopbackTest, TimeOutsAndRefusalAreDistinctEnds) {
     HttpRequest refused = Request(HttpMethod::Get, "http://127.0.0.1:" + std::to_string(shelftest::ClosedPort()) + "/");
 
     Calls slowCalls, noConnectCalls, refusedCalls;
-    engine::Http().Send(slow, slowCalls.Record());
-    engine::Http().Send(noConnect, noConnectCalls.Record());
-    engine::Http().Send(refused, refusedCalls.Record());
+    engine::Service<engine::HttpClient>::Get().Send(slow, slowCalls.Record());
+    engine::Service<engine::HttpClient>::Get().Send(noConnect, noConnectCalls.Record());
+    engine::Service<engine::HttpClient>::Get().Send(refused, refusedCalls.Record());
     ASSERT_TRUE(world.RunUntil(
         [&] { return !slowCalls.got.empty() && !noConnectCalls.got.empty() && !refusedCalls.got.empty(); }, 10));
 
@@ -211,12 +212,13 @@ TEST_F(HttpLoopbackTest, TimeOutsAndRefusalAreDistinctEnds) {
 TEST_F(HttpLoopbackTest, AbortFromACallbackEndsTheOtherRequestAsAbortedOnly) {
     server.Stall("GET", "/slow");
     Calls slowCalls, fastCalls;
-    engine::HttpHandle slow = engine::Http().Send(Request(HttpMethod::Get, Url("/slow")), slowCalls.Record());
+    engine::HttpHandle slow =
+        engine::Service<engine::HttpClient>::Get().Send(Request(HttpMethod::Get, Url("/slow")), slowCalls.Record());
     ASSERT_TRUE(world.RunUntil([&] { return server.stalled() == 1; }, 10));
     EXPECT_TRUE(slow.InFlight());
 
     size_t slowSeenInCallback = 99;
-    engine::Http().Send(Request(HttpMethod::Get, Url("/echo")), [&](const HttpResponse& r) {
+    engine::Service<engine::HttpClient>::Get().Send(Request(HttpMethod::Get, Url("/echo")), [&](const HttpResponse& r) {
         fastCalls.got.push_back(r);
         slow.Abort();
         slowSeenInCallback = slowCalls.got.size();  // never from inside Abort
@@ -240,9 +242,10 @@ TEST_F(HttpLoopbackTest, CallbackCanSendAgain) {
     });
     std::vector<std::string> bodies;
     HttpRequest req = Request(HttpMethod::Post, Url("/count"));
-    engine::Http().Send(req, [&](const HttpResponse& first) {
+    engine::Service<engine::HttpClient>::Get().Send(req, [&](const HttpResponse& first) {
         bodies.push_back(first.body);
-        engine::Http().Send(req, [&](const HttpResponse& second) { bodies.push_back(second.body); });
+        engine::Service<engine::HttpClient>::Get().Send(
+            req, [&](const HttpResponse& second) { bodies.push_back(second.body); });
     });
     ASSERT_TRUE(world.RunUntil([&] { return bodies.size() == 2; }, 10));
     EXPECT_EQ(bodies, (std::vector<std::string>{"1", "2"}));
@@ -256,7 +259,7 @@ TEST_F(HttpLoopbackTest, ProgressCountsBytesBothWays) {
     engine::HttpProgress atEnd;
     bool inFlightInCallback = true, done = false;
     engine::HttpHandle handle;
-    handle = engine::Http().Send(req, [&](const HttpResponse&) {
+    handle = engine::Service<engine::HttpClient>::Get().Send(req, [&](const HttpResponse&) {
         atEnd = handle.Progress();
         inFlightInCallback = handle.InFlight();
         done = true;
@@ -329,8 +332,9 @@ TEST_F(HttpLoopbackTest, CompletionsArriveOnlyInTheCompletionsPhaseOfAFrame) {
         ++calls;
         EXPECT_EQ(tweensFrame, engine::Time::frameCount());  // this frame's Tweens phase already ran
     };
-    engine::Http().Send(Request(HttpMethod::Get, Url("/held")), check);
-    engine::Http().Send(Request(HttpMethod::Get, "ftp://127.0.0.1/x"), check);  // refused at once
+    engine::Service<engine::HttpClient>::Get().Send(Request(HttpMethod::Get, Url("/held")), check);
+    engine::Service<engine::HttpClient>::Get().Send(Request(HttpMethod::Get, "ftp://127.0.0.1/x"),
+                                                    check);  // refused at once
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(world.RunUntil([&] { return server.stalled() == 1; }, 10));
     EXPECT_EQ(calls, 1);
@@ -374,14 +378,14 @@ TEST_F(HttpLoopbackTest, UnsafeRequestsAreRefusedUnsentAndSecretsStayOutOfLogs) 
 TEST_F(HttpLoopbackTest, ResetDropsWhatIsInFlightAndRestoresTheRealClient) {
     server.Stall("GET", "/slow");
     Calls calls;
-    engine::Http().Send(Request(HttpMethod::Get, Url("/slow")), calls.Record());
+    engine::Service<engine::HttpClient>::Get().Send(Request(HttpMethod::Get, Url("/slow")), calls.Record());
     ASSERT_TRUE(world.RunUntil([&] { return server.stalled() == 1; }, 10));
     engine::FakeHttp::Install();
     engine::RunResets();
     server.Release();
     RunFor(0.3);
     EXPECT_TRUE(calls.got.empty());
-    EXPECT_EQ(dynamic_cast<engine::FakeHttp*>(&engine::Http()), nullptr);
+    EXPECT_EQ(dynamic_cast<engine::FakeHttp*>(&engine::Service<engine::HttpClient>::Get()), nullptr);
     EXPECT_EQ(Run(Request(HttpMethod::Get, Url("/echo"))).state, HttpEndState::Success);
 }
 

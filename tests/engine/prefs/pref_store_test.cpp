@@ -13,16 +13,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "tests/support/world.h"
 
 using engine::MemoryPrefStore;
 using engine::PrefStore;
+using engine::Service;
 using engine::SqlitePrefStore;
 namespace fs = std::filesystem;
 
@@ -44,6 +48,33 @@ std::vector<std::string> FilesWith(const shelftest::World& w, const std::string&
         if (name.find(part) != std::string::npos) out.push_back(name);
     }
     return out;
+}
+
+// Every file of a folder and its bytes, but the lock file (it names the
+// last process that opened the store).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename() == SqlitePrefStore::kLockName) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+// Leaves the store as a killed writer does: its last writes in the -wal only.
+void WriteAndDie(const std::string& folder, const std::function<void(PrefStore&)>& writes) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto store = SqlitePrefStore::Open(folder);
+        if (!store) _exit(2);
+        writes(*store);
+        _exit(store->pendingWrites() == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Makes every write that would grow a file fail, as a full disk does.
@@ -312,6 +343,7 @@ TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
              fs::resize_file(DbPath(w), size / 2);
          },
          false},
+        {"an empty file", [](const shelftest::World& w) { std::ofstream(DbPath(w), std::ios::binary); }, false},
         {"a stale -wal beside a fresh file",
          [&fill](const shelftest::World& w) {
              std::string stale = w.dataDir() + "/stale-wal";
@@ -354,6 +386,115 @@ TEST(PrefStore, ADamagedStoreIsMovedAsideAndAFreshOneStarts) {
     }
 }
 
+// A store the player marked read-only (file or whole folder) is read as it
+// is, never moved aside or written: root, who passes every access check,
+// honours the mode bits too.
+TEST(PrefStore, AReadOnlyStoreIsReadAndLeftByteForByte) {
+    struct Case {
+        const char* what;
+        bool folderToo;
+        bool walLeft;
+    };
+    const Case cases[] = {
+        {"a read-only file", false, false},
+        {"a read-only file with a -wal", false, true},
+        {"a read-only folder", true, false},
+        {"a read-only folder with a -wal", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shelftest::World w;
+        {
+            auto s = OpenIn(w);
+            s->SetInt("User.maxPassedLevel", 27);
+            s->SetString("name", "kept");
+        }
+        if (c.walLeft) WriteAndDie(w.dataDir(), [](PrefStore& s) { s.SetInt("User.maxPassedLevel", 28); });
+        ASSERT_EQ(fs::exists(DbPath(w) + "-wal") && fs::file_size(DbPath(w) + "-wal") > 0, c.walLeft);
+        for (const char* f : {"", "-wal"}) {
+            if (fs::exists(DbPath(w) + f))
+                fs::permissions(DbPath(w) + f, fs::perms::owner_read | fs::perms::group_read);
+        }
+        if (c.folderToo) fs::permissions(w.dataDir(), fs::perms::owner_read | fs::perms::owner_exec);
+        const auto before = Snapshot(w.dataDir());
+        w.ClearLogs();
+        {
+            std::string error;
+            auto s = SqlitePrefStore::Open(w.dataDir(), &error);
+            ASSERT_TRUE(s) << error;
+            EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), c.walLeft ? 28 : 27);
+            EXPECT_EQ(s->GetString("name"), "kept");
+            EXPECT_NE(s->saveProblem().find("read-only"), std::string::npos) << s->saveProblem();
+            EXPECT_TRUE(w.Logged("read-only"));
+            s->SetInt("User.maxPassedLevel", 29);  // kept in memory, not written
+            EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), 29);
+            EXPECT_EQ(s->pendingWrites(), 1u);
+            EXPECT_FALSE(s->Save());
+        }
+        EXPECT_EQ(Snapshot(w.dataDir()), before);
+        EXPECT_FALSE(w.Logged("moved aside"));
+        fs::permissions(w.dataDir(), fs::perms::owner_all);
+        for (const char* f : {"", "-wal"}) {
+            if (fs::exists(DbPath(w) + f))
+                fs::permissions(DbPath(w) + f, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        auto s = OpenIn(w);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetInt("User.maxPassedLevel", 0), c.walLeft ? 28 : 27);
+        EXPECT_TRUE(s->saveProblem().empty());
+    }
+}
+
+// Only damage moves a store aside: one SQLite cannot open for another
+// reason stays where it is, and the shared store says it cannot save.
+TEST(PrefStore, AStoreThatCannotBeOpenedIsLeftWhereItIs) {
+    shelftest::World w;
+    fs::create_directories(DbPath(w));  // a folder where the file should be
+    std::ofstream(DbPath(w) + "/inside") << "x";
+    std::string error;
+    EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir(), &error));
+    EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+    EXPECT_TRUE(FilesWith(w, ".bad-").empty());
+    EXPECT_TRUE(fs::exists(DbPath(w) + "/inside"));
+    Service<PrefStore>::Get().SetInt("k", 1);
+    EXPECT_EQ(Service<PrefStore>::Get().GetInt("k", 0), 1);
+    EXPECT_FALSE(Service<PrefStore>::Get().saveProblem().empty());
+}
+
+// Writes into a removed store file succeed and reach nothing: they count
+// as failed, and say why.
+TEST(PrefStore, WritesAfterTheStoreIsRemovedFail) {
+    struct Case {
+        const char* what;
+        std::function<void(const shelftest::World&)> remove;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"the folder removed", [](const shelftest::World& w) { fs::remove_all(w.dataDir()); }, "was removed"},
+        {"the file moved away", [](const shelftest::World& w) { fs::rename(DbPath(w), DbPath(w) + ".old"); },
+         "was removed or moved away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shelftest::World w;
+        auto s = OpenIn(w);
+        s->SetInt("a", 1);
+        EXPECT_TRUE(s->saveProblem().empty());
+        c.remove(w);
+        s->SetInt("a", 2);
+        {
+            PrefStore::Batch batch(*s);
+            s->SetInt("b", 3);
+        }
+        EXPECT_EQ(s->GetInt("a", 0), 2);
+        EXPECT_EQ(s->pendingWrites(), 2u);
+        EXPECT_FALSE(s->Save());
+        EXPECT_NE(s->saveProblem().find(c.problem), std::string::npos) << s->saveProblem();
+        s.reset();
+        fs::create_directories(w.dataDir());  // for the World's own cleanup
+    }
+}
+
 TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
     shelftest::World w;
     auto owner = OpenIn(w);
@@ -368,9 +509,10 @@ TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
         std::string error;
         auto other = SqlitePrefStore::Open(w.dataDir(), &error);
         // The shared store falls back to memory and leaves the folder alone.
-        PrefStore::Shared().SetInt("intruder", 1);
+        Service<PrefStore>::Get().SetInt("intruder", 1);
         std::string report = std::string(other ? "opened" : "refused") + "|" +
-                             (PrefStore::Shared().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" + error;
+                             (Service<PrefStore>::Get().GetInt("owner", 0) == 0 ? "empty" : "shared") + "|" +
+                             (Service<PrefStore>::Get().saveProblem() == error ? "told" : "silent") + "|" + error;
         ssize_t n = ::write(fds[1], report.data(), report.size());
         _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
@@ -383,7 +525,7 @@ TEST(PrefStore, ASecondProcessOnTheSameFolderIsRefused) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(report.starts_with("refused|empty|")) << report;
+    EXPECT_TRUE(report.starts_with("refused|empty|told|")) << report;
     EXPECT_NE(report.find("is in use by another process (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
         << report;
 
@@ -429,9 +571,11 @@ TEST(PrefStore, FailedWritesStayInMemoryAndAreWrittenLater) {
         EXPECT_EQ(s->pendingWrites(), 3u);
         EXPECT_FALSE(s->Save());
         EXPECT_EQ(w.CountLogged("PrefStore: cannot save"), 1);  // once per run of failures
+        EXPECT_FALSE(s->saveProblem().empty());
         full.Release();
         s->SetInt("d", 4);  // writes the delayed ones first
         EXPECT_EQ(s->pendingWrites(), 0u);
+        EXPECT_TRUE(s->saveProblem().empty());
         EXPECT_TRUE(w.Logged("delayed writes are saved"));
     }
     s.reset();
@@ -460,7 +604,7 @@ TEST(PrefStore, FailedWritesStayInMemoryAndAreWrittenLater) {
 
 TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
     shelftest::World w;
-    PrefStore::Shared().SetInt("k", 3);
+    Service<PrefStore>::Get().SetInt("k", 3);
     EXPECT_TRUE(fs::exists(DbPath(w)));
     EXPECT_FALSE(SqlitePrefStore::Open(w.dataDir()));  // it holds the folder
     engine::RunResets();
@@ -469,12 +613,12 @@ TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->GetInt("k", 0), 3);
     }
-    PrefStore::SetShared(std::make_unique<MemoryPrefStore>());
-    PrefStore::Shared().SetInt("m", 1);
-    EXPECT_FALSE(PrefStore::Shared().HasKey("k"));
+    Service<PrefStore>::Install(std::make_shared<MemoryPrefStore>());
+    Service<PrefStore>::Get().SetInt("m", 1);
+    EXPECT_FALSE(Service<PrefStore>::Get().HasKey("k"));
     engine::RunResets();
-    EXPECT_EQ(PrefStore::Shared().GetInt("k", 0), 3);  // reopened from disk
-    EXPECT_FALSE(PrefStore::Shared().HasKey("m"));
+    EXPECT_EQ(Service<PrefStore>::Get().GetInt("k", 0), 3);  // reopened from disk
+    EXPECT_FALSE(Service<PrefStore>::Get().HasKey("m"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/service.h"
 #include "engine/ui/event_system.h"
 #include "tests/support/render_scenes.h"
 #include "tests/support/world.h"
@@ -86,8 +87,8 @@ TEST(DrawList, UiBatchesByDepthFadesByGroupsAndClipsToMasks) {
     EXPECT_EQ(list.uiVertices[list.uiIndices[plain->firstIndex]].color.a, 128);
 
     // What the mask clips away takes no pointer hits either.
-    EXPECT_EQ(EventSystem::current().Raycast({300, 1190}), item);
-    EXPECT_EQ(EventSystem::current().Raycast({300, 1230}), nullptr);
+    EXPECT_EQ(Service<EventSystem>::Get().Raycast({300, 1190}), item);
+    EXPECT_EQ(Service<EventSystem>::Get().Raycast({300, 1230}), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -86,7 +87,7 @@ TEST(GraphicRegistry, HitTestSkipsWhatNoRegistryHolds) {
     GameObject* canvas = MakeCanvas("C");
     GameObject* below = MakeBox(canvas, "Below", 100, 100, 200, 200);
     GameObject* above = MakeBox(canvas, "Above", 100, 100, 200, 200);
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     EXPECT_EQ(es.Raycast({150, 150}), above);
 
     GraphicRegistry::UnregisterGraphicForCanvas(canvas->GetComponent<Canvas>(), G(above));

@@ -171,4 +171,28 @@ TEST(UiText, BestFitPicksTheLargestSizeThatFits) {
     EXPECT_FLOAT_EQ(t->preferredWidth(), 150);  // measured at fontSize
 }
 
+TEST(UiText, WrapBreaksAtSpacesToFitTheWidth) {
+    struct Case {
+        const char* text;
+        float width;  // size 20: 10 per narrow character
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"one two three", 130, "one two three"},
+        {"one two three", 70, "one two\nthree"},
+        {"one two three", 50, "one\ntwo\nthree"},
+        {"  spaced   out  ", 200, "spaced out"},
+        {"a path/that/is/long end", 60, "a\npath/t\nhat/is\n/long\nend"},  // a word wider than a line is cut
+        {"kept\nbreak here", 60, "kept\nbreak\nhere"},
+        {"中文字 ab", 40, "中文\n字\nab"},
+        {"", 50, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const std::string wrapped = engine::Text::Wrap(k.text, 20, k.width);
+        EXPECT_EQ(wrapped, k.wrapped);
+        EXPECT_LE(engine::Text::Measure(wrapped, 20, false).x, k.width);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/event_trigger.h"
@@ -23,7 +24,7 @@ using uitest::RT;
 namespace {
 
 std::string HitAt(glm::vec2 p) {
-    GameObject* g = engine::EventSystem::current().Raycast(p);
+    GameObject* g = engine::Service<engine::EventSystem>::Get().Raycast(p);
     return g ? g->name() : "";
 }
 
@@ -231,7 +232,7 @@ TEST(PointerEvents, AClickNeedsTheSameObjectForDownAndUp) {
     w.PointerUp(60, 50);  // back over A: still a click
     EXPECT_EQ(uitest::Join(log), "A.down A.up A.click");
 
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     w.Tap(50, 50);  // a frame after the last click: a double tap
     EXPECT_EQ(es.pointer(0)->clickCount, 2);
     w.Step(20);  // 0.31 s later
@@ -307,7 +308,7 @@ TEST(PointerEvents, SelectionFollowsPressesAndReceivesUpdatesAndCancel) {
     trigger->Add(engine::EventTriggerType::UpdateSelected, note("update"));
     trigger->Add(engine::EventTriggerType::Cancel, note("cancel"));
     trigger->Add(engine::EventTriggerType::PointerClick, note("click"));
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
 
     w.Tap(50, 50);
     EXPECT_EQ(es.currentSelectedGameObject(), ok);
@@ -332,7 +333,7 @@ TEST(PointerEvents, ScrollGoesToTheNearestScrollHandler) {
         got = e.AsPointer()->scrollDelta;
     });
     MakeBox(list, "Row", 0, 0, 400, 100);
-    auto& es = engine::EventSystem::current();
+    auto& es = engine::Service<engine::EventSystem>::Get();
     es.QueueScroll({50, 50}, {0, -3});
     w.Step();
     EXPECT_EQ(got, glm::vec2(0, -3));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/glyph_atlas.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/world.h"
@@ -112,6 +115,84 @@ TEST(VertexStream, ImageQuadFilledPartsAndAMeshEffectOnRebuild) {
     flip->SetEnabled(false);
     EXPECT_EQ(Positions(img->GetMesh())[0], glm::vec2(0, 0));
     EXPECT_EQ(flip->runs, 2);
+}
+
+// A 64 x 32 part at (16, 8) of a 128 x 64 sheet, bordered 8, 4, 12, 6.
+std::shared_ptr<const Sprite> SheetPart(const std::string& name) {
+    Sprite s;
+    s.name = name;
+    s.width = 64;
+    s.height = 32;
+    s.x = 16;
+    s.y = 8;
+    s.sheetWidth = 128;
+    s.sheetHeight = 64;
+    s.border = {8, 4, 12, 6};
+    s.png = std::make_shared<const std::string>("sheet");
+    return Sprite::Register(std::move(s));
+}
+
+std::vector<float> Sorted(std::vector<float> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+TEST(VertexStream, SlicedAspectKeptAndSheetPartsDrawTheirPartOfTheSheet) {
+    shelftest::World world;
+    world.SetScreenSize(1080, 1920);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* box = MakeBox(canvas, "Frame", 0, 0, 200, 100);
+    auto* img = box->GetComponent<Image>();
+    img->sprite = "frame";
+    img->type = Image::Type::Sliced;
+
+    // Named before it is loaded: a plain quad, rebuilt once the sprite comes.
+    EXPECT_EQ(img->GetMesh().vertices().size(), 4u);
+    EXPECT_EQ(img->GetMesh().vertices()[2].uv0, glm::vec2(1, 1));
+    SheetPart("frame");
+    const VertexHelper& vh = img->GetMesh();
+    ASSERT_EQ(vh.vertices().size(), 36u) << "nine quads";
+    std::vector<float> xs, ys, us, vs;
+    for (const UIVertex& v : vh.vertices()) {
+        xs.push_back(v.position.x);
+        ys.push_back(v.position.y);
+        us.push_back(v.uv0.x);
+        vs.push_back(v.uv0.y);
+    }
+    // Corners keep the border in canvas units; uvs lie in the part, whose
+    // top is 8 pixels below the sheet's top (uv y up).
+    EXPECT_EQ(Sorted(xs), (std::vector<float>{0, 8, 188, 200}));
+    EXPECT_EQ(Sorted(ys), (std::vector<float>{0, 4, 94, 100}));
+    EXPECT_EQ(Sorted(us), (std::vector<float>{16 / 128.0f, 24 / 128.0f, 68 / 128.0f, 80 / 128.0f}));
+    EXPECT_EQ(Sorted(vs), (std::vector<float>{24 / 64.0f, 28 / 64.0f, 50 / 64.0f, 56 / 64.0f}));
+    for (float x : {4.0f, 100.0f, 196.0f})
+        for (float y : {2.0f, 50.0f, 98.0f}) EXPECT_TRUE(Covers(vh, {x, y})) << x << ", " << y;
+
+    // Smaller than its borders: they shrink alike and the middle goes.
+    box->UseTransform<RectTransform>().SetSizeDelta({10, 5});
+    xs.clear();
+    ys.clear();
+    for (const UIVertex& v : img->GetMesh().vertices()) {
+        xs.push_back(v.position.x);
+        ys.push_back(v.position.y);
+    }
+    EXPECT_EQ(Sorted(xs), (std::vector<float>{0, 4, 10}));
+    EXPECT_EQ(Sorted(ys), (std::vector<float>{0, 2, 5}));
+
+    // Simple with preserveAspect: the 2:1 part fitted into a 100 x 100 rect,
+    // placed by the pivot (here the lower left), uvs of the whole part.
+    box->UseTransform<RectTransform>().SetSizeDelta({100, 100});
+    img->type = Image::Type::Simple;
+    img->preserveAspect = true;
+    EXPECT_EQ(Positions(img->GetMesh()), (std::vector<glm::vec2>{{0, 0}, {0, 50}, {100, 50}, {100, 0}}));
+    EXPECT_EQ(img->GetMesh().vertices()[0].uv0, glm::vec2(16 / 128.0f, 24 / 64.0f));
+    EXPECT_EQ(img->GetMesh().vertices()[2].uv0, glm::vec2(80 / 128.0f, 56 / 64.0f));
+    box->UseTransform<RectTransform>().SetPivot({0.5f, 0.5f});
+    box->UseTransform<RectTransform>().SetSizeDelta({100, 20});
+    const Rect r = box->UseTransform<RectTransform>().rect();
+    EXPECT_EQ(Positions(img->GetMesh())[0], glm::vec2(r.center().x - 20, r.yMin()));
+    EXPECT_EQ(Positions(img->GetMesh())[2], glm::vec2(r.center().x + 20, r.yMax()));
 }
 
 TEST(VertexStream, TextHasAQuadPerCharacterFromTheMetrics) {
