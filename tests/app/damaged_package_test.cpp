@@ -2,26 +2,16 @@
 // does not match the version file, a bundle gone, no package at all. The
 // player is told (stderr headless, the log) and a start-up that cannot go on
 // ends the run with a non-zero status instead of idling.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "tests/app/child_run.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,50 +22,24 @@ struct GameRun {
     std::string out, err, log;
 };
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using childrun::ReadAll;
 
 // The game on package, headless, for at most seconds of game time.
 GameRun RunGame(const fs::path& dir, const fs::path& package, const std::string& seconds) {
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
     const std::string data = (dir / "data").string();
     const std::string settings = (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string();
-    const std::vector<std::string> args{PACKAGE_DRIVER_PATH, "--package", package.string(), "--headless", "--data",
-                                        data, "--settings", settings, "--autoplay", "--dt", "0.25", "--seconds",
-                                        seconds};
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const childrun::Child child =
+        childrun::Spawn({PACKAGE_DRIVER_PATH, "--package", package.string(), "--headless", "--data", data,
+                         "--settings", settings, "--autoplay", "--dt", "0.25", "--seconds", seconds},
+                        out, err);
     GameRun run;
-    if (rc != 0) return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            run.status = status;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!run.status) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    if (child.pid <= 0) return run;
+    run.status = childrun::WaitFor(child.pid, 120);
     run.out = ReadAll(out);
     run.err = ReadAll(err);
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(data) / "Logs", ec)) run.log += ReadAll(e.path());
+    for (const auto& e : fs::directory_iterator(fs::path(data) / "Logs", ec)) run.log += ReadAll(e.path().string());
     return run;
 }
 

@@ -32,11 +32,11 @@
 #include "src/home/scene_main.h"
 #include "src/level_ui/gameplay_tutorial.h"
 #include "engine/core/scene.h"
+#include "tests/app/child_run.h"
 #include "tests/app/road_play.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"
 
-extern char** environ;
 
 namespace {
 
@@ -112,10 +112,10 @@ TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
 
 // ---- the road in killed processes ----
 
-struct Child {
-    pid_t pid = -1;
-    std::string out;
-};
+using childrun::Child;
+using childrun::Contains;
+using childrun::ReadAll;
+using childrun::WaitFor;
 
 Child Spawn(const std::string& data, const std::string& part, const std::string& stopAt, const std::string& out) {
     std::vector<std::string> args = {ROAD_DRIVER_PATH, "--data",     data, "--package", SHELF_PACKAGE_DIR,
@@ -124,24 +124,7 @@ Child Spawn(const std::string& data, const std::string& part, const std::string&
         args.push_back("--stop-at");
         args.push_back(stopAt);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Child run;
-    run.out = out;
-    if (posix_spawn(&run.pid, ROAD_DRIVER_PATH, &actions, nullptr, argv.data(), environ) != 0) run.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return childrun::Spawn(args, out);
 }
 
 // The progress after the first line starting with prefix, once it is there.
@@ -153,20 +136,6 @@ std::optional<roadplay::Progress> Line(const std::string& file, const std::strin
         roadplay::Progress p;
         if (roadplay::Progress::Read(line.substr(prefix.size()), p)) return p;
     }
-    return std::nullopt;
-}
-
-bool Contains(const std::string& file, const std::string& text) { return ReadAll(file).find(text) != std::string::npos; }
-
-std::optional<int> WaitFor(pid_t pid, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
     return std::nullopt;
 }
 

@@ -27,12 +27,12 @@
 #include "src/app/service_address.h"
 #include "src/app/services.h"
 #include "src/core/time_manager.h"
+#include "tests/app/child_run.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world.h"
 #include "tools/gameservice/game_service.h"
 
-extern char** environ;
 
 namespace {
 
@@ -102,38 +102,11 @@ TEST(OfflineRun, NothingLeavesTheMachineAndTheDeviceHasNoNetwork) {
     EXPECT_EQ(listener.requestCount(), 0u);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
+// stderr goes to out as well.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) { return childrun::Spawn(args, out).pid; }
 
-std::optional<int> WaitFor(pid_t pid, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return std::nullopt;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using childrun::ReadAll;
+using childrun::WaitFor;
 
 TEST_F(ServiceRun, ShelfgameWithServiceSignsInAndSyncsTheClock) {
     shelftest::TempFolder data{"service-run-data"};
