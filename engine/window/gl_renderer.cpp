@@ -401,9 +401,11 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     if (list.hasCamera && !list.meshes.empty()) {
         // Meshes are closed and wound outwards: their back halves are
         // hidden, and skipping them halves what a software renderer fills.
+        // The camera looks along +z, so an outward face turned towards it
+        // reaches the screen clockwise.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(meshProgram_);
