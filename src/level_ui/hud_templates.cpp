@@ -222,9 +222,8 @@ engine::Text* KeyedLabel(GameObject* parent, const std::string& name, glm::vec2 
 
 void BuildPauseDialog(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<DialogShow>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {820, 900}, {0, 40});
     dialog->tfRoot = &panel->transform();
     KeyedLabel(panel, "Title", {700, 110}, {0, 350}, "Paused", 72, kTitle, "Language2401");
@@ -243,9 +242,8 @@ void BuildPauseDialog(GameObject& root) {
 
 void BuildMakeSure(GameObject& root, bool restart) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* box = root.AddComponent<MakeSureReturnGame>();
-    box->fMaskAlpha = 0.7f;
     box->_isRestart = restart;
     GameObject* panel = Panel(root, {860, 720}, {0, 40});
     box->tfRoot = &panel->transform();
@@ -273,9 +271,8 @@ void BuildMakeSure(GameObject& root, bool restart) {
 
 void BuildStageGuide(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<DialogShow>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {860, 640}, {0, 40});
     dialog->tfRoot = &panel->transform();
     KeyedLabel(panel, "Title", {700, 100}, {0, 220}, "Stages", 68, kTitle, "Language2408");
@@ -292,9 +289,8 @@ void BuildStageGuide(GameObject& root) {
 
 void BuildLevelStartDialog(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<LevelStartDialog>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {860, 760}, {0, 40});
     dialog->tfRoot = &panel->transform();
     engine::Text* title = Label(Node("Title", panel, {740, 110}, {0, 280}), "", 72, kTitle);
