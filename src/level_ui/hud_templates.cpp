@@ -133,8 +133,10 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     Picture(combo, "ui_bar_bg", kShade, false, kSliced);
     GameObject* comboFill = Node("ComboProgressBar", combo, {608, 28}, {0, 0});
     hud->_comboProgressBar = FilledBar(comboFill, "ui_bar", {1.0f, 0.55f, 0.15f, 1}, 0);
-    GameObject* comboText = Node("ComboText", &root, {520, 90}, {0, -280}, kTop);
-    hud->_comboText = Label(comboText, "", 64, {1.0f, 0.9f, 0.3f, 1});
+    // In the gap between the combo bar (to -230) and the stage markers (from
+    // -338): its pulse doubles it, and at twice 50 units it still fits.
+    GameObject* comboText = Node("ComboText", &root, {520, 50}, {0, -284}, kTop);
+    hud->_comboText = Label(comboText, "", 46, {1.0f, 0.9f, 0.3f, 1});
     comboText->AddComponent<Outline>()->effectColor = {0.5f, 0.2f, 0, 0.8f};
 
     // Stage markers, the progress icon and the stage-pass effect.
