@@ -308,6 +308,12 @@ TEST_F(ContentPack, EconomyAndLiveOpsReferencesResolve) {
         EXPECT_TRUE(stores->GetRowData(g->StoreId)) << "gift " << id;
         for (auto [prop, count] : items(g->Items)) EXPECT_TRUE(props.count(prop) && count > 0) << "gift " << id;
     }
+    // The no-ads offer is the gift its store row sells, and it takes the ads away.
+    bool noAdsGift = false;
+    for (const auto& [id, g] : gifts->Rows())
+        if (g->StoreId == Config<GiftConst>()->AdStoreIndex)
+            for (auto [prop, count] : items(g->Items)) noAdsGift |= prop == 20;
+    EXPECT_TRUE(noAdsGift) << "store row " << Config<GiftConst>()->AdStoreIndex << " sells no gift with the no-ads item";
     for (const auto& [id, s] : Config<GiftStallsConfig>()->Rows()) {
         std::stringstream ids(s->GiftIds);
         std::string piece;
