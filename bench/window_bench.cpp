@@ -29,7 +29,7 @@ void BM_WindowFrameShelvesAndUi(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    shelftest::BuildShelfWall(30, 10);
+    shelftest::BuildShelfWall(30, 10, true);
     shelftest::BuildCellUi(100);
     engine::Frame(1.0 / 60);
     window->Capture();

@@ -46,6 +46,21 @@ void ReadMeshFilter(ComponentReader& r) {
     r.Read("size", mf->size);
     r.Read("center", mf->center);
     r.Read("colour", mf->colour);
+    r.Read("round", mf->round);
+    if (const Json* v = json::Find(r.fields(), "profile")) {
+        if (!v->is_array()) {
+            r.Warn("\"profile\" must be an array of [radius, height] points");
+        } else {
+            for (size_t i = 0; i < v->size(); ++i) {
+                glm::vec2 point;
+                if (r.Convert((*v)[i], "profile[" + std::to_string(i) + "]", point)) mf->profile.push_back(point);
+            }
+        }
+    }
+    r.Read("label", mf->label);
+    r.Read("labelColour", mf->labelColour);
+    r.Read("labelBand", mf->labelBand);
+    r.Read("labelMark", mf->labelMark);
 }
 
 bool ReadMaterial(ComponentReader& r, const Json& j, const std::string& what, Material& m) {

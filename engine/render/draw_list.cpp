@@ -16,6 +16,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/ui_frame.h"
 #include "engine/ui/ui_walk.h"
 
@@ -41,6 +42,11 @@ const std::shared_ptr<Material>& DefaultMeshMaterial() {
 
 // ---- 3D ----
 
+std::vector<std::vector<MeshInstance>>& SpareInstances() {
+    static std::vector<std::vector<MeshInstance>> spare;  // main thread only
+    return spare;
+}
+
 struct SceneWalk {
     DrawList& list;
     unsigned mask;
@@ -49,7 +55,9 @@ struct SceneWalk {
     struct Transparent {
         float depth;
         size_t order;
-        std::string shape;
+        const MeshFilter* filter;
+        uint64_t mesh;
+        const std::string* texture;
         std::shared_ptr<const Material> material;
         uint64_t key;
         MeshInstance instance;
@@ -57,26 +65,52 @@ struct SceneWalk {
     std::vector<Transparent> transparent;
     size_t order = 0;
 
-    void Add(const MeshFilter& mf, const std::shared_ptr<Material>& m, const glm::mat4& model) {
+    // The label sprite when it has pixels to draw.
+    static const std::string* LabelTexture(const MeshFilter& mf) {
+        if (mf.label.empty()) return nullptr;
+        std::shared_ptr<const Sprite> sprite = Sprite::Find(mf.label);
+        return sprite && sprite->png ? &mf.label : nullptr;
+    }
+
+    static bool Matches(const MeshDraw& d, uint64_t key, uint64_t mesh, const std::string* texture) {
+        return d.key == key && d.mesh == mesh && (texture ? d.texture == *texture : d.texture.empty());
+    }
+
+    static MeshDraw& NewDraw(DrawList& list, const MeshFilter& mf, uint64_t mesh, const std::string* texture,
+                             std::shared_ptr<const Material> material, uint64_t key) {
+        MeshDraw& d = list.meshes.emplace_back();
+        if (!SpareInstances().empty()) {
+            d.instances = std::move(SpareInstances().back());
+            SpareInstances().pop_back();
+        }
+        d.shape = mf.shape;
+        d.mesh = mesh;
+        d.meshData = FindShapeMesh(mesh);
+        if (!d.meshData) d.meshData = ShapeMesh(mf);
+        if (texture) d.texture = *texture;
+        d.material = std::move(material);
+        d.key = key;
+        return d;
+    }
+
+    void Add(const MeshFilter& mf, uint64_t mesh, const std::string* texture, const std::shared_ptr<Material>& m,
+             const glm::mat4& model) {
         const Material& mat = m ? *m : *DefaultMeshMaterial();
-        MeshInstance inst{model, mat.color() * mf.colour};
+        MeshInstance inst{model, mat.color() * mf.colour, mf.labelColour,
+                          {mf.labelBand.x, mf.labelBand.y, static_cast<float>(mf.labelMark), texture ? 1.0f : 0.0f}};
         uint64_t key = mat.BatchKey();
         if (inst.color.a < 1.0f) {
             glm::vec4 c = view * model[3];
-            transparent.push_back({c.z, order++, mf.shape, m ? m : DefaultMeshMaterial(), key, inst});
+            transparent.push_back({c.z, order++, &mf, mesh, texture, m ? m : DefaultMeshMaterial(), key, inst});
             return;
         }
         for (MeshDraw& d : list.meshes) {
-            if (d.key == key && d.shape == mf.shape) {
+            if (Matches(d, key, mesh, texture)) {
                 d.instances.push_back(inst);
                 return;
             }
         }
-        MeshDraw& d = list.meshes.emplace_back();
-        d.shape = mf.shape;
-        d.material = m ? m : DefaultMeshMaterial();
-        d.key = key;
-        d.instances.push_back(inst);
+        NewDraw(list, mf, mesh, texture, m ? m : DefaultMeshMaterial(), key).instances.push_back(inst);
     }
 
     void Walk(GameObject* go, const glm::mat4& parent) {
@@ -106,9 +140,11 @@ struct SceneWalk {
             model[0] *= mf->size.x;
             model[1] *= mf->size.y;
             model[2] *= mf->size.z;
+            const uint64_t mesh = ShapeKey(*mf);
+            const std::string* texture = LabelTexture(*mf);
             const auto& mats = mr->sharedMaterials();
-            if (mats.empty()) Add(*mf, nullptr, model);
-            for (const auto& m : mats) Add(*mf, m, model);
+            if (mats.empty()) Add(*mf, mesh, texture, nullptr, model);
+            for (const auto& m : mats) Add(*mf, mesh, texture, m, model);
         }
         for (size_t i = 0; i < go->childCount(); ++i) Walk(go->child(i), world);
     }
@@ -146,6 +182,7 @@ void BuildScene(DrawList& list) {
     list.view = glm::inverse(camWorld);
     list.projection = Projection(*cam);
     list.clearColor = cam->backgroundColor;
+    list.cameraPosition = ct.position();
 
     SceneWalk walk{list, cam->cullingMask, list.view, nullptr, {}, 0};
     for (size_t s = 0; s < OpenSceneCount(); ++s) {
@@ -166,17 +203,11 @@ void BuildScene(DrawList& list) {
     });
     const size_t opaque = list.meshes.size();
     for (auto& t : tr) {
-        if (list.meshes.size() > opaque) {
-            MeshDraw& last = list.meshes.back();
-            if (last.key == t.key && last.shape == t.shape) {
-                last.instances.push_back(t.instance);
-                continue;
-            }
+        if (list.meshes.size() > opaque && SceneWalk::Matches(list.meshes.back(), t.key, t.mesh, t.texture)) {
+            list.meshes.back().instances.push_back(t.instance);
+            continue;
         }
-        MeshDraw& d = list.meshes.emplace_back();
-        d.shape = t.shape;
-        d.material = t.material;
-        d.key = t.key;
+        MeshDraw& d = SceneWalk::NewDraw(list, *t.filter, t.mesh, t.texture, t.material, t.key);
         d.transparent = true;
         d.instances.push_back(t.instance);
     }
@@ -407,6 +438,11 @@ size_t DrawList::meshInstances() const {
 }
 
 void Build(DrawList& list) {
+    // The instance lists keep their memory for the next frame's draws.
+    for (MeshDraw& d : list.meshes) {
+        d.instances.clear();
+        SpareInstances().push_back(std::move(d.instances));
+    }
     list.meshes.clear();
     list.uiVertices.clear();
     list.uiIndices.clear();

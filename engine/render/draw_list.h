@@ -13,9 +13,12 @@
 // material (a missing material draws as the default one). An instance's
 // colour is the material's main colour times the mesh filter's colour.
 // The instance matrix is the object's world matrix times the mesh size
-// (shapes are unit shapes centred on the origin).
-// Instances of one shape whose materials draw alike (Material::BatchKey)
-// share one draw call, opaque ones first; those whose colour is not fully
+// (shapes are unit shapes centred on the origin, engine/render/shape_mesh.h);
+// the instance also carries the mesh filter's label colour and band. A
+// label sprite with pixels is the draw's texture; without pixels the label
+// is drawn from its colour and mark alone.
+// Instances of one mesh whose materials draw alike (Material::BatchKey) and
+// whose label textures agree share one draw call, opaque ones first; those whose colour is not fully
 // opaque are transparent and come last, back to front along the camera's
 // view (neighbours that batch still share a call). Without a main camera
 // nothing 3D is drawn. The light is the first enabled Light.
@@ -40,6 +43,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/shape_mesh.h"
 #include "engine/scene3d/material.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/vertex_helper.h"
@@ -49,11 +53,16 @@ namespace engine::render {
 struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
+    glm::vec4 labelColor{0.0f};
+    glm::vec4 labelArea{0.0f};  // band from, band to, mark, 1 when the texture holds the label
 };
 
-// One draw call of a shape with instances.
+// One draw call of a mesh with instances.
 struct MeshDraw {
     std::string shape;
+    uint64_t mesh = 0;  // ShapeKey
+    std::shared_ptr<const MeshData> meshData;
+    std::string texture;  // the label sprite with pixels, or empty
     std::shared_ptr<const Material> material;  // the first instance's
     uint64_t key = 0;
     bool transparent = false;
@@ -77,6 +86,7 @@ struct DrawList {
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec3 lightDirection{0.3f, -1.0f, 0.5f};  // towards which light travels, world space
     glm::vec4 lightColor{1.0f};
+    glm::vec3 cameraPosition{0.0f};
     int screenWidth = 0, screenHeight = 0;
 
     std::vector<MeshDraw> meshes;

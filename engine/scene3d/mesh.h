@@ -1,8 +1,11 @@
 // Meshes as data: the game describes its models instead of loading them. A
-// MeshFilter names the shape ("Box", or a model's shape name) with its size
-// and colour; a Renderer lists the materials it draws with. Bounds come
-// from the description, which is also what the window draws (a named shape
-// other than the few it knows is drawn as its box).
+// MeshFilter names the shape with its size, colour and label; a Renderer
+// lists the materials it draws with. Bounds come from the description; the
+// real mesh (engine/render/shape_mesh.h) is built from it once per distinct
+// description. Shapes: "Box", "RoundedBox" (edge radius `round`),
+// "Cylinder", "Sphere", "Capsule", "Cone", "Gable" (a roof-like prism),
+// "Star" (a flat five-pointed star) and "Lathe" (`profile` turned about the
+// upright axis); any other name is drawn as its box.
 //
 //   auto* mf = go->AddComponent<engine::MeshFilter>();
 //   mf->shape = "Bottle"; mf->size = {0.3f, 0.8f, 0.3f};
@@ -42,6 +45,20 @@ public:
     glm::vec3 size{1.0f};
     glm::vec3 center{0.0f};
     glm::vec4 colour{1.0f};
+    // RoundedBox: edge radius as a share of the smallest half side (0..1).
+    float round = 0.0f;
+    // Lathe: points (radius as a share of the half width, height as a share
+    // of the height), bottom to top; a radius of 0 closes the end.
+    std::vector<glm::vec2> profile;
+    // The label around the sides between the heights band.x and band.y
+    // (shares of the height): the sprite's picture where it has pixels,
+    // else labelColour with the mark drawn into it (0 plain, 1 stripe,
+    // 2 dots, 3 diagonal stripes, 4 a disc on the front, 5 a chequer).
+    // No label when labelColour's alpha is 0 and there is no sprite.
+    std::string label;
+    glm::vec4 labelColour{0.0f};
+    glm::vec2 labelBand{0.3f, 0.7f};
+    int labelMark = 0;
 
     // The mesh's box in its own space.
     Bounds localBounds() const { return {center, size}; }

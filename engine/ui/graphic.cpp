@@ -334,10 +334,13 @@ bool RawImage::MeshInputsChanged() {
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
     Graphic::OnPopulateMesh(vh);
+    // A sprite of a sheet: uvRect is within that sprite's part.
+    Rect part{0.0f, 0.0f, 1.0f, 1.0f};
+    if (std::shared_ptr<const Sprite> s = texture.empty() ? nullptr : Sprite::Find(texture)) part = s->uv();
     UIVertex v;
     for (int i = 0; i < vh.currentVertCount(); ++i) {
         vh.PopulateUIVertex(v, i);
-        v.uv0 = uvRect.min() + v.uv0 * uvRect.size();
+        v.uv0 = part.min() + (uvRect.min() + v.uv0 * uvRect.size()) * part.size();
         vh.SetUIVertex(v, i);
     }
 }

@@ -21,37 +21,106 @@ namespace engine::window {
 namespace {
 
 constexpr int kCell = 64;  // glyph cell pixels
+constexpr int kInstanceFloats = 28;  // model, colour, label colour, label area
 constexpr int kAtlasW = GlyphAtlas::kColumns * kCell;
 constexpr int kAtlasH = GlyphAtlas::kRows * kCell;
 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec4 iColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iLabel;
+layout(location = 9) in vec4 iLabelArea;
 uniform mat4 uViewProj;
 out vec3 vNormal;
-out vec4 vColor;
+out vec3 vWorld;
+out vec2 vUv;
+// One instance's: not interpolated across its triangles.
+flat out vec4 vColor;
+flat out vec4 vLabel;
+flat out vec4 vLabelArea;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    gl_Position = uViewProj * model * vec4(aPos, 1.0);
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vec4 world = model * vec4(aPos, 1.0);
+    gl_Position = uViewProj * world;
+    vWorld = world.xyz;
+    // The inverse transpose of a turn times a stretch, without an inverse
+    // per vertex: stretch the normal back by the squared column lengths.
+    mat3 m = mat3(model);
+    vNormal = m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+    vUv = aUv;
     vColor = iColor;
+    vLabel = iLabel;
+    vLabelArea = iLabelArea;
 }
 )";
 
+// Key light with a soft highlight, a sky/ground ambient and a rim that
+// outlines shapes against the wall. Labels: the band between two heights,
+// the label texture on the front half where it has pixels, else the
+// label colour with its mark.
 const char* kMeshFs = R"(#version 330 core
 in vec3 vNormal;
-in vec4 vColor;
+in vec3 vWorld;
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vLabel;
+flat in vec4 vLabelArea;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
+uniform vec3 uEye;
+uniform sampler2D uTex;
 out vec4 oColor;
+float Mark(int mark, vec2 p) {
+    // p: x around the front (0..1 over the front half), y up the band (0..1)
+    if (mark == 1) return step(abs(p.y - 0.5), 0.12);
+    if (mark == 2) return step(length(fract(vec2(p.x * 4.0, p.y * 2.0)) - 0.5), 0.28);
+    if (mark == 3) return step(fract((p.x * 2.0 + p.y) * 2.0), 0.4);
+    if (mark == 4) return step(length((p - 0.5) * vec2(2.0, 1.0)), 0.38);
+    if (mark == 5) return mod(floor(p.x * 6.0) + floor(p.y * 3.0), 2.0);
+    if (mark == 7) return step(fract(p.x * 4.0), 0.5);
+    return 0.0;
+}
 void main() {
-    float d = max(dot(normalize(vNormal), -normalize(uLightDir)), 0.0);
-    oColor = vec4(vColor.rgb * uLightColor * (0.45 + 0.55 * d), vColor.a);
+    vec3 base = vColor.rgb;
+    float band = vLabelArea.y - vLabelArea.x;
+    if ((vLabel.a > 0.0 || vLabelArea.w > 0.5) && band > 0.0 && vUv.y > vLabelArea.x && vUv.y < vLabelArea.y) {
+        vec2 p = vec2((vUv.x - 0.25) * 2.0, (vUv.y - vLabelArea.x) / band);
+        vec3 label = vLabel.a > 0.0 ? vLabel.rgb : base;
+        int mark = int(vLabelArea.z + 0.5);
+        if (vLabelArea.w > 0.5 && p.x >= 0.0 && p.x <= 1.0) {
+            vec4 t = texture(uTex, p);
+            base = mix(label, t.rgb, t.a);
+        } else if (mark == 6) {
+            // a sticker: a disc of the label colour on the front, the body around it
+            base = mix(base, label, step(length((p - 0.5) * vec2(1.6, 1.0)), 0.45));
+        } else {
+            // marks show light on a dark label, dark on a light one
+            float light = dot(label, vec3(0.3, 0.55, 0.15));
+            vec3 ink = light > 0.6 ? label * 0.25 : mix(label, vec3(1.0), 0.85);
+            base = mix(label, ink, Mark(mark, p));
+        }
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -normalize(uLightDir);
+    vec3 v = normalize(uEye - vWorld);
+    float key = max(dot(n, l), 0.0);
+    float h = max(dot(n, normalize(l + v)), 0.0);
+    h *= h; h *= h; h *= h; h *= h; h *= h;  // ^32
+    float spec = h * 0.2;
+    // The rim is tinted by the surface and the highlight kept soft, so the
+    // light shapes the colours instead of washing them towards white.
+    vec3 ambient = mix(vec3(0.32, 0.30, 0.30), vec3(0.50, 0.52, 0.58), n.y * 0.5 + 0.5);
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * edge;
+    vec3 lit = base * (ambient + uLightColor * key * 0.8 + rim * 0.25) + uLightColor * spec;
+    oColor = vec4(lit, vColor.a);
 }
 )";
 
@@ -149,24 +218,6 @@ unsigned MakeTexture(int w, int h, const void* rgba) {
     return t;
 }
 
-// A unit box: 6 faces of 4 vertices (position, normal).
-void BoxMesh(std::vector<float>& v, std::vector<uint16_t>& idx) {
-    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int f = 0; f < 6; ++f) {
-        int a = f / 2;              // axis of the normal
-        int u = (a + 1) % 3, w = (a + 2) % 3;
-        for (int c = 0; c < 4; ++c) {
-            float p[3];
-            p[a] = n[f][a] * 0.5f;
-            p[u] = (c == 1 || c == 2) ? 0.5f : -0.5f;
-            p[w] = (c >= 2) ? 0.5f : -0.5f;
-            v.insert(v.end(), {p[0], p[1], p[2], n[f][0], n[f][1], n[f][2]});
-        }
-        uint16_t b = static_cast<uint16_t>(f * 4);
-        idx.insert(idx.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 3), b});
-    }
-}
-
 }  // namespace
 
 bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
@@ -188,22 +239,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
         return false;
     }
 
-    std::vector<float> verts;
-    std::vector<uint16_t> idx;
-    BoxMesh(verts, idx);
-    boxVao_ = NewVertexArray();
-    boxVbo_ = NewBuffer(GL_ARRAY_BUFFER);
-    Upload(GL_ARRAY_BUFFER, verts, GL_STATIC_DRAW);
-    Attribute(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), 0);
-    Attribute(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), 3 * sizeof(float));
-    boxIbo_ = NewBuffer(GL_ELEMENT_ARRAY_BUFFER);
-    Upload(GL_ELEMENT_ARRAY_BUFFER, idx, GL_STATIC_DRAW);
-    instanceVbo_ = NewBuffer(GL_ARRAY_BUFFER);
-    const GLsizei stride = 20 * sizeof(float);
-    for (int i = 0; i < 5; ++i) {
-        Attribute(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride, static_cast<size_t>(i) * 4 * sizeof(float));
-        glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
-    }
+    glGenBuffers(1, &instanceVbo_);
 
     uiVao_ = NewVertexArray();
     uiVbo_ = NewBuffer(GL_ARRAY_BUFFER);
@@ -227,10 +263,14 @@ GlRenderer::~GlRenderer() {
     for (auto& t : textures_) glDeleteTextures(1, &t.second.id);
     if (white_) glDeleteTextures(1, &white_);
     if (glyphs_) glDeleteTextures(1, &glyphs_);
-    unsigned buffers[] = {boxVbo_, boxIbo_, instanceVbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(5, buffers);
-    unsigned arrays[] = {boxVao_, uiVao_};
-    glDeleteVertexArrays(2, arrays);
+    for (auto& m : meshes_) {
+        unsigned buffers[] = {m.second.vbo, m.second.ibo};
+        glDeleteBuffers(2, buffers);
+        glDeleteVertexArrays(1, &m.second.vao);
+    }
+    unsigned buffers[] = {instanceVbo_, uiVbo_, uiIbo_};
+    glDeleteBuffers(3, buffers);
+    glDeleteVertexArrays(1, &uiVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
     if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
@@ -279,6 +319,40 @@ void GlRenderer::UpdateGlyphs() {
     glyphsDrawn_ = cells;
 }
 
+const GlRenderer::Mesh& GlRenderer::MeshFor(const render::MeshDraw& d) {
+    auto it = meshes_.find(d.mesh);
+    if (it != meshes_.end() && it->second.source == d.meshData.get()) return it->second;
+    Mesh m;
+    if (it != meshes_.end()) m = it->second;  // another mesh under the key: its buffers are reused
+    m.source = d.meshData.get();
+    m.hold = d.meshData;
+    if (!m.vao) {
+        m.vao = NewVertexArray();
+        m.vbo = NewBuffer(GL_ARRAY_BUFFER);
+        m.ibo = NewBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    } else {
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    }
+    static const render::MeshData kEmpty;
+    const render::MeshData& data = d.meshData ? *d.meshData : kEmpty;
+    Upload(GL_ARRAY_BUFFER, data.vertices, GL_STATIC_DRAW);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, data.indices, GL_STATIC_DRAW);
+    m.indexCount = static_cast<int>(data.indices.size());
+    const GLsizei vs = sizeof(render::MeshVertex);
+    Attribute(0, 3, GL_FLOAT, GL_FALSE, vs, offsetof(render::MeshVertex, position));
+    Attribute(1, 3, GL_FLOAT, GL_FALSE, vs, offsetof(render::MeshVertex, normal));
+    Attribute(2, 2, GL_FLOAT, GL_FALSE, vs, offsetof(render::MeshVertex, uv));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (int i = 0; i < 7; ++i) {
+        Attribute(static_cast<GLuint>(3 + i), 4, GL_FLOAT, GL_FALSE, stride, static_cast<size_t>(i) * 4 * sizeof(float));
+        glVertexAttribDivisor(static_cast<GLuint>(3 + i), 1);
+    }
+    return meshes_[d.mesh] = m;
+}
+
 unsigned GlRenderer::TextureFor(const std::string& name) {
     if (name.empty()) return white_;
     if (name == GlyphAtlas::kTexture) return glyphs_;
@@ -325,6 +399,13 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     glDisable(GL_CULL_FACE);
 
     if (list.hasCamera && !list.meshes.empty()) {
+        // Meshes are closed and wound outwards: their back halves are
+        // hidden, and skipping them halves what a software renderer fills.
+        // The camera looks along +z, so an outward face turned towards it
+        // reaches the screen clockwise.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(meshProgram_);
@@ -332,9 +413,32 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
         glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uViewProj"), 1, GL_FALSE, &vp[0][0]);
         glUniform3fv(glGetUniformLocation(meshProgram_, "uLightDir"), 1, &list.lightDirection[0]);
         glUniform3fv(glGetUniformLocation(meshProgram_, "uLightColor"), 1, &list.lightColor[0]);
-        glBindVertexArray(boxVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glUniform3fv(glGetUniformLocation(meshProgram_, "uEye"), 1, &list.cameraPosition[0]);
+        glUniform1i(glGetUniformLocation(meshProgram_, "uTex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        // Every draw's instances in one upload; each draw reads its own run.
+        static_assert(sizeof(render::MeshInstance) == kInstanceFloats * sizeof(float), "instances are packed floats");
+        instanceData_.resize(list.meshInstances() * kInstanceFloats);
+        float* out = instanceData_.data();
         for (const auto& d : list.meshes) {
+            std::memcpy(out, d.instances.data(), d.instances.size() * sizeof(render::MeshInstance));
+            out += d.instances.size() * kInstanceFloats;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        Upload(GL_ARRAY_BUFFER, instanceData_, GL_STREAM_DRAW);
+        size_t first = 0;
+        for (const auto& d : list.meshes) {
+            const size_t base = first;
+            first += d.instances.size();
+            const Mesh& mesh = MeshFor(d);
+            if (mesh.indexCount == 0 || d.instances.empty()) continue;
+            glBindVertexArray(mesh.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+            const GLsizei stride = kInstanceFloats * sizeof(float);
+            for (int i = 0; i < 7; ++i)
+                glVertexAttribPointer(static_cast<GLuint>(3 + i), 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>((base * kInstanceFloats + static_cast<size_t>(i) * 4) * sizeof(float)));
+            glBindTexture(GL_TEXTURE_2D, TextureFor(d.texture));
             if (d.transparent) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -343,18 +447,11 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
             }
-            instanceData_.resize(d.instances.size() * 20);
-            float* out = instanceData_.data();
-            for (const auto& inst : d.instances) {
-                std::memcpy(out, &inst.model[0][0], 16 * sizeof(float));
-                std::memcpy(out + 16, &inst.color[0], 4 * sizeof(float));
-                out += 20;
-            }
-            Upload(GL_ARRAY_BUFFER, instanceData_, GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(d.instances.size()));
         }
         glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
     }
 
     glDisable(GL_DEPTH_TEST);

@@ -1,5 +1,6 @@
 // Draws a draw list (engine/render/draw_list.h) with OpenGL 3.3 core: the
-// 3D batches as instanced boxes lit by one directional light with depth
+// 3D batches as instanced meshes (uploaded once per shape) lit by a key
+// light, ambient and a rim, with their labels, and depth
 // test (transparent batches blended, without depth writes), then the UI
 // batches as textured triangles in screen pixels with scissor clips.
 // Textures come by name: the glyph texture (drawn with SDL2_ttf into its
@@ -38,11 +39,19 @@ private:
         unsigned id = 0;
         std::weak_ptr<const void> source;  // the PNG bytes it was made from
     };
+    struct Mesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int indexCount = 0;
+        const void* source = nullptr;
+        std::shared_ptr<const render::MeshData> hold;
+    };
+    const Mesh& MeshFor(const render::MeshDraw& d);
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
 
     unsigned meshProgram_ = 0, uiProgram_ = 0;
-    unsigned boxVao_ = 0, boxVbo_ = 0, boxIbo_ = 0, instanceVbo_ = 0;
+    unsigned instanceVbo_ = 0;
+    std::unordered_map<uint64_t, Mesh> meshes_;
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     unsigned white_ = 0, glyphs_ = 0;
     int glyphsDrawn_ = 0;

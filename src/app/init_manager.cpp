@@ -40,6 +40,7 @@ using UITemplate::Stretch;
 
 void LogoIntro::Awake() {
     if (_logo) _logo->color = {1, 1, 1, 0};
+    if (_name) _name->color.a = 0;
 }
 
 void LogoIntro::Start() { StartRoutine(Play()); }
@@ -51,6 +52,7 @@ engine::Routine LogoIntro::Play() {
         co_await engine::NextFrame{};
         t += engine::Time::deltaTime();
         if (_logo) _logo->color.a = std::min(1.0f, t / 1.2f);
+        if (_name) _name->color.a = std::min(1.0f, t / 1.2f);
     }
     co_await engine::WaitForSeconds{0.2f};
     t = 0;
@@ -58,6 +60,7 @@ engine::Routine LogoIntro::Play() {
         co_await engine::NextFrame{};
         t += engine::Time::deltaTime();
         if (_logo) _logo->color.a = std::max(0.0f, 1.0f - t / 0.4f);
+        if (_name) _name->color.a = std::max(0.0f, 1.0f - t / 0.4f);
     }
     engine::LoadScene("MainScene");
 }
@@ -149,15 +152,42 @@ void SceneLoading::_jumpScene() {
 
 namespace {
 
+const glm::vec4 kCream{0.98f, 0.86f, 0.62f, 1.0f};
+const glm::vec4 kBrown{0.42f, 0.24f, 0.10f, 1.0f};
+
+// The logo picture with the game's name under it, centred at y.
+engine::Image* LogoWithName(GameObject* parent, float size, float y, engine::Text** name) {
+    GameObject* logo = Node("Logo", parent, {size, size}, {0, y});
+    auto* image = logo->AddComponent<engine::Image>();
+    image->sprite = "logo";
+    image->preserveAspect = true;
+    GameObject* title = Node("GameName", parent, {1000, 150}, {0, y - size * 0.5f - 90});
+    auto* label = title->AddComponent<engine::Text>();
+    label->text = kGameName;
+    label->fontSize = 110;
+    label->color = kBrown;
+    label->alignment = engine::TextAnchor::MiddleCenter;
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = 48;
+    label->resizeTextMaxSize = 110;
+    if (name) *name = label;
+    return image;
+}
+
 void BuildLoadingScene(GameObject& root) {
     Stretch(root);
     auto* screen = root.AddComponent<SceneLoading>();
     auto* bg = root.AddComponent<engine::Image>();
-    bg->color = {0.98f, 0.86f, 0.62f, 1.0f};
+    bg->color = kCream;
+    LogoWithName(&root, 560, 260, nullptr);
     GameObject* barBack = Node("ProgressBack", &root, {800, 48}, {0, -600});
-    barBack->AddComponent<engine::Image>()->color = {0.3f, 0.2f, 0.1f, 0.5f};
-    GameObject* bar = Node("Progress", barBack, {800, 48}, {0, 0});
+    auto* back = barBack->AddComponent<engine::Image>();
+    back->sprite = "ui_bar_bg";
+    back->type = engine::Image::Type::Sliced;
+    back->color = {0.3f, 0.2f, 0.1f, 0.5f};
+    GameObject* bar = Node("Progress", barBack, {788, 36}, {0, 0});
     auto* fill = bar->AddComponent<engine::Image>();
+    fill->sprite = "ui_bar";
     fill->type = engine::Image::Type::Filled;
     fill->fillMethod = engine::Image::FillMethod::Horizontal;
     fill->color = {0.35f, 0.76f, 0.29f, 1.0f};
@@ -178,12 +208,15 @@ const engine::SceneRegistration logoScene("Logo", [](engine::Scene&) {
     canvas->UseTransform<RectTransform>();
     canvas->AddComponent<engine::Canvas>();
     canvas->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.0f;
-    GameObject* logo = Node("Logo", canvas, {600, 600}, {0, 0});
-    auto* image = logo->AddComponent<engine::Image>();
+    GameObject* back = GameObject::Create("Backdrop", canvas);
+    Stretch(*back);
+    back->AddComponent<engine::Image>()->color = kCream;
     LoadMgr::LoadUiSheet();
-    image->sprite = "logo";
-    image->preserveAspect = true;
-    canvas->AddComponent<LogoIntro>()->_logo = image;
+    engine::Text* name = nullptr;
+    engine::Image* image = LogoWithName(canvas, 600, 120, &name);
+    auto* intro = canvas->AddComponent<LogoIntro>();
+    intro->_logo = image;
+    intro->_name = name;
 });
 
 const engine::SceneRegistration mainScene("MainScene", [](engine::Scene&) {

@@ -21,9 +21,13 @@
 #include "src/core/event_system.h"
 #include "src/ui/layer_manager.h"
 
+// The game's name as the logo and the loading screen show it.
+inline constexpr const char* kGameName = "Happy Shelves";
+
 class LogoIntro : public engine::Component {
 public:
     engine::Ref<engine::Graphic> _logo;
+    engine::Ref<engine::Graphic> _name;  // fades with the logo
 
 protected:
     void Awake() override;

@@ -179,6 +179,9 @@ private:
     void StartLevelGame(int level, int levelTime);
     void OnLevelStagePass(Game::LevelStagePass* e);
     bool HasGame(const char* property) const;
+    // Sets the tray under the level's shelf sets and the camera so that
+    // both fill the screen between the HUD's top bar and its prop buttons.
+    void FrameLevel();
 
     std::shared_ptr<const LevelDataConfig> _levelDataConfig;
     std::vector<int> _createGameRandomProductIDCache;

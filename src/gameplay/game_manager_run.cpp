@@ -27,12 +27,9 @@ engine::Transform* MakeRoot(engine::GameObject* parent, const char* name) {
     return &engine::GameObject::Create(name, parent)->transform();
 }
 
-// The level's eye: in front of the shelves (their products face -z),
-// framing a column of six shelves of eight slots above the collector on a
-// portrait screen, with room at the top and bottom for the HUD. One fixed
-// frame for every level, as in a scene where the camera stands beside the
-// level roots: shelf sets are authored to fit it, and rooms, which change
-// between levels, only dress the background.
+// The level's eye: in front of the shelves (their products face -z), a
+// little from above. This is where it starts; FrameLevel moves it nearer or
+// farther for each level's shelf sets.
 constexpr glm::vec3 kCameraPosition{0.0f, 4.0f, -9.0f};
 constexpr float kCameraPitch = 13.0f;  // degrees down: back rows show over the front ones
 constexpr float kCameraFieldOfView = 60.0f;
@@ -221,6 +218,7 @@ engine::Routine GameManager::LoadLevelAsync() {
     const std::shared_ptr<GamePlay::GameView> view = _gameView;
     engine::Routine load = view->Load((*_stageInfos)[0].Shelves, _collectorRoot);
     co_await std::move(load);
+    FrameLevel();
     ResetPropCD();
     UpdatePropsCouldBeUse();
     Global::ResetInGameInterstitialCD();

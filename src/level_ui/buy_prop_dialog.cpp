@@ -254,8 +254,7 @@ engine::Text* OfferRow(GameObject* row, engine::Image** icon) {
 const engine::TemplateRegistration buyPropTemplate(
     Orvel::Tessarine::GamePlay::kBuyPropDialogPath, [](GameObject& root) {
         Stretch(root);
-        auto* mask = root.AddComponent<engine::RawImage>();
-        mask->color = {0, 0, 0, 0.7f};
+        DialogBase::DressMask(*root.AddComponent<engine::RawImage>(), 0.94f);
         auto* dialog = root.AddComponent<BuyPropDialog>();
         GameObject* panel = Panel(root, {900, BuyPropDialog::HeightWithAd});
         dialog->tfRoot = &panel->transform();

@@ -163,7 +163,14 @@ void GamePlayLayer::Reset() {
     OnComboChanged();
     Game* game = RunningGame();
     if (engine::Text* stars = _starCountText.get()) stars->text = std::to_string(game ? game->StarCount() : 0);
-    if (engine::Text* timer = _timerText.get()) timer->text = "0:00";
+    if (engine::Text* timer = _timerText.get()) {
+        timer->text = "0:00";
+        // A level built without time has no limit: no clock standing at 0:00.
+        // The clock is the timer text's holder (its pill and icon).
+        engine::Transform* holder = timer->transform().parent();
+        engine::GameObject* clock = holder && holder != &transform() ? holder->gameObject() : timer->gameObject();
+        clock->SetActive(!game || game->Timer() > 0.0f);
+    }
     _timerCache = -1;
     ResetStageProgress();
     ResetCurrenProgressUI(0);

@@ -133,8 +133,10 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     Picture(combo, "ui_bar_bg", kShade, false, kSliced);
     GameObject* comboFill = Node("ComboProgressBar", combo, {608, 28}, {0, 0});
     hud->_comboProgressBar = FilledBar(comboFill, "ui_bar", {1.0f, 0.55f, 0.15f, 1}, 0);
-    GameObject* comboText = Node("ComboText", &root, {520, 90}, {0, -280}, kTop);
-    hud->_comboText = Label(comboText, "", 64, {1.0f, 0.9f, 0.3f, 1});
+    // In the gap between the combo bar (to -230) and the stage markers (from
+    // -338): its pulse doubles it, and at twice 50 units it still fits.
+    GameObject* comboText = Node("ComboText", &root, {520, 50}, {0, -284}, kTop);
+    hud->_comboText = Label(comboText, "", 46, {1.0f, 0.9f, 0.3f, 1});
     comboText->AddComponent<Outline>()->effectColor = {0.5f, 0.2f, 0, 0.8f};
 
     // Stage markers, the progress icon and the stage-pass effect.
@@ -222,9 +224,8 @@ engine::Text* KeyedLabel(GameObject* parent, const std::string& name, glm::vec2 
 
 void BuildPauseDialog(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<DialogShow>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {820, 900}, {0, 40});
     dialog->tfRoot = &panel->transform();
     KeyedLabel(panel, "Title", {700, 110}, {0, 350}, "Paused", 72, kTitle, "Language2401");
@@ -243,9 +244,8 @@ void BuildPauseDialog(GameObject& root) {
 
 void BuildMakeSure(GameObject& root, bool restart) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* box = root.AddComponent<MakeSureReturnGame>();
-    box->fMaskAlpha = 0.7f;
     box->_isRestart = restart;
     GameObject* panel = Panel(root, {860, 720}, {0, 40});
     box->tfRoot = &panel->transform();
@@ -273,9 +273,8 @@ void BuildMakeSure(GameObject& root, bool restart) {
 
 void BuildStageGuide(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<DialogShow>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {860, 640}, {0, 40});
     dialog->tfRoot = &panel->transform();
     KeyedLabel(panel, "Title", {700, 100}, {0, 220}, "Stages", 68, kTitle, "Language2408");
@@ -292,9 +291,8 @@ void BuildStageGuide(GameObject& root) {
 
 void BuildLevelStartDialog(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* dialog = root.AddComponent<LevelStartDialog>();
-    dialog->fMaskAlpha = 0.7f;
     GameObject* panel = Panel(root, {860, 760}, {0, 40});
     dialog->tfRoot = &panel->transform();
     engine::Text* title = Label(Node("Title", panel, {740, 110}, {0, 280}), "", 72, kTitle);

@@ -165,10 +165,14 @@ UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const s
     engine::Image* addImage = Picture(add, "ui_badge_add", kGreen);
     Label(Node("Plus", add, {72, 72}, {0, 4}), "+", 60, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
 
-    engine::GameObject* lock = Node("Lock", root, {96, 96}, {0, 10});
+    // Locked: the lock over the icon and "Level N" on a dark plate, both
+    // inside the button, so the label is whole wherever the button sits.
+    // The plate goes with the lock: it shows exactly when the label does.
+    engine::GameObject* lock = Node("Lock", root, {84, 84}, {0, 26});
     engine::Image* lockImage = Picture(lock, "ui_badge_lock", {0.45f, 0.42f, 0.40f, 1.0f});
-    engine::GameObject* limit = Node("LevelLimit", root, {220, 56}, {0, -72});
-    engine::Text* limitText = Label(limit, "", 40, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
+    Picture(Node("LevelPlate", lock, {166, 50}, {0, -78}), "ui_pill", kShade, false, kSliced);
+    engine::GameObject* limit = Node("LevelLimit", root, {150, 46}, {0, -52});
+    engine::Text* limitText = Label(limit, "", 36, kWhite);
 
     engine::GameObject* freeBadge = Node("Free", root, {92, 64}, {58, 66});
     engine::Image* freeImage = Picture(freeBadge, "ui_badge_free", kRed);

@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/service.h"
 #include "engine/text/format.h"
+#include "engine/text/number.h"
 #include "engine/time/time.h"
 #include "engine/tween/ease.h"
 #include "src/config/cf_const.h"
@@ -130,20 +131,25 @@ void AdFreeBanner::ShowAdsBanner() {
     const bool show = info && !adFree && MaxPassedLevel() + 1 > gift->UnlockNoAdsLv;
     gameObject()->SetActive(show);
     if (!show) return;
-    int gold = 0;
+    std::string gold = "0";
     if (info->GiftRow) {
-        // Items: id:count pairs joined by "|"; the gold is item 0.
+        // Items: id:count pairs joined by "|"; the first of item 0 (gold)
+        // gives its count as written.
         const std::string& items = info->GiftRow->Items;
         size_t start = 0;
         while (start <= items.size()) {
             const size_t end = std::min(items.find('|', start), items.size());
             const std::string part = items.substr(start, end - start);
             const size_t colon = part.find(':');
-            if (colon != std::string::npos && part.substr(0, colon) == "0") gold = std::atoi(part.c_str() + colon + 1);
+            int id = -1;
+            if (colon != std::string::npos && engine::text::TryParseInt(part.substr(0, colon), id) && id == 0) {
+                gold = part.substr(colon + 1);
+                break;
+            }
             start = end + 1;
         }
     }
-    if (goldText) goldText->text = std::to_string(gold);
+    if (goldText) goldText->text = gold;
     if (priceText) priceText->text = info->Price;
 }
 
@@ -564,7 +570,9 @@ void BuildVictoryDialog(GameObject& root) {
     Picture(noAds, "ui_banner", kGold, false, kSliced);
     Keyed(TextNode("Text", noAds, {420, 120}, {-210, 0}, "No more ads!", 44, kTitle), "Language1215");
     auto* adFree = noAds->AddComponent<AdFreeBanner>();
-    adFree->goldText = TextNode("Gold", noAds, {160, 100}, {100, 0}, "0", 44, kTitle);
+    // The gold that comes with it, shown as gold.
+    Picture(Node("GoldIcon", noAds, {64, 64}, {40, 0}), "icon_gold", kWhite, false);
+    adFree->goldText = TextNode("Gold", noAds, {140, 100}, {140, 0}, "0", 44, kTitle);
     adFree->priceText = TextNode("Price", noAds, {200, 100}, {310, 0}, "", 44, kTitle);
     victory->_adFreeBanner = adFree;
     noAds->SetActive(false);

@@ -13,6 +13,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/ui/common_boxes.h"
+#include "src/ui/dialog_base.h"
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"
 #include "src/ui/tween_mgr.h"
@@ -90,8 +91,7 @@ Language::LanguageText* Keyed(engine::Text* label, const std::string& key) {
 // The mask the dialog base fades: black over the whole screen, taking
 // every touch below the dialog.
 void Mask(GameObject& root, float alpha) {
-    auto* mask = root.AddComponent<engine::RawImage>();
-    mask->color = {kBlack.r, kBlack.g, kBlack.b, alpha};
+    DialogBase::DressMask(*root.AddComponent<engine::RawImage>(), alpha);
 }
 
 void BuildMsgBoxDialog(GameObject& root) {
@@ -156,7 +156,7 @@ void BuildWaitTip(GameObject& root) {
 
 void BuildMakeSureBox(GameObject& root) {
     Stretch(root);
-    Mask(root, 0.7f);
+    Mask(root, 0.94f);
     auto* box = root.AddComponent<MakeSureBox>();
     GameObject* panel = Panel(root, {880, 580}, {0, 40});
     GameObject* description = Node("Description", panel, {780, 280}, {0, 70});

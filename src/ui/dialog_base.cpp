@@ -14,11 +14,18 @@ using engine::Tween;
 
 // ---- dialog base ----
 
+void DialogBase::DressMask(engine::RawImage& mask, float alpha) {
+    mask.color = {0.0f, 0.0f, 0.0f, alpha};
+    mask.texture = MaskSprite;
+    // Inside the veil's picture: its edge pixels blend with the sheet's neighbours.
+    mask.uvRect = {0.1f, 0.1f, 0.8f, 0.8f};
+}
+
 void DialogBase::CreateMaskLayer() {
     engine::RawImage* image = GetComponent<engine::RawImage>();
     if (!image) {
         image = gameObject()->AddComponent<engine::RawImage>();
-        image->color = {0.0f, 0.0f, 0.0f, 1.0f};
+        DressMask(*image, 1.0f);
     }
     SetMaskLayer(image);
 }

@@ -1,8 +1,8 @@
 // The bases of the game's dialogs, and the home screen's pop-up queue.
 //
 // DialogBase: a layer content with a dimming mask (the raw image on its own
-// object, black at fMaskAlpha) and the dialog-in / dialog-out motion of its
-// panel tfRoot; _Close waits for the motion, closes the content, then runs
+// object, black through the veil picture, at fMaskAlpha) and the dialog-in /
+// dialog-out motion of its panel tfRoot; _Close waits for the motion, closes the content, then runs
 // its callback. DialogShow opens itself when it starts and closes through
 // ClickClose with func_callback_close. TweenLayerContent runs OnFirstShown
 // once, OpenTweenDuration after it is first shown (only the stack layer
@@ -40,6 +40,12 @@ public:
     engine::Sequence twOpen;
     engine::Sequence twClose;
     float fMaskAlpha = 0.94f;
+
+    // The veil every dialog mask draws: its own alpha times fMaskAlpha is
+    // how dark the screen under a dialog gets.
+    static constexpr const char* MaskSprite = "ui_mask";
+    // A black mask drawn through the veil, alpha as given.
+    static void DressMask(engine::RawImage& mask, float alpha);
 
     // The raw image on the dialog's own object, added black when missing.
     void CreateMaskLayer();

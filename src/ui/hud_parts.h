@@ -18,6 +18,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "src/ui/dialog_base.h"
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"
 #include "src/ui/tween_mgr.h"
@@ -160,8 +161,7 @@ inline engine::GameObject* Panel(engine::GameObject& root, glm::vec2 size, glm::
 
 // The dimming mask the dialog base fades, over the whole screen.
 inline void Mask(engine::GameObject& root, float alpha) {
-    auto* mask = root.AddComponent<engine::RawImage>();
-    mask->color = {0, 0, 0, alpha};
+    DialogBase::DressMask(*root.AddComponent<engine::RawImage>(), alpha);
 }
 
 }  // namespace HudParts

@@ -177,6 +177,30 @@ private:
     }
 };
 
+// The logo and the loading screen show the game's picture and its name.
+TEST(Startup, TheLogoAndTheLoadingScreenShowThePictureAndTheName) {
+    shelftest::World world;
+    const auto expectLogo = [](engine::GameObject* root, const char* where) {
+        engine::GameObject* logo = shelftest::World::FindPart(root, "Logo");
+        ASSERT_TRUE(logo) << where;
+        ASSERT_TRUE(logo->GetComponent<engine::Image>()) << where;
+        EXPECT_EQ(logo->GetComponent<engine::Image>()->sprite, "logo") << where;
+        EXPECT_EQ(shelftest::World::TextOf(shelftest::World::FindPart(root, "GameName")), kGameName) << where;
+    };
+    engine::GameObject* loading = engine::Instantiate("Prefabs/Scenes/LoadingScene");
+    ASSERT_TRUE(loading);
+    expectLogo(loading, "loading screen");
+    engine::DestroyImmediate(loading);
+    engine::LoadScene("Logo");
+    world.Step(1, 1.0 / 64);
+    engine::GameObject* canvas = engine::FindObject("Canvas");
+    ASSERT_TRUE(canvas);
+    expectLogo(canvas, "logo scene");
+    // The name fades in with the picture.
+    world.Step(64, 1.0 / 64);
+    EXPECT_GT(shelftest::World::FindPart(canvas, "GameName")->GetComponent<engine::Text>()->color.a, 0.5f);
+}
+
 TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
     Startup s;
     s.Launch();

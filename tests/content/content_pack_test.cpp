@@ -21,6 +21,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/template.h"
 #include "engine/json/json.h"
+#include "engine/render/shape_mesh.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/physics.h"
 #include "src/assets/asset_bundle_manager.h"
@@ -184,6 +185,40 @@ TEST_F(ContentPack, ProductsSetsAndUnlocksResolve) {
     EXPECT_TRUE(products->GetRowData(Config<LevelDataConst>()->StarModelID));
 }
 
+// Products are told apart by silhouette and label, not by colour alone:
+// every model's meshes are shapes the renderer builds (a misspelt name would
+// be drawn as a plain box), a model is a plain box only where the product
+// is one, and no two share the body's shape, colours and label.
+TEST_F(ContentPack, ProductModelsDifferInShapeAndLabel) {
+    const std::set<std::string> boxes{"Cereal Box", "Pizza Box", "Cookie Box", "Tissue Box",
+                                      "Gum Pack",   "Milk Carton", "Orange Juice"};
+    const uint64_t box = engine::render::ShapeKey(engine::MeshFilter{});
+    std::map<std::string, std::string> looks;
+    int labelled = 0;
+    for (const auto& [id, p] : Config<ProductDataConfig>()->Rows()) {
+        SCOPED_TRACE(p->Name);
+        engine::GameObject* model = Build(*p->Model);
+        ASSERT_NE(model, nullptr);
+        for (auto* m : model->GetComponentsInChildren<engine::MeshFilter>(true)) {
+            EXPECT_TRUE(m->shape == "Box" || engine::render::ShapeKey(*m) != box) << m->shape << " is drawn as a box";
+        }
+        const auto* body = model->GetComponent<engine::MeshFilter>();
+        if (!boxes.count(p->Name)) {
+            EXPECT_NE(engine::render::ShapeKey(*body), box) << "a plain box";
+        }
+        const glm::vec4 c = model->GetComponent<engine::MeshRenderer>()->sharedMaterials().at(0)->color() * body->colour;
+        std::ostringstream look;
+        look << engine::render::ShapeKey(*body) << ' ' << c.r << ',' << c.g << ',' << c.b << ' ' << body->label << ' '
+             << body->labelColour.r << ',' << body->labelColour.g << ',' << body->labelColour.b << ','
+             << body->labelColour.a << ' ' << body->labelBand.x << ',' << body->labelBand.y << ' ' << body->labelMark;
+        const auto [it, fresh] = looks.emplace(look.str(), p->Name);
+        EXPECT_TRUE(fresh) << "looks like " << it->second;
+        labelled += body->labelColour.a > 0 || !body->label.empty();
+        engine::Destroy(model);
+    }
+    EXPECT_GE(labelled, static_cast<int>(looks.size()) * 3 / 4) << "most products carry a label";
+}
+
 // What each scene's shelf model offers the levels: placeholder groups and
 // whether a single-push shelf is there.
 struct SceneShelves {
@@ -273,6 +308,12 @@ TEST_F(ContentPack, EconomyAndLiveOpsReferencesResolve) {
         EXPECT_TRUE(stores->GetRowData(g->StoreId)) << "gift " << id;
         for (auto [prop, count] : items(g->Items)) EXPECT_TRUE(props.count(prop) && count > 0) << "gift " << id;
     }
+    // The no-ads offer is the gift its store row sells, and it takes the ads away.
+    bool noAdsGift = false;
+    for (const auto& [id, g] : gifts->Rows())
+        if (g->StoreId == Config<GiftConst>()->AdStoreIndex)
+            for (auto [prop, count] : items(g->Items)) noAdsGift |= prop == 20;
+    EXPECT_TRUE(noAdsGift) << "store row " << Config<GiftConst>()->AdStoreIndex << " sells no gift with the no-ads item";
     for (const auto& [id, s] : Config<GiftStallsConfig>()->Rows()) {
         std::stringstream ids(s->GiftIds);
         std::string piece;

@@ -141,7 +141,8 @@ protected:
     void JudgeSprite(const std::string& name) {
         std::shared_ptr<const engine::Sprite> s = engine::Sprite::Find(name);
         if (!s || !s->png) return Judge(name, "", 0, 0, 0, 0);
-        Judge(name, *s->png, s->x, s->y, s->width, s->height);
+        // The dialogs' veil covers the screen to its edges.
+        Judge(name, *s->png, s->x, s->y, s->width, s->height, name == "ui_mask");
     }
     void JudgeResource(const std::string& path) {
         std::optional<engine::bundle::Asset> a = engine::Resources::Load(path, AssetType::Sprite);

@@ -13,6 +13,7 @@
 
 #include "engine/core/kernel.h"
 #include "engine/scene3d/camera.h"
+#include "engine/scene3d/mesh.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
@@ -131,8 +132,19 @@ TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
         EXPECT_GT(Distance(At(shot, product), wall), 60) << "the product shows against the wall";
         engine::GameObject* platform = road.gm()->CollectorRoot()->gameObject()->child(0);
         ASSERT_TRUE(platform);
-        const glm::vec2 tray = ScreenOf(platform->transform().position());
-        EXPECT_GT(At(shot, tray).Sum(), 600) << "the collector's tray shows";
+        // The middle of the tray's top face, which faces the light.
+        glm::vec3 lo(0.0f), hi(0.0f);
+        bool any = false;
+        for (engine::MeshRenderer* r : platform->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+            const engine::Bounds b = r->bounds();
+            lo = any ? glm::min(lo, b.min()) : b.min();
+            hi = any ? glm::max(hi, b.max()) : b.max();
+            any = true;
+        }
+        ASSERT_TRUE(any) << "the tray has a mesh";
+        const glm::vec2 tray = ScreenOf(glm::vec3((lo.x + hi.x) * 0.5f, hi.y, (lo.z + hi.z) * 0.5f));
+        EXPECT_GT(Distance(At(shot, tray), wall), 60) << "the collector's tray shows against the wall";
+        EXPECT_GT(At(shot, tray).Sum(), wall.Sum()) << "the tray is lighter than the wall";
 
         Click(*window, product);
         EXPECT_EQ(road.gm()->Game()->Collector()->Products().size(), 1u) << "the click reached the shelf";
@@ -238,20 +250,22 @@ TEST_F(ContentLevel, AThreeStageLevelIsDrawnWholeWithItsCollector) {
     Save(*window, "content_level24_stage1.png");
     ExpectShelvesInFrame(shot);
 
-    // Cleared by hints: the next stage's shelves slide into the same frame.
+    // Cleared by hints: each next stage's shelves slide into the same frame.
     GameManager* gm = GameManager::Instance();
-    DB::Bag->SetProp("Hint", 20);
-    for (int i = 0; i < 12 && gm->Game()->CurrentStage() == 0; ++i) {
-        ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
-        Frames(*window, 24);
+    DB::Bag->SetProp("Hint", 40);
+    for (int stage = 1; stage <= 2; ++stage) {
+        for (int i = 0; i < 12 && gm->Game()->CurrentStage() < stage; ++i) {
+            ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
+            Frames(*window, 24);
+        }
+        ASSERT_EQ(gm->Game()->CurrentStage(), stage);
+        for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
+        ASSERT_TRUE(gm->Playing());
+        Frames(*window, 16);
+        shot = window->Capture();
+        Save(*window, "content_level24_stage" + std::to_string(stage + 1) + ".png");
+        ExpectShelvesInFrame(shot);
     }
-    ASSERT_EQ(gm->Game()->CurrentStage(), 1);
-    for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
-    ASSERT_TRUE(gm->Playing());
-    Frames(*window, 16);
-    shot = window->Capture();
-    Save(*window, "content_level24_stage2.png");
-    ExpectShelvesInFrame(shot);
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ using gwtest::Rgb;
 
 // Opens the dialog at path over a bright level-coloured screen, runs past its
 // opening and writes the picture; then prepare adjusts what it shows.
+// The screen under a dialog is dimmed as phone games do: darker, yet the
+// level still shows through (back is the level-coloured screen's colour).
+void ExpectDimmedNotBlack(Rgb corner) {
+    const int back = static_cast<int>((0.55f + 0.78f + 0.95f) * 255);
+    EXPECT_GT(corner.Sum(), back / 5) << "the screen under the dialog still shows";
+    EXPECT_LT(corner.Sum(), back * 11 / 20) << "the screen under the dialog is dimmed";
+}
+
 template <class T>
 engine::window::Pixels Shoot(const char* path, const char* file, const std::function<void(T*)>& prepare) {
     shelftest::World world;
@@ -87,7 +95,7 @@ TEST(ResultsWindow, VictoryDialogWithTheStarAd) {
     ASSERT_GT(p.width, 0);
     // The green next/claim button sits below the middle; the corner is the dimmed screen.
     Rgb corner = At(p, 10, 10);
-    EXPECT_LT(corner.r + corner.g + corner.b, 200);
+    ExpectDimmedNotBlack(corner);
     Rgb middle = At(p, 270, 500);
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
 }
@@ -98,7 +106,7 @@ TEST(ResultsWindow, FailureDialogWithBothRevives) {
                                                                  "failure_dialog.png", [](GameScene::FailureControl*) {});
     ASSERT_GT(p.width, 0);
     Rgb corner = At(p, 10, 10);
-    EXPECT_LT(corner.r + corner.g + corner.b, 200);
+    ExpectDimmedNotBlack(corner);
     Rgb middle = At(p, 270, 480);
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
 }
@@ -110,6 +118,7 @@ TEST(ResultsWindow, PauseDialog) {
                                                                [](GameScene::PauseControl*) {});
     ASSERT_GT(p.width, 0);
     Rgb corner = At(p, 10, 10);
+    ExpectDimmedNotBlack(corner);
     Rgb middle = At(p, 270, 480);
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
 }

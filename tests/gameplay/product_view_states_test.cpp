@@ -97,12 +97,15 @@ TEST(ProductViewStates, TheFlightEndsBelowItsPlacePointScaledToTheModelAndTurned
     EXPECT_EQ(t->CurrentState(), State::Collecting);
     const glm::vec3 startWorld = t->Transform()->position();
     s.Frames(8);
-    ExpectNear(t->Transform()->position(), (startWorld + tray.points[0]->TransformPoint({0, -1.5f, -0.8f})) * 0.5f, 1e-4f);
+    // The tall model (2 high) is fitted to 0.94 of the 0.5 shelf: 0.47 high.
+    // These points are bare, so no tray spacing caps it: half its height
+    // below, scale Lerp(0.4, 1.1, 1 / 0.47 clamped to 1).
+    const float tall = 0.94f * 0.5f;
+    ExpectNear(t->Transform()->position(), (startWorld + tray.points[0]->TransformPoint({0, -tall * 0.5f, -0.8f})) * 0.5f, 1e-4f);
     s.Frames(8);
     EXPECT_EQ(t->CurrentState(), State::Collected);
-    // 2 units high at shelf scale 1.5: half of 3 below, scale Lerp(0.4, 1.1, 1/3).
-    ExpectNear(t->Transform()->localPosition(), {0, -1.5f, -0.8f});
-    ExpectNear(t->Transform()->localScale(), glm::vec3(0.4f + 0.7f / 3.0f));
+    ExpectNear(t->Transform()->localPosition(), {0, -tall * 0.5f, -0.8f});
+    ExpectNear(t->Transform()->localScale(), glm::vec3(1.1f));
     EXPECT_NEAR(std::abs(glm::dot(t->Transform()->localRotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-6f);
     ExpectNear(r->Transform()->localPosition(), {0, 0, -0.8f});
     const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
@@ -230,10 +233,11 @@ TEST(ProductViewStates, AReturnedProductGrowsToHalfThenShrinksToNothingOnItsSlot
     ExpectNear(b1->Transform()->localPosition(), {0.75f, 0, 0});
     EXPECT_NEAR(std::abs(glm::dot(b1->Transform()->localRotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-6f);
 
-    // Back in the stash, it arrives again with a refill: shown at shelf scale.
+    // Back in the stash, it arrives again with a refill: shown at shelf
+    // scale, the box with its cap (0.6 high) fitted to 0.94 of the shelf.
     ASSERT_TRUE(s.b.S(0)->RefillShelf());
     EXPECT_EQ(b1->CurrentState(), State::Back);
-    EXPECT_EQ(b1->Transform()->localScale(), glm::vec3(1.5f));
+    ExpectNear(b1->Transform()->localScale(), glm::vec3(0.94f * 0.5f / 0.6f));
 }
 
 TEST(ProductViewStates, DurationsOfZeroEndOnTheFirstFrameWithoutNaN) {
@@ -247,7 +251,8 @@ TEST(ProductViewStates, DurationsOfZeroEndOnTheFirstFrameWithoutNaN) {
     EXPECT_EQ(a1->CurrentState(), State::Collected);
     EXPECT_EQ(a2->CurrentState(), State::Front);
     ExpectNear(a2->Transform()->localPosition(), {0.25f, 0, 0});
-    ExpectNear(a1->Transform()->localPosition(), {0, -0.25f, -0.8f});
+    // Half the body's height below: 0.5 at the capped box's shelf fit 0.47 / 0.6.
+    ExpectNear(a1->Transform()->localPosition(), {0, -0.5f * 0.5f * 0.47f / 0.6f, -0.8f});
 
     s.b.Tap(0, 0);  // A2
     s.Frames();

@@ -69,6 +69,10 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f) << "component " << i;
 }
 
+// The box with its cap stands 0.6 high, 0.9 at the scale 1.5 it is given,
+// so it is fitted to 0.94 of the 0.5 shelf.
+constexpr float kBoxShelfScale = 0.94f * 0.5f / 0.6f;
+
 std::vector<engine::Material*> AllMaterials(ProductView& v) {
     std::vector<engine::Material*> out;
     for (const auto& r : v.MeshRenderers())
@@ -101,7 +105,7 @@ TEST(ProductView, ASecondLoadMovesTheSameModelAndSubscribesNothingMore) {
     engine::GameObject* model = view->SceneObject();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->parent(), s.Shelf(0)->SceneObject());
-    EXPECT_EQ(model->transform().localScale(), glm::vec3(1.5f));
+    ExpectNear(model->transform().localScale(), glm::vec3(kBoxShelfScale));
     const glm::vec3 world = model->transform().position();
     const size_t handlers = ViewScene::Handlers<Collector::ProductCollectedEvent>();
     const int refs = s.b.Row('A')->Model->refCounter();
@@ -164,18 +168,19 @@ TEST(ProductView, AGoldenProductGetsItsOverlayAndGlowAndLosesThemAtZeroHits) {
     EXPECT_EQ(overlay, root->materials()[2].get());
     EXPECT_NE(overlay, gold->material.get());  // the renderer's own copy
     EXPECT_EQ(overlay->GetTexture("_BumpMap"), "box_n");
-    // 1 over the world width and depth, 0.4 × 1.5.
-    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").x, 1 / 0.6f, 1e-4f);
-    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").y, 1 / 0.6f, 1e-4f);
+    // 1 over the world width and depth of the body, 0.4 at shelf scale.
+    const float s1 = kBoxShelfScale;
+    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").x, 1 / (0.4f * s1), 1e-4f);
+    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").y, 1 / (0.4f * s1), 1e-4f);
     EXPECT_EQ(overlay->GetTextureOffset("_BaseMap"), glm::vec2(0.5f, 0));
     EXPECT_TRUE(overlay->IsKeywordEnabled("_PBR_ON"));  // the front row's switch reaches it
 
     engine::GameObject* glow = view->GoldLightEffect();
     ASSERT_NE(glow, nullptr);
     EXPECT_EQ(glow->parent(), view->SceneObject());
-    ExpectNear(glow->transform().localPosition(), {0, 0.375f, 0.3f});
-    const float k = 1.5f * 0.9f;
-    ExpectNear(glow->GetComponentInChildren<engine::ParticleSystem>()->shape.scale, {0.4f * 1.5f * k, 0.5f * 1.5f * k, k});
+    ExpectNear(glow->transform().localPosition(), {0, 0.5f * s1 * 0.5f, 0.4f * s1 * 0.5f});
+    const float k = s1 * 0.9f;
+    ExpectNear(glow->GetComponentInChildren<engine::ParticleSystem>()->shape.scale, {0.4f * s1 * k, 0.5f * s1 * k, k});
 
     view->SetGoldInfo(3);
     EXPECT_EQ(overlay->mainTexture(), "GoldMask3");
@@ -223,10 +228,11 @@ TEST(ProductView, AGoldenModelWithoutARootMeshGetsNoOverlayAndAFlatOneKeepsItsMa
     // No depth to span: that side of the mask is drawn once.
     engine::Material* overlay = s.V("C1")->GoldMaterial();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").x, 1 / 0.6f, 1e-4f);
+    // The card (0.4 x 0.6) is fitted to the shelf as the capped box is.
+    EXPECT_NEAR(overlay->GetTextureScale("_BaseMap").x, 1 / (0.4f * kBoxShelfScale), 1e-4f);
     EXPECT_EQ(overlay->GetTextureScale("_BaseMap").y, 1.0f);
     ASSERT_NE(s.V("C1")->GoldLightEffect(), nullptr);
-    ExpectNear(s.V("C1")->GoldLightOffsetPosition(), {0, 0.45f, 0});
+    ExpectNear(s.V("C1")->GoldLightOffsetPosition(), {0, 0.6f * kBoxShelfScale * 0.5f, 0});
 }
 
 TEST(ProductView, DestroyingTheViewsGivesBackEveryModelAndStarEffectReference) {

@@ -20,13 +20,14 @@ HudFixture::HudFixture() {
     engine::Service<IEnergyManager>::Install(energy);
     road.screens.layers()->CreateLayer(6);
     // Level n is LevelFixed n: 1-3 one stage, 4 three stages of two
-    // triples, 5 more stages than the HUD has markers for.
+    // triples, 5 more stages than the HUD has markers for, 7 untimed.
     road.tables["config/tables/LevelData"] =
         "1,1,,60,1:1,,1,,,,0,0,,,\n"
         "2,2,,90,2:1,,1,,,,0,0,,,\n"
-        "3,1,,60,1:2,,2,,,,0,0,,,\n";
+        "3,1,,60,1:2,,2,,,,0,0,,,\n"
+        "4,1,,0,1:1,,1,,,,0,0,,,\n";
     road.tables["config/tables/LevelFixed"] =
-        "1,1,0\n2,1,0\n3,3,0\n4,3|3|3,0|0|0\n5,1|1|1|1|1|1,0|0|0|0|0|0\n6,2,0\n";
+        "1,1,0\n2,1,0\n3,3,0\n4,3|3|3,0|0|0\n5,1|1|1|1|1|1,0|0|0|0|0|0\n6,2,0\n7,4,0\n";
     DispatcherMgr::On("GamePause", [this](bool paused, std::string source) {
         pauses.push_back(std::string(paused ? "true," : "false,") + source);
     });

@@ -81,6 +81,22 @@ TEST(Hud, TimerTextsAreRebuiltOnlyWhenTheTimerMovedMoreThanASecond) {
     EXPECT_EQ(f.Text("TimerText"), "0:58");
 }
 
+// A level without a time limit shows no clock at all, rather than one
+// standing at "0:00"; the next timed level shows it again.
+TEST(Hud, AnUntimedLevelHidesTheTimer) {
+    HudFixture f;
+    ASSERT_TRUE(f.Enter(7));
+    f.Seconds(1);
+    EXPECT_FALSE(f.Active("Timer")) << f.Text("TimerText");
+    DB::User->MaxPassedLevel(2);
+    f.road.gm()->NextGame();
+    ASSERT_TRUE(f.road.UntilDoorOpen());
+    ASSERT_EQ(f.road.gm()->CurrentLevel(), 3);
+    f.Seconds(1);
+    EXPECT_TRUE(f.Active("Timer"));
+    EXPECT_EQ(f.Text("TimerText").substr(0, 3), "0:5") << "a minute counting down";
+}
+
 TEST(Hud, ComboFillsTheBarAndPulsesItsTextFromTheSecondStep) {
     HudFixture f;
     ASSERT_TRUE(f.Enter(3));
@@ -108,6 +124,36 @@ TEST(Hud, ComboFillsTheBarAndPulsesItsTextFromTheSecondStep) {
     f.game().SetComboCount(0);
     EXPECT_EQ(Fill(bar), 0.0f);
     EXPECT_EQ(f.Text("ComboText"), "");
+}
+
+// At every moment of its pulse (scaled up to 2) the combo text stays clear
+// of the combo bar and of the stage markers, in a three-stage level.
+TEST(Hud, TheComboTextNeverCoversTheProgressBars) {
+    HudFixture f;
+    ASSERT_TRUE(f.Enter(4));
+    auto rectOf = [&f](const std::string& part) {
+        return f.Part(part)->UseTransform<engine::RectTransform>().GetScreenRect();
+    };
+    std::vector<std::string> bars{"Combo"};
+    for (size_t i = 0; i < f.hud()->_allStageProgress.size(); ++i)
+        bars.push_back(f.hud()->_allStageProgress[i]->gameObject()->name());
+    ASSERT_EQ(bars.size(), 4u);
+    f.game().SetComboCount(2);
+    float largest = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        engine::GameObject* text = f.Part("ComboText");
+        largest = std::max(largest, text->transform().localScale().x);
+        const engine::Rect t = text->UseTransform<engine::RectTransform>().GetScreenRect();
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const engine::Rect b = i == 0 ? rectOf("Combo")
+                                          : f.hud()->_allStageProgress[i - 1]->gameObject()
+                                                ->UseTransform<engine::RectTransform>().GetScreenRect();
+            const bool apart = t.yMax() <= b.yMin() || t.yMin() >= b.yMax() || t.xMax() <= b.xMin() || t.xMin() >= b.xMax();
+            EXPECT_TRUE(apart) << "frame " << frame << ": the combo text over " << bars[i];
+        }
+        f.Frames();
+    }
+    EXPECT_GT(largest, 1.9f) << "the pulse ran";
 }
 
 TEST(Hud, OneStageLevelHasOneUnnumberedMarkerThatFillsToTheTop) {

@@ -149,6 +149,30 @@ TEST_F(VictoryDialog, BannerChoice) {
     }
 }
 
+// The no-ads banner shows the gold of the offer's gift as written, the first
+// gold entry only, and 0 for a gift without gold.
+TEST_F(VictoryDialog, TheNoAdsBannerShowsTheGoldOfItsGift) {
+    const char* head = "1,StarterGift,,-1,1:3,,48,1,0,0,0,Offer,";
+    struct Case {
+        const char* items;
+        const char* gold;
+    };
+    for (const Case& c : {Case{"0:0500|20:1|0:9", "0500"}, Case{"20:1|00:700", "700"}, Case{"20:1", "0"}}) {
+        SCOPED_TRACE(c.items);
+        ASSERT_TRUE(shelftest::LoadConfigTexts(
+            f.board.world, {{"config/tables/Stores", "7,noads,noads.ios,1,3.99\n"},
+                            {"config/tables/Gift", std::string("1,7,") + (head + 2) + c.items + ",50,No ads,\n"},
+                            {"config/const/GiftConst", "AdStoreIndex,7,\nUnlockNoAdsLv,2,\n"},
+                            {"config/const/AdsConst", "InterstitialUnlockLv,3,\n"}}));
+        VictoryControl* d = Win(10, 4);
+        ASSERT_TRUE(d->_adFreeBanner);
+        EXPECT_TRUE(d->_adFreeBanner->gameObject()->activeSelf());
+        EXPECT_EQ(d->_adFreeBanner->goldText->text, c.gold);
+        engine::Destroy(d->gameObject());
+        f.Frames(1);
+    }
+}
+
 TEST_F(VictoryDialog, NextSkipsTheInterstitialOnlyAfterTheRateUsLevel) {
     for (int passed : {12, 13}) {
         VictoryControl* d = Win(10, passed);

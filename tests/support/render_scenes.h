@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -42,8 +43,11 @@ inline engine::GameObject* AddBox(engine::GameObject* parent, const std::string&
 // Shelves in three columns, each with `perShelf` products in a front and a
 // back row; every product tints its own copy of its kind's material, the
 // back row darker, as the level's views do. The camera looks down at the
-// wall a little, so the back rows show above the front ones.
-inline void BuildShelfWall(int shelves, int perShelf) {
+// wall a little, so the back rows show above the front ones. Shaped: each
+// of the ten kinds has its own mesh shape and label, and with caps a
+// cylinder on top, as most shipped products have; else every product is a
+// plain box.
+inline void BuildShelfWall(int shelves, int perShelf, bool shaped = false, bool caps = false) {
     engine::Camera* cam = AddMainCamera({0, 3.5f, -21});
     cam->transform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(9, 0, 0))));
     auto light = engine::GameObject::Create("Sun");
@@ -76,15 +80,35 @@ inline void BuildShelfWall(int shelves, int perShelf) {
             int slot = p / 2;
             float tile = width / ((perShelf + 1) / 2);
             glm::vec3 pos(tile * (slot + 0.5f), 0.352f, back ? 0.3f : -0.1f);
-            auto* box = AddBox(shelf, "Product", pos, {tile * 0.8f, 0.7f, 0.35f}, product[(s * 3 + p) % 10]);
-            auto* mr = box->GetComponent<engine::MeshRenderer>();
-            auto own = mr->material();
-            glm::vec4 c = own->color();
-            if (back) {
-                own->SetColor(c * glm::vec4(0.5f, 0.5f, 0.5f, 1));
-                own->EnableKeyword("_DARKEN");
-            } else {
-                own->EnableKeyword("_PBR_ON");
+            const int kind = (s * 3 + p) % 10;
+            auto* box = AddBox(shelf, "Product", pos, {tile * 0.8f, 0.7f, 0.35f}, product[kind]);
+            std::vector<engine::MeshRenderer*> renderers{box->GetComponent<engine::MeshRenderer>()};
+            if (shaped) {
+                static const char* shapes[] = {"Cylinder", "Sphere", "Lathe", "RoundedBox", "Capsule",
+                                               "Cone",     "Lathe",  "Gable", "Box",        "Star"};
+                auto* mf = box->GetComponent<engine::MeshFilter>();
+                mf->shape = shapes[kind];
+                mf->round = 0.5f;
+                if (kind == 2) mf->profile = {{0.9f, 0}, {1, 0.05f}, {1, 0.6f}, {0.4f, 0.8f}, {0.35f, 1}};
+                if (kind == 6) mf->profile = {{0.9f, 0}, {1, 0.05f}, {1, 0.9f}, {0.85f, 1}};
+                mf->labelColour = glm::vec4(1) - kinds[kind] * 0.5f;
+                mf->labelColour.a = 1;
+                mf->labelMark = kind % 6;
+            }
+            if (shaped && caps) {
+                auto* cap = AddBox(box, "Cap", {0, 0.4f, 0}, {0.12f, 0.08f, 0.12f}, wood);
+                cap->GetComponent<engine::MeshFilter>()->shape = "Cylinder";
+                renderers.push_back(cap->GetComponent<engine::MeshRenderer>());
+            }
+            for (engine::MeshRenderer* mr : renderers) {
+                auto own = mr->material();
+                glm::vec4 c = own->color();
+                if (back) {
+                    own->SetColor(c * glm::vec4(0.5f, 0.5f, 0.5f, 1));
+                    own->EnableKeyword("_DARKEN");
+                } else {
+                    own->EnableKeyword("_PBR_ON");
+                }
             }
         }
     }

@@ -160,6 +160,30 @@ TEST_F(WindowTest, DrawsTheSceneThroughTheCameraThenTheUi) {
     stbi_image_free(px);
 }
 
+// A closed mesh hides what lies inside it: its near faces are the ones
+// drawn, whatever the shape.
+TEST_F(WindowTest, AClosedMeshHidesWhatIsInsideIt) {
+    Camera* cam = shelftest::AddMainCamera({0, 1, -5});
+    cam->transform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(10, 0, 0))));
+    auto red = std::make_shared<Material>("Standard");
+    red->SetColor({1, 0, 0, 1});
+    auto blue = std::make_shared<Material>("Standard");
+    blue->SetColor({0, 0, 1, 1});
+    GameObject* outer = shelftest::AddBox(nullptr, "Outer", {0, 0, 0}, glm::vec3(2.0f), red);
+    shelftest::AddBox(nullptr, "Inner", {0, 0, 0}, glm::vec3(1.0f), blue);
+    auto* mf = outer->GetComponent<MeshFilter>();
+    for (const char* shape : {"Box", "RoundedBox", "Cylinder", "Sphere", "Capsule", "Lathe"}) {
+        mf->shape = shape;
+        mf->round = 0.3f;
+        mf->profile = {{0.9f, 0}, {1, 0.5f}, {0.9f, 1}};
+        Frames(2);
+        const glm::vec3 centre = cam->WorldToScreenPoint({0, 0, 0});
+        const Rgb c = At(window->Capture(), static_cast<int>(centre.x), static_cast<int>(centre.y));
+        EXPECT_TRUE(c.r > 60 && c.b < 40) << shape << ": the outer mesh's near side is drawn over the inner one ("
+                                          << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+}
+
 TEST_F(WindowTest, MouseEventsSentToTheWindowReachTheButton) {
     GameObject* canvas = shelftest::AddCanvas("Canvas", 0);
     GameObject* go = shelftest::AddUiBox(canvas, "Play", {340, 800}, {400, 160});

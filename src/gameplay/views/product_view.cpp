@@ -134,6 +134,7 @@ void ProductView::InstantiateProductObject() {
         const std::shared_ptr<engine::Material> shared = r->sharedMaterial();
         _meshRendererOriginColors.push_back(shared ? shared->color() : glm::vec4(1.0f));
     }
+    _modelSize = MeasureModel(*model, &_modelCentre);
     model->transform().SetLocalScale(OnShelfScale());
 
     if (_product->ProductExtra() == ProductExtra::Gold && RootRenderer()) SetProductGoldMaterial();
@@ -188,7 +189,40 @@ void ProductView::ShowObject() {
     }
 }
 
-glm::vec3 ProductView::OnShelfScale() const { return glm::vec3(1.0f) * (_viewConst ? _viewConst->ProductScale : 0.0f); }
+glm::vec3 ProductView::MeasureModel(engine::GameObject& model, glm::vec3* centre) {
+    // The union of the model's meshes at scale 1, in the model's own axes
+    // (models stand upright, unturned, when they are made).
+    const glm::vec3 keep = model.transform().localScale();
+    model.transform().SetLocalScale(glm::vec3(1.0f));
+    glm::vec3 lo(0.0f), hi(0.0f);
+    bool any = false;
+    for (engine::MeshRenderer* r : model.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        if (!r->GetComponent<engine::MeshFilter>()) continue;
+        const engine::Bounds b = r->bounds();
+        lo = any ? glm::min(lo, b.min()) : b.min();
+        hi = any ? glm::max(hi, b.max()) : b.max();
+        any = true;
+    }
+    if (centre) *centre = any ? model.transform().InverseTransformPoint((lo + hi) * 0.5f) : glm::vec3(0.0f);
+    model.transform().SetLocalScale(keep);
+    const glm::vec3 parentScale = model.transform().parent() ? model.transform().parent()->lossyScale() : glm::vec3(1.0f);
+    return (hi - lo) / glm::max(glm::abs(parentScale), glm::vec3(1e-6f));
+}
+
+// The model's scale times the share that keeps it inside its slot: no
+// wider than the slots it takes, no taller than the shelf's tap box, so it
+// never reaches into its neighbours or the shelf above.
+glm::vec3 ProductView::OnShelfScale() const {
+    const float scale = _viewConst ? _viewConst->ProductScale : 0.0f;
+    float fit = 1.0f;
+    const GamePlay::ShelfView* shelf = ShelfView();
+    const float room = (shelf ? shelf->TileWidth() : 0.0f) * static_cast<float>(std::max(1, _product->Size()));
+    const float width = _modelSize.x * scale, height = _modelSize.y * scale;
+    if (room > 0.0f && width > room * kSlotFill) fit = std::min(fit, room * kSlotFill / width);
+    const float shelfHeight = _viewConst ? _viewConst->ShelfHieght : 0.0f;
+    if (shelfHeight > 0.0f && height > shelfHeight * kSlotFill) fit = std::min(fit, shelfHeight * kSlotFill / height);
+    return glm::vec3(scale * fit);
+}
 
 glm::vec3 ProductView::GetProductLocalPosition(bool front) const {
     GamePlay::ShelfView* shelf = ShelfView();

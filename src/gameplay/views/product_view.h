@@ -104,8 +104,15 @@ public:
     void DestroySceneObject();
     // Shows the model, and plays the star effect when there is one.
     void ShowObject();
-    // (1, 1, 1) × ProductScale.
+    // (1, 1, 1) × ProductScale, made smaller where the model would not fit
+    // its slot (see kSlotFill).
     glm::vec3 OnShelfScale() const;
+    // The model's size at scale 1 (the box around all its meshes).
+    glm::vec3 ModelSize() const { return _modelSize; }
+    // The middle of the model's meshes in its own axes at scale 1.
+    glm::vec3 ModelCentre() const { return _modelCentre; }
+    // The share of a slot's width and a shelf's height a product may fill.
+    static constexpr float kSlotFill = 0.94f;
     // The shelf view's slot position for the product's slot and size.
     glm::vec3 GetProductLocalPosition(bool front) const;
 
@@ -148,7 +155,10 @@ private:
     std::string _starEffectPath;
     std::string _starEffectName;
     engine::Ref<engine::Transform> _transform;
+    static glm::vec3 MeasureModel(engine::GameObject& model, glm::vec3* centre = nullptr);
     std::vector<engine::Ref<engine::MeshRenderer>> _meshRenderers;
+    glm::vec3 _modelSize{0.0f};
+    glm::vec3 _modelCentre{0.0f};
     std::vector<glm::vec4> _meshRendererOriginColors;
     bool _loaded = false;
     std::shared_ptr<const LevelViewConst> _viewConst;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/tween/smooth_damp.h"
+#include "src/gameplay/views/collector_view.h"
 #include "src/gameplay/views/shelf_view.h"
 
 namespace Orvel::Tessarine::GamePlay {
@@ -39,6 +40,23 @@ void ModelSize(const ProductView& view, float& height, float& width) {
         height = std::max(height, size.y);
         width = std::max(width, size.x);
     }
+}
+
+constexpr float kTrayFill = 0.9f;    // of the tray's spacing an item's sweep may take
+constexpr float kTrayDepth = -0.8f;  // an item's middle in front of its tray point
+
+// The distance from a tray point to its nearest neighbour, 0 without one.
+float TraySpacing(const engine::Transform* point) {
+    const engine::Transform* tray = point ? point->parent() : nullptr;
+    if (!tray) return 0.0f;
+    float nearest = 0.0f;
+    for (size_t i = 0; i < tray->gameObject()->childCount(); ++i) {
+        const engine::GameObject* other = tray->gameObject()->child(i);
+        if (&other->transform() == point || !other->GetComponent<CollectorPlacePoint>()) continue;
+        const float d = glm::length(other->transform().localPosition() - point->localPosition());
+        if (d > 0.0f && (nearest == 0.0f || d < nearest)) nearest = d;
+    }
+    return nearest;
 }
 
 void PlaceOnSlot(ProductView& view) {
@@ -129,21 +147,45 @@ void ProductViewStateCollecting::Enter() {
     float height = 0, width = 0;
     ModelSize(*_view, height, width);
     if (_view->Product()->Config().ReverseCollectedRotation != 0) {
-        _endLocalPosition = {0.0f, 0.0f, -0.8f};
+        _endLocalPosition = {0.0f, 0.0f, kTrayDepth};
         _endLocalRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
     } else {
-        _endLocalPosition = {0.0f, -height * 0.5f, -0.8f};
+        _endLocalPosition = {0.0f, -height * 0.5f, kTrayDepth};
         _endLocalRotation = kIdentity;
     }
     // A model with nothing to measure counts as small.
     const float larger = std::max(height, width);
     const float factor = larger > 0.0f ? std::clamp(1.0f / larger, 0.0f, 1.0f) : 1.0f;
     _endLocalScale = glm::vec3(1.0f) * Lerp(0.4f, 1.1f, factor);
+    FitTray();
+}
+
+void ProductViewStateCollecting::FitTray() {
+    // The tray's points turn about their own z axis, so an item spins in its
+    // point's x-y plane: the circle its box sweeps there about its middle
+    // stays inside the tray's spacing, so seven items stand apart, and its
+    // middle sits on the point. The tray point may be given after the
+    // flight starts.
+    const float spacing = TraySpacing(_view->CollectorPlacePoint());
+    const glm::vec3 half = _view->ModelSize() * 0.5f;
+    float reach = 0.0f;  // the farthest corner from the spin axis at scale 1
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+        const glm::vec3 turned = _endLocalRotation * corner;
+        reach = std::max(reach, std::hypot(turned.x, turned.y));
+    }
+    if (spacing > 0.0f && 2.0f * reach * _endLocalScale.x > spacing * kTrayFill)
+        _endLocalScale = glm::vec3(spacing * kTrayFill / (2.0f * reach));
+    if (spacing > 0.0f) {
+        const glm::vec3 middle = _endLocalRotation * (_view->ModelCentre() * _endLocalScale);
+        _endLocalPosition = glm::vec3(-middle.x, -middle.y, kTrayDepth - middle.z);
+    }
 }
 
 void ProductViewStateCollecting::Update(float deltaTime) {
     float duration = 0;
     const float t = Advance(deltaTime, &LevelViewConst::ProductCollectingDuration, duration);
+    FitTray();
     MoveTo(t);
     if (engine::Transform* tf = _view->Transform()) {
         tf->SetLocalScale(Lerp(_startLocalScale, _endLocalScale, t));

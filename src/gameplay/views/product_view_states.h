@@ -109,6 +109,7 @@ public:
     void Update(float deltaTime) override;
 
 private:
+    void FitTray();
     glm::vec3 _endLocalScale{1.0f};
     glm::quat _endLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -193,6 +193,13 @@ TEST(VertexStream, SlicedAspectKeptAndSheetPartsDrawTheirPartOfTheSheet) {
     const Rect r = box->UseTransform<RectTransform>().rect();
     EXPECT_EQ(Positions(img->GetMesh())[0], glm::vec2(r.center().x - 20, r.yMin()));
     EXPECT_EQ(Positions(img->GetMesh())[2], glm::vec2(r.center().x + 20, r.yMax()));
+
+    // A raw image of a sheet part: its uvRect is within the part.
+    auto* raw = MakeBox(canvas, "Raw", 0, 0, 100, 100, false)->AddComponent<RawImage>();
+    raw->texture = "frame";
+    raw->uvRect = {0.25f, 0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(raw->GetMesh().vertices()[0].uv0, glm::vec2(32 / 128.0f, 40 / 64.0f));
+    EXPECT_EQ(raw->GetMesh().vertices()[2].uv0, glm::vec2(64 / 128.0f, 56 / 64.0f));
 }
 
 TEST(VertexStream, TextHasAQuadPerCharacterFromTheMetrics) {
