@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -15,14 +14,9 @@
 #include "engine/log/log.h"
 #include "engine/ui/glyph_atlas.h"
 #include "engine/ui/sprite.h"
-#include "engine/ui/text.h"
 
 namespace engine::window {
 namespace {
-
-constexpr int kCell = 64;  // glyph cell pixels
-constexpr int kAtlasW = GlyphAtlas::kColumns * kCell;
-constexpr int kAtlasH = GlyphAtlas::kRows * kCell;
 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -169,24 +163,11 @@ void BoxMesh(std::vector<float>& v, std::vector<uint16_t>& idx) {
 
 }  // namespace
 
-bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
+bool GlRenderer::Init(std::string& error) {
     meshProgram_ = Link(kMeshVs, kMeshFs, error);
     if (!meshProgram_) return false;
     uiProgram_ = Link(kUiVs, kUiFs, error);
     if (!uiProgram_) return false;
-
-    if (TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
-    // The mono face at a size whose advance fills the text metrics' narrow
-    // cell (0.5 of a 1.2 line), so glyphs keep their shape.
-    font_ = TTF_OpenFont(fontPath.c_str(), static_cast<int>(kCell / 1.2f * 0.5f / 0.602f));
-    wideFont_ = TTF_OpenFont(fontPath.c_str(), static_cast<int>(kCell / 1.2f * 0.8f));
-    if (!font_ || !wideFont_) {
-        error = "cannot open the font \"" + fontPath + "\": " + TTF_GetError();
-        return false;
-    }
 
     std::vector<float> verts;
     std::vector<uint16_t> idx;
@@ -216,10 +197,22 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
     const uint8_t white[4] = {255, 255, 255, 255};
     white_ = MakeTexture(1, 1, white);
-    std::vector<uint8_t> clear(static_cast<size_t>(kAtlasW) * kAtlasH * 4, 0);
-    for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
-    glyphs_ = MakeTexture(kAtlasW, kAtlasH, clear.data());
-    glyphsDrawn_ = 1;  // cell 0 is the blank
+    // The glyph atlas as coverage in one channel, read as white with that
+    // alpha; everything drawn so far goes up now, later glyphs as they come.
+    glGenTextures(1, &glyphs_);
+    glBindTexture(GL_TEXTURE_2D, glyphs_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int y0 = 0, y1 = 0;
+    GlyphAtlas::TakeChangedRows(y0, y1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 GlyphAtlas::Pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
     return true;
 }
 
@@ -233,50 +226,17 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(2, arrays);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
-    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
-    if (wideFont_) TTF_CloseFont(static_cast<TTF_Font*>(wideFont_));
-    if (TTF_WasInit()) TTF_Quit();
 }
 
 void GlRenderer::UpdateGlyphs() {
-    const int cells = GlyphAtlas::cellCount();
-    if (glyphsDrawn_ >= cells) return;
+    int y0 = 0, y1 = 0;
+    if (!GlyphAtlas::TakeChangedRows(y0, y1)) return;
     glBindTexture(GL_TEXTURE_2D, glyphs_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<uint8_t> cell(static_cast<size_t>(kCell) * kCell * 4);
-    const SDL_Color whiteText{255, 255, 255, 255};
-    for (int c = glyphsDrawn_; c < cells; ++c) {
-        const char32_t cp = GlyphAtlas::CodePointOf(c);
-        const bool wide = Text::Advance(cp, 1.0f) > 0.5f;
-        for (size_t i = 0; i < cell.size(); i += 4) {
-            cell[i] = cell[i + 1] = cell[i + 2] = 255;
-            cell[i + 3] = 0;
-        }
-        auto* font = static_cast<TTF_Font*>(wide ? wideFont_ : font_);
-        SDL_Surface* g = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cp), whiteText);
-        if (g) {
-            SDL_Surface* s = SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_ABGR8888, 0);
-            SDL_FreeSurface(g);
-            if (s) {
-                // Narrow glyphs fill the box of 0.5 / 1.2 of the cell, wide ones 1 / 1.2.
-                const int boxW = static_cast<int>(kCell * (wide ? 1.0f : 0.5f) / 1.2f);
-                const int ox = std::max(0, (boxW - s->w) / 2), oy = std::max(0, (kCell - s->h) / 2);
-                SDL_LockSurface(s);
-                for (int y = 0; y < s->h && oy + y < kCell; ++y) {
-                    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-                    // The cell is stored bottom row first (uv y up).
-                    uint8_t* out = cell.data() + static_cast<size_t>(kCell - 1 - (oy + y)) * kCell * 4;
-                    for (int x = 0; x < s->w && ox + x < kCell; ++x) out[(ox + x) * 4 + 3] = row[x * 4 + 3];
-                }
-                SDL_UnlockSurface(s);
-                SDL_FreeSurface(s);
-            }
-        }
-        Rect uv = GlyphAtlas::CellUv(c);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<int>(uv.x * kAtlasW + 0.5f), static_cast<int>(uv.y * kAtlasH + 0.5f),
-                        kCell, kCell, GL_RGBA, GL_UNSIGNED_BYTE, cell.data());
-    }
-    glyphsDrawn_ = cells;
+    const auto& px = GlyphAtlas::Pixels();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GlyphAtlas::kSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                    px.data() + static_cast<size_t>(y0) * GlyphAtlas::kSize);
+    glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 unsigned GlRenderer::TextureFor(const std::string& name) {
