@@ -53,13 +53,19 @@ const char* kUiVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec2 aUv1;
+layout(location = 4) in vec2 aUv2;
 uniform vec2 uScreen;
 out vec4 vColor;
 out vec2 vUv;
+out vec2 vBoxMin;
+out vec2 vBoxMax;
 void main() {
     gl_Position = vec4(aPos.xy / uScreen * 2.0 - 1.0, 0.0, 1.0);
     vColor = aColor;
     vUv = aUv;
+    vBoxMin = aUv1;
+    vBoxMax = aUv2;
 }
 )";
 
@@ -70,6 +76,41 @@ uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
 )";
+
+// The outline material: the widened quads of the outline mesh effect carry
+// the source picture's uv box in the second and third uv channels; inside
+// it the picture, around it the outline colour wherever a neighbour within
+// the outline's width is covered.
+const char* kOutlineFs = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+in vec2 vBoxMin;
+in vec2 vBoxMax;
+uniform sampler2D uTex;
+uniform vec4 uOutlineColor;
+uniform float uOutlineWidth;
+uniform bool uUseGraphicAlpha;
+out vec4 oColor;
+float CoverAt(vec2 uv) {
+    bool inside = all(greaterThanEqual(uv, vBoxMin)) && all(lessThanEqual(uv, vBoxMax));
+    return inside ? texture(uTex, uv).a : 0.0;
+}
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(uTex, 0));
+    vec4 face = texture(uTex, vUv) * vColor;
+    if (!(all(greaterThanEqual(vUv, vBoxMin)) && all(lessThanEqual(vUv, vBoxMax)))) face.a = 0.0;
+    float around = 0.0;
+    for (int i = 0; i < 12; ++i) {
+        float a = 6.2831853 * float(i) / 12.0;
+        around = max(around, CoverAt(vUv + vec2(cos(a), sin(a)) * uOutlineWidth * texel));
+    }
+    vec4 line = vec4(uOutlineColor.rgb, uOutlineColor.a * around * (uUseGraphicAlpha ? vColor.a : 1.0));
+    float a = face.a + line.a * (1.0 - face.a);
+    oColor = a > 0.0 ? vec4((face.rgb * face.a + line.rgb * line.a * (1.0 - face.a)) / a, a) : vec4(0.0);
+}
+)";
+
+constexpr const char* kOutlineShader = "DAZ Shaders/UI/OutlineEx";
 
 // Whether a compile or a link went well; if not, its log goes to error.
 template <class GetStatus, class GetLog>
@@ -168,6 +209,8 @@ bool GlRenderer::Init(std::string& error) {
     if (!meshProgram_) return false;
     uiProgram_ = Link(kUiVs, kUiFs, error);
     if (!uiProgram_) return false;
+    outlineProgram_ = Link(kUiVs, kOutlineFs, error);
+    if (!outlineProgram_) return false;
 
     std::vector<float> verts;
     std::vector<uint16_t> idx;
@@ -193,6 +236,8 @@ bool GlRenderer::Init(std::string& error) {
     Attribute(0, 3, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, position));
     Attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, offsetof(UIVertex, color));
     Attribute(2, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv0));
+    Attribute(3, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv1));
+    Attribute(4, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv2));
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -226,6 +271,7 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(2, arrays);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
+    if (outlineProgram_) glDeleteProgram(outlineProgram_);
 }
 
 void GlRenderer::UpdateGlyphs() {
@@ -326,8 +372,12 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     // Vertices are in screen pixels of the screen the list was built for.
     float screen[2] = {static_cast<float>(list.screenWidth > 0 ? list.screenWidth : width),
                        static_cast<float>(list.screenHeight > 0 ? list.screenHeight : height)};
-    glUniform2fv(glGetUniformLocation(uiProgram_, "uScreen"), 1, screen);
-    glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
+    for (unsigned p : {outlineProgram_, uiProgram_}) {
+        glUseProgram(p);
+        glUniform2fv(glGetUniformLocation(p, "uScreen"), 1, screen);
+        glUniform1i(glGetUniformLocation(p, "uTex"), 0);
+    }
+    unsigned program = uiProgram_;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -343,6 +393,16 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
             glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
         } else {
             glDisable(GL_SCISSOR_TEST);
+        }
+        const bool outline = d.material && d.material->shader == kOutlineShader;
+        const unsigned want = outline ? outlineProgram_ : uiProgram_;
+        if (want != program) glUseProgram(program = want);
+        if (outline) {
+            const glm::vec4 c = d.material->GetColor("_OutlineColor");
+            glUniform4f(glGetUniformLocation(program, "uOutlineColor"), c.r, c.g, c.b, c.a);
+            glUniform1f(glGetUniformLocation(program, "uOutlineWidth"), d.material->GetFloat("_OutlineWidth"));
+            glUniform1i(glGetUniformLocation(program, "uUseGraphicAlpha"),
+                        d.material->IsKeywordEnabled("_CANVAS_GROUP_COMPATIBLE_ON") ? 1 : 0);
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(d.texture));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,

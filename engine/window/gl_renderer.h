@@ -1,7 +1,9 @@
 // Draws a draw list (engine/render/draw_list.h) with OpenGL 3.3 core: the
 // 3D batches as instanced boxes lit by one directional light with depth
 // test (transparent batches blended, without depth writes), then the UI
-// batches as textured triangles in screen pixels with scissor clips.
+// batches as textured triangles in screen pixels with scissor clips (the
+// outline effect's material with its own shader: the picture inside its uv
+// box, the outline colour around it).
 // Textures come by name: the glyph atlas (engine/ui/glyph_atlas.h, its new
 // rows uploaded before each UI pass), registered sprites with PNG pixels
 // (decoded with stb_image), else plain white so vertex colours show.
@@ -41,7 +43,7 @@ private:
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0;
+    unsigned meshProgram_ = 0, uiProgram_ = 0, outlineProgram_ = 0;
     unsigned boxVao_ = 0, boxVbo_ = 0, boxIbo_ = 0, instanceVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     unsigned white_ = 0, glyphs_ = 0;
