@@ -46,7 +46,7 @@ void BuildMarker(GameObject& root, int stages) {
     FilledBar(fill, "ui_bar", kGreen, 0);
     GameObject* text = Node("TextCompleteProgress", &root, {width - 100, kMarkerHeight}, {0, 0});
     Label(text, "", 40, kWhite);
-    text->AddComponent<Outline>()->effectColor = {0, 0, 0, 0.5f};
+    AddLabelOutline(text, {0, 0, 0, 0.5f});
     Picture(Node("NumberBg", &root, {56, 56}, {34, 0}, kLeft), "ui_round", kBlue);
     Label(Node("TextStageNumber", &root, {56, 56}, {34, 0}, kLeft), "", 36, kWhite);
     Node("IconPosition", &root, {10, 10}, {-24, 0}, {1.0f, 0.5f});
@@ -135,7 +135,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     hud->_comboProgressBar = FilledBar(comboFill, "ui_bar", {1.0f, 0.55f, 0.15f, 1}, 0);
     GameObject* comboText = Node("ComboText", &root, {520, 90}, {0, -280}, kTop);
     hud->_comboText = Label(comboText, "", 64, {1.0f, 0.9f, 0.3f, 1});
-    comboText->AddComponent<Outline>()->effectColor = {0.5f, 0.2f, 0, 0.8f};
+    AddLabelOutline(comboText, {0.5f, 0.2f, 0, 0.8f});
 
     // Stage markers, the progress icon and the stage-pass effect.
     GameObject* markers = Node("StageProgressRoot", &root, {kMarkerRowWidth, kMarkerHeight}, {0, -370}, kTop);

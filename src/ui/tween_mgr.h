@@ -32,6 +32,15 @@
 using Shadow = engine::Shadow;
 using Outline = engine::Outline;
 
+// The outline the game's labels carry: 2.5 reference units out, so that it
+// still shows a pixel wide in a half-size window.
+inline Outline* AddLabelOutline(engine::GameObject* go, glm::vec4 color) {
+    auto* o = go->AddComponent<Outline>();
+    o->effectColor = color;
+    o->effectDistance = {2.5f, -2.5f};
+    return o;
+}
+
 class TweenMgr {
 public:
     static glm::vec3 vTempVec3;
