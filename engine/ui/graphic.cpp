@@ -105,14 +105,22 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 
 const VertexHelper& Graphic::GetMesh() {
     bool changed = MeshInputsChanged();
+    GameObject* go = gameObject();
+    if (!dirty_ && !changed && hasEffects_) {
+        for (size_t i = 1; go && i < go->componentCount() && !changed; ++i) {
+            auto* effect = dynamic_cast<BaseMeshEffect*>(go->component(i));
+            changed = effect && effect->isActiveAndEnabled() && effect->EffectChanged();
+        }
+    }
     if (!dirty_ && !changed) return mesh_;
     dirty_ = false;
     mesh_.Clear();
     OnPopulateMesh(mesh_);
-    GameObject* go = gameObject();
+    hasEffects_ = false;
     for (size_t i = 1; go && i < go->componentCount(); ++i) {
         auto* effect = dynamic_cast<BaseMeshEffect*>(go->component(i));
         if (!effect || !effect->isActiveAndEnabled()) continue;
+        hasEffects_ = true;
         detail::Kernel::Guard(effect, "ModifyMesh", [this, effect] { effect->ModifyMesh(mesh_); });
     }
     ++meshVersion_;

@@ -127,6 +127,7 @@ private:
     std::shared_ptr<Material> material_;
     VertexHelper mesh_;
     bool dirty_ = true;
+    bool hasEffects_ = false;  // a mesh effect ran in the last rebuild
     uint64_t meshVersion_ = 0;
     Rect builtRect_;
     glm::vec4 builtColor_{-1.0f};

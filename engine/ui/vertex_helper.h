@@ -80,10 +80,15 @@ private:
 
 // A component that rewrites the mesh of the Graphic on its object each
 // time that mesh is rebuilt. Enabling or disabling it marks the mesh dirty;
-// setters of an effect's own values should call graphic()->SetVerticesDirty().
+// setters of an effect's own values should call graphic()->SetVerticesDirty(),
+// or the effect answers EffectChanged (asked each time the mesh is fetched,
+// once an effect is on the object) for values set as plain fields.
 class BaseMeshEffect : public Component {
 public:
     virtual void ModifyMesh(VertexHelper& vh) = 0;
+    // Whether a value the effect drew with changed since its last
+    // ModifyMesh.
+    virtual bool EffectChanged() const { return false; }
     // The graphic on the same object, or null.
     Graphic* graphic() const;
 

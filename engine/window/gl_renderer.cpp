@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -15,15 +14,11 @@
 #include "engine/log/log.h"
 #include "engine/ui/glyph_atlas.h"
 #include "engine/ui/sprite.h"
-#include "engine/ui/text.h"
 
 namespace engine::window {
 namespace {
 
-constexpr int kCell = 64;  // glyph cell pixels
 constexpr int kInstanceFloats = 28;  // model, colour, label colour, label area
-constexpr int kAtlasW = GlyphAtlas::kColumns * kCell;
-constexpr int kAtlasH = GlyphAtlas::kRows * kCell;
 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -128,13 +123,19 @@ const char* kUiVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec2 aUv1;
+layout(location = 4) in vec2 aUv2;
 uniform vec2 uScreen;
 out vec4 vColor;
 out vec2 vUv;
+out vec2 vBoxMin;
+out vec2 vBoxMax;
 void main() {
     gl_Position = vec4(aPos.xy / uScreen * 2.0 - 1.0, 0.0, 1.0);
     vColor = aColor;
     vUv = aUv;
+    vBoxMin = aUv1;
+    vBoxMax = aUv2;
 }
 )";
 
@@ -145,6 +146,41 @@ uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
 )";
+
+// The outline material: the widened quads of the outline mesh effect carry
+// the source picture's uv box in the second and third uv channels; inside
+// it the picture, around it the outline colour wherever a neighbour within
+// the outline's width is covered.
+const char* kOutlineFs = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+in vec2 vBoxMin;
+in vec2 vBoxMax;
+uniform sampler2D uTex;
+uniform vec4 uOutlineColor;
+uniform float uOutlineWidth;
+uniform bool uUseGraphicAlpha;
+out vec4 oColor;
+float CoverAt(vec2 uv) {
+    bool inside = all(greaterThanEqual(uv, vBoxMin)) && all(lessThanEqual(uv, vBoxMax));
+    return inside ? texture(uTex, uv).a : 0.0;
+}
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(uTex, 0));
+    vec4 face = texture(uTex, vUv) * vColor;
+    if (!(all(greaterThanEqual(vUv, vBoxMin)) && all(lessThanEqual(vUv, vBoxMax)))) face.a = 0.0;
+    float around = 0.0;
+    for (int i = 0; i < 12; ++i) {
+        float a = 6.2831853 * float(i) / 12.0;
+        around = max(around, CoverAt(vUv + vec2(cos(a), sin(a)) * uOutlineWidth * texel));
+    }
+    vec4 line = vec4(uOutlineColor.rgb, uOutlineColor.a * around * (uUseGraphicAlpha ? vColor.a : 1.0));
+    float a = face.a + line.a * (1.0 - face.a);
+    oColor = a > 0.0 ? vec4((face.rgb * face.a + line.rgb * line.a * (1.0 - face.a)) / a, a) : vec4(0.0);
+}
+)";
+
+constexpr const char* kOutlineShader = "DAZ Shaders/UI/OutlineEx";
 
 // Whether a compile or a link went well; if not, its log goes to error.
 template <class GetStatus, class GetLog>
@@ -220,24 +256,13 @@ unsigned MakeTexture(int w, int h, const void* rgba) {
 
 }  // namespace
 
-bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
+bool GlRenderer::Init(std::string& error) {
     meshProgram_ = Link(kMeshVs, kMeshFs, error);
     if (!meshProgram_) return false;
     uiProgram_ = Link(kUiVs, kUiFs, error);
     if (!uiProgram_) return false;
-
-    if (TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
-    // The mono face at a size whose advance fills the text metrics' narrow
-    // cell (0.5 of a 1.2 line), so glyphs keep their shape.
-    font_ = TTF_OpenFont(fontPath.c_str(), static_cast<int>(kCell / 1.2f * 0.5f / 0.602f));
-    wideFont_ = TTF_OpenFont(fontPath.c_str(), static_cast<int>(kCell / 1.2f * 0.8f));
-    if (!font_ || !wideFont_) {
-        error = "cannot open the font \"" + fontPath + "\": " + TTF_GetError();
-        return false;
-    }
+    outlineProgram_ = Link(kUiVs, kOutlineFs, error);
+    if (!outlineProgram_) return false;
 
     glGenBuffers(1, &instanceVbo_);
 
@@ -248,14 +273,28 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
     Attribute(0, 3, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, position));
     Attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, offsetof(UIVertex, color));
     Attribute(2, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv0));
+    Attribute(3, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv1));
+    Attribute(4, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv2));
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     white_ = MakeTexture(1, 1, white);
-    std::vector<uint8_t> clear(static_cast<size_t>(kAtlasW) * kAtlasH * 4, 0);
-    for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
-    glyphs_ = MakeTexture(kAtlasW, kAtlasH, clear.data());
-    glyphsDrawn_ = 1;  // cell 0 is the blank
+    // The glyph atlas as coverage in one channel, read as white with that
+    // alpha; everything drawn so far goes up now, later glyphs as they come.
+    glGenTextures(1, &glyphs_);
+    glBindTexture(GL_TEXTURE_2D, glyphs_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int y0 = 0, y1 = 0;
+    GlyphAtlas::TakeChangedRows(y0, y1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 GlyphAtlas::Pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
     return true;
 }
 
@@ -273,50 +312,18 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &uiVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
-    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
-    if (wideFont_) TTF_CloseFont(static_cast<TTF_Font*>(wideFont_));
-    if (TTF_WasInit()) TTF_Quit();
+    if (outlineProgram_) glDeleteProgram(outlineProgram_);
 }
 
 void GlRenderer::UpdateGlyphs() {
-    const int cells = GlyphAtlas::cellCount();
-    if (glyphsDrawn_ >= cells) return;
+    int y0 = 0, y1 = 0;
+    if (!GlyphAtlas::TakeChangedRows(y0, y1)) return;
     glBindTexture(GL_TEXTURE_2D, glyphs_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<uint8_t> cell(static_cast<size_t>(kCell) * kCell * 4);
-    const SDL_Color whiteText{255, 255, 255, 255};
-    for (int c = glyphsDrawn_; c < cells; ++c) {
-        const char32_t cp = GlyphAtlas::CodePointOf(c);
-        const bool wide = Text::Advance(cp, 1.0f) > 0.5f;
-        for (size_t i = 0; i < cell.size(); i += 4) {
-            cell[i] = cell[i + 1] = cell[i + 2] = 255;
-            cell[i + 3] = 0;
-        }
-        auto* font = static_cast<TTF_Font*>(wide ? wideFont_ : font_);
-        SDL_Surface* g = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cp), whiteText);
-        if (g) {
-            SDL_Surface* s = SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_ABGR8888, 0);
-            SDL_FreeSurface(g);
-            if (s) {
-                // Narrow glyphs fill the box of 0.5 / 1.2 of the cell, wide ones 1 / 1.2.
-                const int boxW = static_cast<int>(kCell * (wide ? 1.0f : 0.5f) / 1.2f);
-                const int ox = std::max(0, (boxW - s->w) / 2), oy = std::max(0, (kCell - s->h) / 2);
-                SDL_LockSurface(s);
-                for (int y = 0; y < s->h && oy + y < kCell; ++y) {
-                    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-                    // The cell is stored bottom row first (uv y up).
-                    uint8_t* out = cell.data() + static_cast<size_t>(kCell - 1 - (oy + y)) * kCell * 4;
-                    for (int x = 0; x < s->w && ox + x < kCell; ++x) out[(ox + x) * 4 + 3] = row[x * 4 + 3];
-                }
-                SDL_UnlockSurface(s);
-                SDL_FreeSurface(s);
-            }
-        }
-        Rect uv = GlyphAtlas::CellUv(c);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<int>(uv.x * kAtlasW + 0.5f), static_cast<int>(uv.y * kAtlasH + 0.5f),
-                        kCell, kCell, GL_RGBA, GL_UNSIGNED_BYTE, cell.data());
-    }
-    glyphsDrawn_ = cells;
+    const auto& px = GlyphAtlas::Pixels();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GlyphAtlas::kSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                    px.data() + static_cast<size_t>(y0) * GlyphAtlas::kSize);
+    glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 const GlRenderer::Mesh& GlRenderer::MeshFor(const render::MeshDraw& d) {
@@ -463,8 +470,12 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
     // Vertices are in screen pixels of the screen the list was built for.
     float screen[2] = {static_cast<float>(list.screenWidth > 0 ? list.screenWidth : width),
                        static_cast<float>(list.screenHeight > 0 ? list.screenHeight : height)};
-    glUniform2fv(glGetUniformLocation(uiProgram_, "uScreen"), 1, screen);
-    glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
+    for (unsigned p : {outlineProgram_, uiProgram_}) {
+        glUseProgram(p);
+        glUniform2fv(glGetUniformLocation(p, "uScreen"), 1, screen);
+        glUniform1i(glGetUniformLocation(p, "uTex"), 0);
+    }
+    unsigned program = uiProgram_;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -480,6 +491,16 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
             glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
         } else {
             glDisable(GL_SCISSOR_TEST);
+        }
+        const bool outline = d.material && d.material->shader == kOutlineShader;
+        const unsigned want = outline ? outlineProgram_ : uiProgram_;
+        if (want != program) glUseProgram(program = want);
+        if (outline) {
+            const glm::vec4 c = d.material->GetColor("_OutlineColor");
+            glUniform4f(glGetUniformLocation(program, "uOutlineColor"), c.r, c.g, c.b, c.a);
+            glUniform1f(glGetUniformLocation(program, "uOutlineWidth"), d.material->GetFloat("_OutlineWidth"));
+            glUniform1i(glGetUniformLocation(program, "uUseGraphicAlpha"),
+                        d.material->IsKeywordEnabled("_CANVAS_GROUP_COMPATIBLE_ON") ? 1 : 0);
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(d.texture));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,

@@ -2,9 +2,11 @@
 // 3D batches as instanced meshes (uploaded once per shape) lit by a key
 // light, ambient and a rim, with their labels, and depth
 // test (transparent batches blended, without depth writes), then the UI
-// batches as textured triangles in screen pixels with scissor clips.
-// Textures come by name: the glyph texture (drawn with SDL2_ttf into its
-// cells as glyphs first appear), registered sprites with PNG pixels
+// batches as textured triangles in screen pixels with scissor clips (the
+// outline effect's material with its own shader: the picture inside its uv
+// box, the outline colour around it).
+// Textures come by name: the glyph atlas (engine/ui/glyph_atlas.h, its new
+// rows uploaded before each UI pass), registered sprites with PNG pixels
 // (decoded with stb_image), else plain white so vertex colours show.
 // Needs a current GL context; main thread only.
 #pragma once
@@ -26,8 +28,8 @@ struct Pixels {
 
 class GlRenderer {
 public:
-    // False with a reason when the shaders or the font cannot be set up.
-    bool Init(const std::string& fontPath, std::string& error);
+    // False with a reason when the shaders cannot be set up.
+    bool Init(std::string& error);
     ~GlRenderer();
 
     void Draw(const render::DrawList& list, int width, int height);
@@ -49,14 +51,11 @@ private:
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0;
+    unsigned meshProgram_ = 0, uiProgram_ = 0, outlineProgram_ = 0;
     unsigned instanceVbo_ = 0;
     std::unordered_map<uint64_t, Mesh> meshes_;
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     unsigned white_ = 0, glyphs_ = 0;
-    int glyphsDrawn_ = 0;
-    void* font_ = nullptr;      // TTF_Font
-    void* wideFont_ = nullptr;  // TTF_Font for wide characters
     std::unordered_map<const void*, Texture> textures_;
     std::vector<float> instanceData_;
 };

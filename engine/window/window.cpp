@@ -26,8 +26,6 @@ double Now() {
 
 }  // namespace
 
-const char* FontPath() { return SHELF_WINDOW_FONT; }
-
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& o, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
@@ -55,7 +53,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& o, std::string& error)
     w->context_ = ctx;
     w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     w->renderer_ = std::make_unique<GlRenderer>();
-    if (!w->renderer_->Init(FontPath(), error)) return nullptr;
+    if (!w->renderer_->Init(error)) return nullptr;
     w->UpdateScreen();
     if (o.audio) {
         std::string why;

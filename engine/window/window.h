@@ -37,9 +37,6 @@ struct Options {
     bool audio = true;  // SDL2_mixer as the audio backend
 };
 
-// The DejaVu face the window draws text with.
-const char* FontPath();
-
 class SdlWindow final : public host::Window {
 public:
     // Null with a reason when there is no display or no GL 3.3.

@@ -46,7 +46,7 @@ void BuildMarker(GameObject& root, int stages) {
     FilledBar(fill, "ui_bar", kGreen, 0);
     GameObject* text = Node("TextCompleteProgress", &root, {width - 100, kMarkerHeight}, {0, 0});
     Label(text, "", 40, kWhite);
-    text->AddComponent<Outline>()->effectColor = {0, 0, 0, 0.5f};
+    AddLabelOutline(text, {0, 0, 0, 0.5f});
     Picture(Node("NumberBg", &root, {56, 56}, {34, 0}, kLeft), "ui_round", kBlue);
     Label(Node("TextStageNumber", &root, {56, 56}, {34, 0}, kLeft), "", 36, kWhite);
     Node("IconPosition", &root, {10, 10}, {-24, 0}, {1.0f, 0.5f});
@@ -137,7 +137,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     // -338): its pulse doubles it, and at twice 50 units it still fits.
     GameObject* comboText = Node("ComboText", &root, {520, 50}, {0, -284}, kTop);
     hud->_comboText = Label(comboText, "", 46, {1.0f, 0.9f, 0.3f, 1});
-    comboText->AddComponent<Outline>()->effectColor = {0.5f, 0.2f, 0, 0.8f};
+    AddLabelOutline(comboText, {0.5f, 0.2f, 0, 0.8f});
 
     // Stage markers, the progress icon and the stage-pass effect.
     GameObject* markers = Node("StageProgressRoot", &root, {kMarkerRowWidth, kMarkerHeight}, {0, -370}, kTop);

@@ -159,7 +159,7 @@ UIPropsItem* UIPropsItem::Build(engine::GameObject* parent, ::PropID id, const s
     engine::GameObject* count = Node("Count", root, {110, 90}, {48, -56});
     engine::Text* countText = Label(count, "0", 76, kTitle);
     countText->alignment = engine::TextAnchor::MiddleRight;
-    count->AddComponent<Outline>()->effectColor = kWhite;
+    AddLabelOutline(count, kWhite);
 
     engine::GameObject* add = Node("AddIcon", root, {72, 72}, {62, -62});
     engine::Image* addImage = Picture(add, "ui_badge_add", kGreen);

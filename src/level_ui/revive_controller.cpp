@@ -56,7 +56,7 @@ void BuildRevivePropItem(engine::GameObject& root) {
     engine::GameObject* icon = Node("Icon", &root, {150, 150}, {0, 10});
     item->_icon = Picture(icon, "", kDialogBlue, false, kSliced);
     item->_count = TextNode("Count", &root, {180, 60}, {0, -70}, "", 48, kWhite);
-    item->_count->gameObject()->AddComponent<Outline>()->effectColor = kTextShadow;
+    AddLabelOutline(item->_count->gameObject(), kTextShadow);
 }
 
 const engine::TemplateRegistration revivePropItem(RevivePropItem::TemplatePath, BuildRevivePropItem);

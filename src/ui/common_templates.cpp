@@ -77,7 +77,7 @@ MButton* Button(GameObject* parent, const std::string& name, glm::vec2 size, glm
     button->m_touchAni = true;
     GameObject* caption = Node("Text", go, size - glm::vec2(40.0f, 24.0f), {0, 4});
     engine::Text* t = Label(caption, text, 52, kWhite);
-    caption->AddComponent<Outline>()->effectColor = kLabelOutline;
+    AddLabelOutline(caption, kLabelOutline);
     if (label) *label = t;
     return button;
 }

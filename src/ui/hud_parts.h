@@ -100,7 +100,7 @@ inline engine::Text* Label(engine::GameObject* go, const std::string& text, int 
     label->resizeTextForBestFit = true;
     label->resizeTextMinSize = size / 2;
     label->resizeTextMaxSize = size;
-    if (outline) go->AddComponent<Outline>()->effectColor = *outline;
+    if (outline) AddLabelOutline(go, *outline);
     return label;
 }
 

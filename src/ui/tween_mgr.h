@@ -24,15 +24,22 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
 
 // Text effects: a shadow drawn behind a label, and an outline (a shadow on
-// every side). The renderer reads effectColor.
-class Shadow : public engine::Component {
-public:
-    glm::vec4 effectColor{0.0f, 0.0f, 0.0f, 0.5f};
-};
-class Outline : public Shadow {};
+// every side); the engine's mesh effects.
+using Shadow = engine::Shadow;
+using Outline = engine::Outline;
+
+// The outline the game's labels carry: 2.5 reference units out, so that it
+// still shows a pixel wide in a half-size window.
+inline Outline* AddLabelOutline(engine::GameObject* go, glm::vec4 color) {
+    auto* o = go->AddComponent<Outline>();
+    o->effectColor = color;
+    o->effectDistance = {2.5f, -2.5f};
+    return o;
+}
 
 class TweenMgr {
 public:

@@ -315,8 +315,9 @@ TEST(Startup, ABundleFaultInTheWindowIsAMessageBoxThatFits) {
     const engine::Text* body = box->GetComponent<MsgBoxDialog>()->contens.get();
     ASSERT_TRUE(body);
     EXPECT_NE(body->text.find("\"ui/icons\""), std::string::npos) << body->text;
-    EXPECT_LE(engine::Text::Measure(body->text, static_cast<float>(body->FittedFontSize()), false).x,
-              body->rectTransform().rect().width);
+    // Every line as drawn fits the box.
+    EXPECT_LE(body->layout().width, body->rectTransform().rect().width);
+    EXPECT_LE(body->layout().height, body->rectTransform().rect().height + 1e-3f);
 }
 
 TEST(Startup, ReloadSkipsOncePerProcessStepsAndGrantsTheGiftOnce) {

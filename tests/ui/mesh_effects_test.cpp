@@ -159,9 +159,12 @@ TEST(UiMeshEffects, TwoColourTextAndOutline) {
     std::vector<engine::UIVertex> s;
     text->GetMesh().GetUIVertexStream(s);
     ASSERT_FALSE(s.empty());
-    float top = -1e9f;
-    for (auto& v : s) top = std::max(top, v.position.y);
-    for (auto& v : s) EXPECT_EQ(v.color.r == 255, v.position.y == top);
+    // Per glyph: its upper corners the top colour, its lower ones the bottom.
+    for (size_t g = 0; g + 6 <= s.size(); g += 6) {
+        float top = -1e9f;
+        for (size_t i = g; i < g + 6; ++i) top = std::max(top, s[i].position.y);
+        for (size_t i = g; i < g + 6; ++i) EXPECT_EQ(s[i].color.r == 255, s[i].position.y == top);
+    }
 
     auto* img = GameObject::Create("Img", canvas);
     img->UseTransform<engine::RectTransform>().SetSizeDelta({100, 20});

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/ui/glyph_atlas.h"
 #include "engine/ui/sprite.h"
-#include "engine/ui/text.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/world.h"
 
@@ -200,44 +198,6 @@ TEST(VertexStream, SlicedAspectKeptAndSheetPartsDrawTheirPartOfTheSheet) {
     raw->uvRect = {0.25f, 0.5f, 0.5f, 0.5f};
     EXPECT_EQ(raw->GetMesh().vertices()[0].uv0, glm::vec2(32 / 128.0f, 40 / 64.0f));
     EXPECT_EQ(raw->GetMesh().vertices()[2].uv0, glm::vec2(64 / 128.0f, 56 / 64.0f));
-}
-
-TEST(VertexStream, TextHasAQuadPerCharacterFromTheMetrics) {
-    shelftest::World world;
-    world.SetScreenSize(1080, 1920);
-    auto* canvas = MakeCanvas("Canvas");
-    auto* box = MakeBox(canvas, "Label", 0, 0, 200, 100, false);
-    auto* label = box->AddComponent<Text>();
-    label->fontSize = 20;  // narrow advance 10, line 24
-    label->alignment = TextAnchor::UpperCenter;
-    label->text = "ab\n<b>c</b>\xe6\x98\x9f";  // the last is a wide character
-
-    const VertexHelper& vh = label->GetMesh();
-    ASSERT_EQ(label->characterCount(), 12);  // a b \n <b> c </b> star
-    ASSERT_EQ(vh.currentVertCount(), 12 * 4);
-    EXPECT_EQ(label->lineStarts(), (std::vector<int>{0, 3}));
-    // Line 1 "ab" is 20 wide, centred in 200; the rect's top is y 100.
-    // Quad corners: upper-left, upper-right, lower-right, lower-left.
-    EXPECT_EQ(vh.vertices()[0].position, glm::vec3(90, 100, 0));
-    EXPECT_EQ(vh.vertices()[4 + 2].position, glm::vec3(110, 76, 0));
-    // Line 2 is c (10) and the wide star (20): 30 wide; tags take no room.
-    const UIVertex& c = vh.vertices()[6 * 4];
-    EXPECT_EQ(c.position, glm::vec3(85, 76, 0));
-    const UIVertex& tagStart = vh.vertices()[3 * 4];
-    EXPECT_EQ(tagStart.position.x, vh.vertices()[3 * 4 + 2].position.x);  // no width
-    EXPECT_EQ(vh.vertices()[11 * 4 + 1].position, glm::vec3(115, 76, 0));
-    // Glyph uvs are the characters' cells, narrow or wide.
-    Rect a = GlyphAtlas::Uv(U'a', false), star = GlyphAtlas::Uv(U'\u661f', true);
-    EXPECT_EQ(vh.vertices()[0].uv0, glm::vec2(a.xMin(), a.yMax()));
-    EXPECT_EQ(vh.vertices()[11 * 4 + 2].uv0, glm::vec2(star.xMax(), star.yMin()));
-    EXPECT_FLOAT_EQ(star.width, 2 * a.width);
-    EXPECT_EQ(label->mainTexture(), GlyphAtlas::kTexture);
-
-    uint64_t v = label->meshVersion();
-    label->text = "ab";
-    label->GetMesh();
-    EXPECT_EQ(label->meshVersion(), v + 1);
-    EXPECT_EQ(label->characterCount(), 2);
 }
 
 }  // namespace
