@@ -1,6 +1,7 @@
 // Draws a draw list (engine/render/draw_list.h) with OpenGL 3.3 core: the
 // 3D batches as instanced boxes lit by one directional light with depth
-// test (transparent batches blended, without depth writes), then the UI
+// test (transparent batches blended, without depth writes), the effect
+// quads blended over them (depth-tested, not written), then the UI
 // batches as textured triangles in screen pixels with scissor clips.
 // Textures come by name: the glyph texture (drawn with SDL2_ttf into its
 // cells as glyphs first appear), registered sprites with PNG pixels
@@ -41,9 +42,10 @@ private:
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0;
+    unsigned meshProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0;
     unsigned boxVao_ = 0, boxVbo_ = 0, boxIbo_ = 0, instanceVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    unsigned quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
     unsigned white_ = 0, glyphs_ = 0;
     int glyphsDrawn_ = 0;
     void* font_ = nullptr;      // TTF_Font
