@@ -154,6 +154,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     auto* passAnim = pass->AddComponent<engine::SkeletonAnimation>();
     passAnim->AddClip("next", 1.0f);
     passAnim->AddClip("final", 1.0f);
+    HudEffects::DressStagePass(passAnim);
     pass->SetActive(false);
     hud->stagePassSkeletonGraphic = passAnim;
     hud->iconBezierFixY = 0.3f;

@@ -108,4 +108,16 @@ engine::SkeletonAnimation* AddRibbon(engine::GameObject* node) {
     return sk;
 }
 
+void DressStagePass(engine::SkeletonAnimation* sk) {
+    sk->AddSkin("default", {{"flash", "fx_spark"}});
+    sk->SetSkin("default");
+    // The rect is twice as wide as high: x scales by half to keep it round.
+    sk->SetKeys("next", {Key{0, {0.15f, 0.3f}, 0, {0, 0}, 1, ""},
+                         Key{0.3f, {0.6f, 1.2f}, 20, {0, 0}, 1, ""},
+                         Key{1.0f, {0.75f, 1.5f}, 45, {0, 0}, 0, ""}});
+    sk->SetKeys("final", {Key{0, {0.15f, 0.3f}, 0, {0, 0}, 1, ""},
+                          Key{0.4f, {1.0f, 2.0f}, 45, {0, 0}, 1, ""},
+                          Key{1.0f, {1.25f, 2.5f}, 90, {0, 0}, 0, ""}});
+}
+
 }  // namespace HudEffects

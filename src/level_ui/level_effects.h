@@ -31,4 +31,8 @@ engine::SkeletonAnimation* AddChest(engine::GameObject* node);
 // "idle" loops on), "idle" (a slight sway).
 engine::SkeletonAnimation* AddRibbon(engine::GameObject* node);
 
+// The stage-pass flash on the skeleton that plays "next" and "final": a
+// glint over its rect that grows, turns and fades (further for "final").
+void DressStagePass(engine::SkeletonAnimation* sk);
+
 }  // namespace HudEffects
