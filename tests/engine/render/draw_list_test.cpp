@@ -169,6 +169,28 @@ TEST(DrawList, ParticlesAreSheetTexturedQuadsFacingTheCameraOrTheScreen) {
     EXPECT_TRUE(list.ui.empty());
 }
 
+TEST(DrawList, WorldParticlesOnACanvasStayWhereTheyWereBornOnScreen) {
+    shelftest::World world;
+    world.SetScreenSize(540, 960);  // the canvas at half its reference size
+    GameObject* canvas = shelftest::AddCanvas("Hud", 0);
+    GameObject* star = shelftest::AddUiBox(canvas, "Star", {500, 1500}, {0, 0});
+    ParticleSystem* trail = Sparks(star, "Trail", {});
+    trail->main.simulationSpace = ParticleSystem::SimulationSpace::World;
+    world.Step(1, 0.25);  // one spark, born where the star is
+    star->UseTransform<RectTransform>().SetAnchoredPosition({100, 100});  // the star flies on
+    world.Step(1, 0.25);
+
+    DrawList list;
+    Build(list);
+    ASSERT_EQ(list.ui.size(), 1u);
+    ASSERT_EQ(list.ui[0].indexCount, 2u * 6);
+    // The first spark's quad: 10 reference units wide (5 pixels) about (250, 750).
+    const UIVertex* v = &list.uiVertices[list.uiIndices[list.ui[0].firstIndex]];
+    EXPECT_NEAR((v[0].position.x + v[2].position.x) / 2, 250, 1e-3);
+    EXPECT_NEAR((v[0].position.y + v[2].position.y) / 2, 750, 1e-3);
+    EXPECT_NEAR(v[2].position.x - v[0].position.x, 5, 1e-3);
+}
+
 TEST(DrawList, ASkeletonDrawsItsPoseOverItsRect) {
     shelftest::World world;
     world.SetScreenSize(1080, 1920);
