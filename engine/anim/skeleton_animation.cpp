@@ -21,7 +21,7 @@ void SkeletonAnimation::AddClip(std::string name, float durationSeconds) {
             if (current_ == c.name) duration_ = durationSeconds;
             return;
         }
-    clips_.push_back({std::move(name), durationSeconds});
+    clips_.push_back({std::move(name), durationSeconds, {}});
 }
 
 const SkeletonAnimation::Clip* SkeletonAnimation::Find(std::string_view name) const {
@@ -34,6 +34,62 @@ bool SkeletonAnimation::HasClip(std::string_view name) const { return Find(name)
 
 void SkeletonAnimation::AddSkin(std::string name) {
     if (!HasSkin(name)) skins_.push_back(std::move(name));
+}
+
+void SkeletonAnimation::AddSkin(std::string name, Attachments pictures) {
+    AddSkin(name);
+    for (auto& p : pictures_)
+        if (p.first == name) {
+            p.second = std::move(pictures);
+            return;
+        }
+    pictures_.emplace_back(std::move(name), std::move(pictures));
+}
+
+bool SkeletonAnimation::SetKeys(std::string_view clip, std::vector<Key> keys) {
+    for (auto& c : clips_)
+        if (c.name == clip) {
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+            c.keys = std::move(keys);
+            return true;
+        }
+    LogError("SkeletonAnimation.SetKeys: no clip \"" + std::string(clip) + "\" on \"" + PathOf(*this) + "\"");
+    return false;
+}
+
+std::string SkeletonAnimation::SpriteOf(const std::string& attachment) const {
+    for (const auto& [skin, list] : pictures_) {
+        if (skin != attachmentSkin_) continue;
+        for (const auto& [name, sprite] : list)
+            if (attachment.empty() ? true : name == attachment) return sprite;
+    }
+    return {};
+}
+
+SkeletonAnimation::Pose SkeletonAnimation::pose() const {
+    Pose p;
+    std::string attachment = setupAttachment;
+    const Clip* clip = current_.empty() ? nullptr : Find(current_);
+    if (clip && !clip->keys.empty()) {
+        double t = time_;
+        if (loop_ && duration_ > 0) t = std::fmod(t, double(duration_));
+        const auto& keys = clip->keys;
+        size_t next = 0;
+        while (next < keys.size() && keys[next].time <= t) ++next;
+        const Key& a = keys[next == 0 ? 0 : next - 1];
+        const Key& b = keys[next < keys.size() ? next : keys.size() - 1];
+        float f = 0;
+        if (&a != &b && b.time > a.time) f = static_cast<float>((t - a.time) / (b.time - a.time));
+        if (next == 0) f = 0;  // before the first key: held
+        p.scale = a.scale + (b.scale - a.scale) * f;
+        p.rotation = a.rotation + (b.rotation - a.rotation) * f;
+        p.offset = a.offset + (b.offset - a.offset) * f;
+        p.alpha = a.alpha + (b.alpha - a.alpha) * f;
+        for (size_t i = 0; i < next; ++i)
+            if (!keys[i].attachment.empty()) attachment = keys[i].attachment;
+    }
+    p.sprite = SpriteOf(attachment);
+    return p;
 }
 
 bool SkeletonAnimation::HasSkin(std::string_view name) const {

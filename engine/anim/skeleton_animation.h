@@ -1,8 +1,9 @@
-// SkeletonAnimation: a skeletal animation's clips, skins and track 0,
-// without bones or pictures. Game code plays clips by name, once or looped,
-// listens for each clip's completion and switches skins; tests read which
-// clip runs and how far. Time runs with scaled game time while the object
-// is active and the component enabled.
+// SkeletonAnimation: a skeletal animation's clips, skins and track 0, drawn
+// without bones: as one picture of its skin, which each clip moves. Game
+// code plays clips by name, once or looped, listens for each clip's
+// completion and switches skins; tests read which clip runs, how far, and
+// the pose. Time runs with scaled game time while the object is active and
+// the component enabled.
 //
 //   auto* spine = chest->AddComponent<engine::SkeletonAnimation>();
 //   spine->AddClip("open", 0.8f);
@@ -21,12 +22,25 @@
 // (attachmentSkin()) from the first SetSkin when no skin was set before, and
 // otherwise only after SetSlotsToSetupPose, which puts every slot back to
 // its set-up pose with the current skin's attachments.
+//
+// Pictures: a skin names a sprite for each of its attachments ("closed",
+// "open"); the set-up pose shows setupAttachment (the skin's first when
+// empty). A clip's keys move the picture: at each key's time a scale, a
+// turn (degrees, anticlockwise), an offset (in the object's units) and an
+// alpha, eased linearly from key to key (held before the first and after
+// the last); a key naming an attachment swaps the picture from its time
+// on. Pose() is the picture and move at the track's time, in the loop for
+// a looped clip; without a clip, the set-up pose. The draw list draws it
+// over the object's rect (engine/render).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -35,17 +49,41 @@ namespace engine {
 
 class SkeletonAnimation final : public Component {
 public:
+    struct Key {
+        float time = 0;  // seconds into the clip
+        glm::vec2 scale{1.0f};
+        float rotation = 0;
+        glm::vec2 offset{0.0f};
+        float alpha = 1;
+        std::string attachment;  // empty: no swap
+    };
     struct Clip {
         std::string name;
         float duration = 0;  // seconds
+        std::vector<Key> keys;  // in time order
     };
+    struct Pose {
+        std::string sprite;  // empty: nothing to draw
+        glm::vec2 scale{1.0f};
+        float rotation = 0;
+        glm::vec2 offset{0.0f};
+        float alpha = 1;
+    };
+    using Attachments = std::vector<std::pair<std::string, std::string>>;  // attachment, sprite
 
-    // Adds a clip, or changes the duration of one.
+    // Adds a clip, or changes the duration of one (its keys stay).
     void AddClip(std::string name, float durationSeconds);
+    // The clip's keys, sorted by time; false, logged, for an unknown clip.
+    bool SetKeys(std::string_view clip, std::vector<Key> keys);
     bool HasClip(std::string_view name) const;
     const std::vector<Clip>& clips() const { return clips_; }
     void AddSkin(std::string name);
+    // Adds the skin or replaces its pictures.
+    void AddSkin(std::string name, Attachments pictures);
     bool HasSkin(std::string_view name) const;
+    std::string setupAttachment;
+
+    Pose pose() const;
 
     // False, logged, for a skin it does not have; the skin stays.
     bool SetSkin(std::string_view name);
@@ -77,9 +115,11 @@ protected:
 
 private:
     const Clip* Find(std::string_view name) const;
+    std::string SpriteOf(const std::string& attachment) const;
 
     std::vector<Clip> clips_;
     std::vector<std::string> skins_;
+    std::vector<std::pair<std::string, Attachments>> pictures_;  // by skin
     std::string skin_, attachmentSkin_;
     int setupPoses_ = 0;
     std::string current_;

@@ -264,7 +264,11 @@ void AudioSource::SetTime(double seconds) {
         if (v.id != mainId_) continue;
         double length = v.clip->length;
         v.position = v.loop && length > 0 ? std::fmod(seconds, length) : seconds;
-        if (v.sounding) Backend().Change(Describe(v));
+        if (v.sounding) {
+            AudioVoice d = Describe(v);
+            d.seek = true;
+            Backend().Change(d);
+        }
         return;
     }
     startPosition_ = seconds;

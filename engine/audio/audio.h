@@ -64,6 +64,7 @@ struct AudioVoice {
     float pitch = 1;
     bool loop = false;
     double position = 0;  // seconds into the clip
+    bool seek = false;    // in Change: the position jumped (SetTime); play on from it
 };
 
 class DesktopAudioBackend;

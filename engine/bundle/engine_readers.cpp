@@ -209,8 +209,25 @@ void ReadAudioSource(ComponentReader& r) {
     if (r.Read("pitch", f)) src->SetPitch(f);
 }
 
+// A number, or [min, max] picked between per particle.
+void ReadRange(ComponentReader& r, const Json& fields, const char* key, ParticleSystem::Range& out) {
+    const Json* v = json::Find(fields, key);
+    if (!v) return;
+    float f = 0;
+    glm::vec2 pair(0.0f);
+    if (v->is_number() && r.Convert(*v, key, f))
+        out = ParticleSystem::Range(f);
+    else if (r.Convert(*v, key, pair))
+        out = ParticleSystem::Range(pair.x, pair.y);
+}
+
 // {"duration", "loop", "startDelay", "startLifetime", "playOnAwake",
-//  "emission": {"enabled", "rateOverTime"}, "shape": {"scale"}}
+//  "startSpeed", "startSize", "startRotation", "rotationSpeed" (a number or
+//  [min, max]), "startColors": [[r, g, b, a], ...], "gravity": [x, y, z],
+//  "maxParticles", "simulationSpace": "Local" | "World", "randomSeed",
+//  "emission": {"enabled", "rateOverTime"},
+//  "shape": {"type": "Sphere" | "Cone" | "Box", "radius", "angle", "scale"},
+//  "renderer": {"sprites": [...]}, "sizeOverLifetime", "colorOverLifetime"}
 void ReadParticleSystem(ComponentReader& r) {
     auto* ps = r.node().AddComponent<ParticleSystem>();
     r.Read("duration", ps->main.duration);
@@ -218,15 +235,94 @@ void ReadParticleSystem(ComponentReader& r) {
     r.Read("startDelay", ps->main.startDelay);
     r.Read("startLifetime", ps->main.startLifetime);
     r.Read("playOnAwake", ps->main.playOnAwake);
+    ReadRange(r, r.fields(), "startSpeed", ps->main.startSpeed);
+    ReadRange(r, r.fields(), "startSize", ps->main.startSize);
+    ReadRange(r, r.fields(), "startRotation", ps->main.startRotation);
+    ReadRange(r, r.fields(), "rotationSpeed", ps->main.rotationSpeed);
+    if (const Json* colours = json::Find(r.fields(), "startColors")) {
+        std::vector<glm::vec4> list;
+        glm::vec4 c(1.0f);
+        if (colours->is_array())
+            for (size_t i = 0; i < colours->size(); ++i)
+                if (r.Convert((*colours)[i], "startColors[" + std::to_string(i) + "]", c)) list.push_back(c);
+        if (list.empty())
+            r.Warn("\"startColors\" must be a list of colours");
+        else
+            ps->main.startColors = std::move(list);
+    }
+    r.Read("gravity", ps->main.gravity);
+    r.Read("maxParticles", ps->main.maxParticles);
+    std::string space;
+    if (r.Read("simulationSpace", space)) {
+        if (space == "World")
+            ps->main.simulationSpace = ParticleSystem::SimulationSpace::World;
+        else if (space != "Local")
+            r.Warn("\"simulationSpace\" must be \"Local\" or \"World\"");
+    }
+    int seed = 0;
+    if (r.Read("randomSeed", seed)) ps->main.randomSeed = static_cast<uint32_t>(seed);
     if (const Json* e = json::Find(r.fields(), "emission")) {
         if (const Json* v = json::Find(*e, "enabled")) r.Convert(*v, "emission.enabled", ps->emission.enabled);
         if (const Json* v = json::Find(*e, "rateOverTime")) r.Convert(*v, "emission.rateOverTime", ps->emission.rateOverTime);
     }
-    if (const Json* sh = json::Find(r.fields(), "shape"))
+    if (const Json* sh = json::Find(r.fields(), "shape")) {
         if (const Json* v = json::Find(*sh, "scale")) r.Convert(*v, "shape.scale", ps->shape.scale);
+        if (const Json* v = json::Find(*sh, "radius")) r.Convert(*v, "shape.radius", ps->shape.radius);
+        if (const Json* v = json::Find(*sh, "angle")) r.Convert(*v, "shape.angle", ps->shape.angle);
+        std::string type;
+        if (const Json* v = json::Find(*sh, "type"); v && r.Convert(*v, "shape.type", type)) {
+            if (type == "Sphere")
+                ps->shape.type = ParticleSystem::ShapeType::Sphere;
+            else if (type == "Cone")
+                ps->shape.type = ParticleSystem::ShapeType::Cone;
+            else if (type == "Box")
+                ps->shape.type = ParticleSystem::ShapeType::Box;
+            else
+                r.Warn("\"shape.type\" must be \"Sphere\", \"Cone\" or \"Box\"");
+        }
+    }
+    if (const Json* rd = json::Find(r.fields(), "renderer"))
+        if (const Json* v = json::Find(*rd, "sprites")) r.Convert(*v, "renderer.sprites", ps->renderer.sprites);
+    r.Read("sizeOverLifetime", ps->sizeOverLifetime);
+    r.Read("colorOverLifetime", ps->colorOverLifetime);
 }
 
-// {"clips": [{"name": "open", "duration": 0.8}], "skins": ["default", "gold"], "skin": "default"}
+// One clip's keys: [{"time", "scale": s | [x, y], "rotation", "offset": [x, y],
+// "alpha", "attachment"}].
+std::vector<SkeletonAnimation::Key> ReadKeys(ComponentReader& r, const Json& list, const std::string& what) {
+    std::vector<SkeletonAnimation::Key> keys;
+    if (!list.is_array()) {
+        r.Warn("\"" + what + "\" must be an array");
+        return keys;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Json& k = list[i];
+        const std::string at = what + "[" + std::to_string(i) + "]";
+        SkeletonAnimation::Key key;
+        const Json* t = json::Find(k, "time");
+        if (!t || !r.Convert(*t, at + ".time", key.time)) {
+            r.Warn("\"" + at + "\" needs a \"time\"");
+            continue;
+        }
+        if (const Json* v = json::Find(k, "scale")) {
+            float f = 1;
+            if (v->is_number() && r.Convert(*v, at + ".scale", f))
+                key.scale = glm::vec2(f);
+            else
+                r.Convert(*v, at + ".scale", key.scale);
+        }
+        if (const Json* v = json::Find(k, "rotation")) r.Convert(*v, at + ".rotation", key.rotation);
+        if (const Json* v = json::Find(k, "offset")) r.Convert(*v, at + ".offset", key.offset);
+        if (const Json* v = json::Find(k, "alpha")) r.Convert(*v, at + ".alpha", key.alpha);
+        if (const Json* v = json::Find(k, "attachment")) r.Convert(*v, at + ".attachment", key.attachment);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+// {"clips": [{"name": "open", "duration": 0.8, "keys": [...]}],
+//  "skins": ["default", "gold"] or {"gold": {"closed": "<sprite>", "open": "<sprite>"}},
+//  "setup": "closed", "skin": "default"}
 void ReadSkeletonAnimation(ComponentReader& r) {
     auto* sk = r.node().AddComponent<SkeletonAnimation>();
     if (const Json* clips = json::Find(r.fields(), "clips")) {
@@ -243,13 +339,31 @@ void ReadSkeletonAnimation(ComponentReader& r) {
                     r.Warn("\"" + what + "\" needs a \"name\" and a \"duration\"");
                     continue;
                 }
-                sk->AddClip(std::move(name), duration);
+                sk->AddClip(name, duration);
+                if (const Json* k = json::Find((*clips)[i], "keys")) sk->SetKeys(name, ReadKeys(r, *k, what + ".keys"));
             }
         }
     }
-    std::vector<std::string> skins;
-    if (r.Read("skins", skins))
-        for (auto& s : skins) sk->AddSkin(s);
+    const Json* skinList = json::Find(r.fields(), "skins");
+    if (skinList && skinList->is_object()) {
+        for (auto it = skinList->begin(); it != skinList->end(); ++it) {
+            SkeletonAnimation::Attachments pictures;
+            if (!it.value().is_object()) {
+                r.Warn("\"skins." + it.key() + "\" must map attachments to sprites");
+                continue;
+            }
+            for (auto p = it.value().begin(); p != it.value().end(); ++p) {
+                std::string sprite;
+                if (r.Convert(p.value(), "skins." + it.key() + "." + p.key(), sprite)) pictures.emplace_back(p.key(), sprite);
+            }
+            sk->AddSkin(it.key(), std::move(pictures));
+        }
+    } else {
+        std::vector<std::string> skins;
+        if (r.Read("skins", skins))
+            for (auto& s : skins) sk->AddSkin(s);
+    }
+    r.Read("setup", sk->setupAttachment);
     std::string skin;
     if (r.Read("skin", skin)) sk->SetSkin(skin);
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/game_object.h"
+#include "engine/fx/particle_system.h"
 #include "engine/core/scene.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/mesh.h"
@@ -24,6 +27,50 @@ namespace engine::render {
 namespace {
 
 using detail::UiInternals;
+
+// A particle system's quads as vertices, 4 a quad. The texture is the
+// picture of its first sprite that is registered; a sheet's sprites draw
+// from it, each from its place, and one from another picture shows the
+// first one instead.
+void QuadVertices(const ParticleSystem& ps, const std::vector<ParticleSystem::Billboard>& quads, float alpha,
+                  std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices, const std::string*& texture) {
+    static const std::string kNone;
+    texture = &kNone;
+    const auto& names = ps.renderer.sprites;
+    std::vector<Rect> uvs(names.size(), Rect{0.0f, 0.0f, 1.0f, 1.0f});
+    const void* sheet = nullptr;
+    Rect first{0.0f, 0.0f, 1.0f, 1.0f};
+    std::vector<bool> own(names.size(), false);
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::shared_ptr<const Sprite> sp = Sprite::Find(names[i]);
+        if (!sp) continue;
+        if (!sheet) {
+            sheet = sp->png.get();
+            texture = &names[i];
+            first = sp->uv();
+        }
+        if (sp->png.get() == sheet) {
+            uvs[i] = sp->uv();
+            own[i] = true;
+        }
+    }
+    for (const auto& q : quads) {
+        const size_t i = static_cast<size_t>(q.sprite);
+        const Rect uv = q.sprite >= 0 && i < uvs.size() && own[i] ? uvs[i] : first;
+        glm::vec4 c = q.color;
+        c.a *= alpha;
+        const Color32 colour = Color32::From(c);
+        const glm::vec2 corner[4] = {{uv.x, uv.y}, {uv.x, uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.y}};
+        const uint32_t base = static_cast<uint32_t>(vertices.size());
+        for (int k = 0; k < 4; ++k) {
+            UIVertex& v = vertices.emplace_back();
+            v.position = q.corners[k];
+            v.color = colour;
+            v.uv0 = corner[k];
+        }
+        indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+    }
+}
 
 glm::mat4 LocalMatrix(const Transform& t) {
     glm::mat4 m = glm::mat4_cast(t.localRotation());
@@ -64,6 +111,11 @@ struct SceneWalk {
     };
     std::vector<Transparent> transparent;
     size_t order = 0;
+    struct Effect {
+        const ParticleSystem* system;
+        glm::mat4 world;
+    };
+    std::vector<Effect> effects;
 
     // The label sprite when it has pixels to draw.
     static const std::string* LabelTexture(const MeshFilter& mf) {
@@ -131,6 +183,9 @@ struct SceneWalk {
                 if (!mr) mr = static_cast<MeshRenderer*>(c);
             } else if (type == typeid(Light) && !light && c->enabled()) {
                 light = static_cast<Light*>(c);
+            } else if (type == typeid(ParticleSystem) && c->enabled() && (mask & (1u << (go->layer() & 31)))) {
+                const auto* ps = static_cast<const ParticleSystem*>(c);
+                if (ps->particleCount() > 0) effects.push_back({ps, world});
             }
         }
         if (mf && mr && mr->enabled() && (mask & (1u << (go->layer() & 31)))) {
@@ -149,6 +204,32 @@ struct SceneWalk {
         for (size_t i = 0; i < go->childCount(); ++i) Walk(go->child(i), world);
     }
 };
+
+// Particle quads facing the camera, systems far to near.
+void BuildEffects(DrawList& list, std::vector<SceneWalk::Effect>& effects, const glm::vec3& right,
+                  const glm::vec3& up) {
+    if (effects.empty()) return;
+    std::vector<std::pair<float, size_t>> order;
+    for (size_t i = 0; i < effects.size(); ++i) {
+        const glm::vec4 c = list.view * effects[i].world[3];
+        order.emplace_back(c.z, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    static std::vector<ParticleSystem::Billboard> quads;  // reused between frames (main thread only)
+    for (const auto& [depth, i] : order) {
+        quads.clear();
+        effects[i].system->Billboards(effects[i].world, right, up, quads);
+        const std::string* texture = nullptr;
+        const uint32_t first = static_cast<uint32_t>(list.quadIndices.size());
+        QuadVertices(*effects[i].system, quads, 1.0f, list.quadVertices, list.quadIndices, texture);
+        const uint32_t count = static_cast<uint32_t>(list.quadIndices.size()) - first;
+        if (!list.quads.empty() && list.quads.back().texture == *texture) {
+            list.quads.back().indexCount += count;
+            continue;
+        }
+        list.quads.push_back({*texture, first, count});
+    }
+}
 
 glm::mat4 Projection(const Camera& cam) {
     float aspect = cam.aspect();
@@ -184,7 +265,7 @@ void BuildScene(DrawList& list) {
     list.clearColor = cam->backgroundColor;
     list.cameraPosition = ct.position();
 
-    SceneWalk walk{list, cam->cullingMask, list.view, nullptr, {}, 0};
+    SceneWalk walk{list, cam->cullingMask, list.view, nullptr, {}, 0, {}};
     for (size_t s = 0; s < OpenSceneCount(); ++s) {
         Scene& scene = OpenScene(s);
         for (size_t i = 0; i < scene.rootCount(); ++i) walk.Walk(scene.root(i), glm::mat4(1.0f));
@@ -211,6 +292,7 @@ void BuildScene(DrawList& list) {
         d.transparent = true;
         d.instances.push_back(t.instance);
     }
+    BuildEffects(list, walk.effects, ct.rotation() * glm::vec3(1, 0, 0), ct.rotation() * glm::vec3(0, 1, 0));
 }
 
 // ---- UI ----
@@ -253,6 +335,10 @@ struct UiWalk {
     std::vector<uint32_t>& scratch;
     std::vector<std::vector<uint32_t>>& grid;
     float screenW, screenH;
+    std::vector<ParticleSystem::Billboard>& billboards;
+    std::vector<UIVertex>& effectVertices;
+    std::vector<uint32_t>& effectIndices;
+    std::deque<std::string>& names;  // textures of poses, alive until batched
 
     void Visit(GameObject* go, const glm::mat4& parent, const Rect& parentRect, float alpha, bool clipped, Rect clip,
                bool layerRoot) {
@@ -276,6 +362,7 @@ struct UiWalk {
                 auto* g = static_cast<Graphic*>(go->component(static_cast<size_t>(parts->graphic)));
                 if (g->enabled()) Emit(*g, world, alpha, clipped, clip);
             }
+            EmitEffects(go, r, world, alpha, clipped, clip);
             if (parts->mask >= 0 && go->component(static_cast<size_t>(parts->mask))->enabled()) {
                 Rect m = ScreenBounds(world, r);
                 clip = clipped ? Intersect(clip, m) : m;
@@ -298,10 +385,66 @@ struct UiWalk {
     void Emit(Graphic& g, const glm::mat4& m, float alpha, bool clipped, const Rect& clip) {
         const VertexHelper& vh = g.GetMesh();
         if (vh.indices().empty()) return;
+        EmitMesh(vh.vertices(), vh.indices(), m, alpha, clipped, clip, g.material(), &g.mainTexture());
+    }
+
+    // A particle system's quads or a skeleton's picture on the canvas.
+    void EmitEffects(GameObject* go, const Rect& r, const glm::mat4& m, float alpha, bool clipped, const Rect& clip) {
+        for (size_t i = 1; i < go->componentCount(); ++i) {
+            Component* c = go->component(i);
+            const std::type_info& type = typeid(*c);
+            if (type == typeid(ParticleSystem)) {
+                const auto* ps = static_cast<const ParticleSystem*>(c);
+                if (!ps->enabled() || ps->particleCount() == 0) continue;
+                // Local particles go through the object's matrix like its
+                // graphics; world ones are where they are, sized by it.
+                const bool local = ps->main.simulationSpace == ParticleSystem::SimulationSpace::Local;
+                billboards.clear();
+                ps->Billboards(local ? glm::mat4(1.0f) : m, {1, 0, 0}, {0, 1, 0}, billboards);
+                effectVertices.clear();
+                effectIndices.clear();
+                const std::string* texture = nullptr;
+                QuadVertices(*ps, billboards, 1.0f, effectVertices, effectIndices, texture);
+                EmitMesh(effectVertices, effectIndices, local ? m : glm::mat4(1.0f), alpha, clipped, clip,
+                         Graphic::defaultGraphicMaterial(), texture);
+            } else if (type == typeid(SkeletonAnimation)) {
+                const auto* sk = static_cast<const SkeletonAnimation*>(c);
+                if (!sk->enabled()) continue;
+                SkeletonAnimation::Pose pose = sk->pose();
+                std::shared_ptr<const Sprite> sprite = pose.sprite.empty() ? nullptr : Sprite::Find(pose.sprite);
+                if (!sprite) continue;
+                const Rect uv = sprite->uv();
+                const glm::vec2 centre = r.center() + pose.offset;
+                const glm::vec2 half = glm::vec2(r.width, r.height) * 0.5f * pose.scale;
+                const float a = glm::radians(pose.rotation);
+                const glm::vec2 ax(std::cos(a), std::sin(a)), ay(-std::sin(a), std::cos(a));
+                const glm::vec2 corners[4] = {centre - ax * half.x - ay * half.y, centre - ax * half.x + ay * half.y,
+                                              centre + ax * half.x + ay * half.y, centre + ax * half.x - ay * half.y};
+                const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.x, uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.y}};
+                effectVertices.clear();
+                const Color32 colour = Color32::From({1.0f, 1.0f, 1.0f, pose.alpha});
+                for (int k = 0; k < 4; ++k) {
+                    UIVertex& v = effectVertices.emplace_back();
+                    v.position = glm::vec3(corners[k], 0.0f);
+                    v.color = colour;
+                    v.uv0 = uvs[k];
+                }
+                effectIndices.assign({0, 1, 2, 2, 3, 0});
+                names.push_back(pose.sprite);
+                EmitMesh(effectVertices, effectIndices, m, alpha, clipped, clip, Graphic::defaultGraphicMaterial(),
+                         &names.back());
+            }
+        }
+    }
+
+    void EmitMesh(const std::vector<UIVertex>& vertices, const std::vector<uint32_t>& indices, const glm::mat4& m,
+                  float alpha, bool clipped, const Rect& clip, std::shared_ptr<Material> material,
+                  const std::string* texture) {
+        if (indices.empty()) return;
         const uint32_t base = static_cast<uint32_t>(list.uiVertices.size());
         glm::vec2 lo(1e30f), hi(-1e30f);
         const bool fade = alpha < 1.0f;
-        for (const UIVertex& v : vh.vertices()) {
+        for (const UIVertex& v : vertices) {
             UIVertex& o = list.uiVertices.emplace_back(v);
             glm::vec4 p = m * glm::vec4(v.position, 1.0f);
             o.position = glm::vec3(p);
@@ -318,9 +461,9 @@ struct UiWalk {
             }
             e.bounds = Intersect(e.bounds, clip);
         }
-        e.materialRef = g.material();
+        e.materialRef = std::move(material);
         e.material = e.materialRef.get();
-        e.texture = &g.mainTexture();
+        e.texture = texture;
         e.clipped = clipped;
         e.clip = clip;
         uint64_t k = Mix(e.material->BatchKey(), TextHash(*e.texture));
@@ -334,8 +477,8 @@ struct UiWalk {
         }
         e.key = k;
         e.firstIndex = static_cast<uint32_t>(scratch.size());
-        for (uint32_t i : vh.indices()) scratch.push_back(base + i);
-        e.indexCount = static_cast<uint32_t>(vh.indices().size());
+        for (uint32_t i : indices) scratch.push_back(base + i);
+        e.indexCount = static_cast<uint32_t>(indices.size());
         e.order = elements.size();
         // Depth: over everything earlier it overlaps that draws otherwise.
         // Earlier elements are found through a coarse grid of the screen.
@@ -375,7 +518,12 @@ void BuildUi(DrawList& list) {
     static std::vector<uint32_t> scratch;
     static std::vector<std::vector<uint32_t>> grid(kGrid * kGrid);
     static std::vector<uint32_t> order;
+    static std::vector<ParticleSystem::Billboard> billboards;
+    static std::vector<UIVertex> effectVertices;
+    static std::vector<uint32_t> effectIndices;
+    static std::deque<std::string> names;
     for (Canvas* canvas : layers) {
+        names.clear();
         elements.clear();
         scratch.clear();
         for (auto& cell : grid) cell.clear();
@@ -398,8 +546,8 @@ void BuildUi(DrawList& list) {
             }
         }
         if (alpha <= 0.0f) continue;
-        UiWalk walk{list, elements, scratch, grid, static_cast<float>(list.screenWidth),
-                    static_cast<float>(list.screenHeight)};
+        UiWalk walk{list,     elements,       scratch,        grid, static_cast<float>(list.screenWidth),
+                    static_cast<float>(list.screenHeight), billboards, effectVertices, effectIndices, names};
         walk.Visit(go, parentWorld, parentRect, alpha, false, Rect{}, true);
         order.resize(elements.size());
         for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -447,6 +595,9 @@ void Build(DrawList& list) {
     list.uiVertices.clear();
     list.uiIndices.clear();
     list.ui.clear();
+    list.quadVertices.clear();
+    list.quadIndices.clear();
+    list.quads.clear();
     list.screenWidth = Screen::width();
     list.screenHeight = Screen::height();
     ui::Refresh();

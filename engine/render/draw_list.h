@@ -23,6 +23,16 @@
 // view (neighbours that batch still share a call). Without a main camera
 // nothing 3D is drawn. The light is the first enabled Light.
 //
+// Effects: every enabled ParticleSystem's living particles are quads of
+// its sprites (uv from each sprite's place in its sheet, colour the
+// particle's). Outside canvases they face the camera in world space and go
+// to the quad batches, drawn after the meshes, blended, depth-tested but
+// not written, systems back to front, neighbours that share a texture in one
+// call. On a canvas they face the screen and draw as one more graphic at
+// their place in the hierarchy, as does an enabled SkeletonAnimation's
+// pose: its sprite over the object's rect, scaled and turned about the
+// rect's centre, moved by the offset, faded by the alpha.
+//
 // UI: canvases that are layers of their own in sorting order (ties in
 // hierarchy order), lowest first; inside one, graphics in hierarchy order,
 // each after its parent. Vertices are in screen pixels (origin lower left),
@@ -79,6 +89,14 @@ struct UiDraw {
     uint32_t indexCount = 0;
 };
 
+// One draw call of blended camera-facing quads in world space: indices
+// [firstIndex, firstIndex + indexCount) of quadVertices.
+struct QuadDraw {
+    std::string texture;  // empty: plain colour
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+};
+
 struct DrawList {
     bool hasCamera = false;
     glm::mat4 view{1.0f};
@@ -93,8 +111,11 @@ struct DrawList {
     std::vector<UIVertex> uiVertices;
     std::vector<uint32_t> uiIndices;
     std::vector<UiDraw> ui;
+    std::vector<UIVertex> quadVertices;  // world positions
+    std::vector<uint32_t> quadIndices;
+    std::vector<QuadDraw> quads;
 
-    size_t drawCalls() const { return meshes.size() + ui.size(); }
+    size_t drawCalls() const { return meshes.size() + quads.size() + ui.size(); }
     size_t meshInstances() const;
 };
 

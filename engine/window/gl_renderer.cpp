@@ -139,6 +139,21 @@ void main() {
 }
 )";
 
+// Effect quads: world positions through the camera, textured and tinted.
+const char* kQuadVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+    vColor = aColor;
+    vUv = aUv;
+}
+)";
+
 const char* kUiFs = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUv;
@@ -263,6 +278,8 @@ bool GlRenderer::Init(std::string& error) {
     if (!uiProgram_) return false;
     outlineProgram_ = Link(kUiVs, kOutlineFs, error);
     if (!outlineProgram_) return false;
+    quadProgram_ = Link(kQuadVs, kUiFs, error);
+    if (!quadProgram_) return false;
 
     glGenBuffers(1, &instanceVbo_);
 
@@ -275,6 +292,13 @@ bool GlRenderer::Init(std::string& error) {
     Attribute(2, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv0));
     Attribute(3, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv1));
     Attribute(4, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv2));
+
+    quadVao_ = NewVertexArray();
+    quadVbo_ = NewBuffer(GL_ARRAY_BUFFER);
+    quadIbo_ = NewBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    Attribute(0, 3, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, position));
+    Attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, offsetof(UIVertex, color));
+    Attribute(2, 2, GL_FLOAT, GL_FALSE, us, offsetof(UIVertex, uv0));
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -307,10 +331,12 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(2, buffers);
         glDeleteVertexArrays(1, &m.second.vao);
     }
-    unsigned buffers[] = {instanceVbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(3, buffers);
-    glDeleteVertexArrays(1, &uiVao_);
+    unsigned buffers[] = {instanceVbo_, uiVbo_, uiIbo_, quadVbo_, quadIbo_};
+    glDeleteBuffers(5, buffers);
+    unsigned arrays[] = {uiVao_, quadVao_};
+    glDeleteVertexArrays(2, arrays);
     if (meshProgram_) glDeleteProgram(meshProgram_);
+    if (quadProgram_) glDeleteProgram(quadProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
     if (outlineProgram_) glDeleteProgram(outlineProgram_);
 }
@@ -459,6 +485,33 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
+    }
+
+    // Particle quads over the scene: blended, hidden behind what is nearer,
+    // hiding nothing.
+    if (list.hasCamera && !list.quads.empty()) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(quadProgram_);
+        glm::mat4 vp = list.projection * list.view;
+        glUniformMatrix4fv(glGetUniformLocation(quadProgram_, "uViewProj"), 1, GL_FALSE, &vp[0][0]);
+        glUniform1i(glGetUniformLocation(quadProgram_, "uTex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(quadVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+        Upload(GL_ARRAY_BUFFER, list.quadVertices, GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+        Upload(GL_ELEMENT_ARRAY_BUFFER, list.quadIndices, GL_STREAM_DRAW);
+        for (const auto& d : list.quads) {
+            glBindTexture(GL_TEXTURE_2D, TextureFor(d.texture));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<size_t>(d.firstIndex) * sizeof(uint32_t)));
+        }
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
     }
 
     glDisable(GL_DEPTH_TEST);

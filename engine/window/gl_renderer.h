@@ -1,7 +1,8 @@
 // Draws a draw list (engine/render/draw_list.h) with OpenGL 3.3 core: the
 // 3D batches as instanced meshes (uploaded once per shape) lit by a key
 // light, ambient and a rim, with their labels, and depth
-// test (transparent batches blended, without depth writes), then the UI
+// test (transparent batches blended, without depth writes), the effect
+// quads blended over them (depth-tested, not written), then the UI
 // batches as textured triangles in screen pixels with scissor clips (the
 // outline effect's material with its own shader: the picture inside its uv
 // box, the outline colour around it).
@@ -51,10 +52,11 @@ private:
     unsigned TextureFor(const std::string& name);
     void UpdateGlyphs();
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0, outlineProgram_ = 0;
+    unsigned meshProgram_ = 0, uiProgram_ = 0, outlineProgram_ = 0, quadProgram_ = 0;
     unsigned instanceVbo_ = 0;
     std::unordered_map<uint64_t, Mesh> meshes_;
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    unsigned quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
     unsigned white_ = 0, glyphs_ = 0;
     std::unordered_map<const void*, Texture> textures_;
     std::vector<float> instanceData_;

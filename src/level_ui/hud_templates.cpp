@@ -19,6 +19,7 @@
 #include "src/level_ui/prop_guide.h"
 #include "src/level_ui/props_item.h"
 #include "src/level_ui/revive_controller.h"
+#include "src/level_ui/level_effects.h"
 #include "src/level_ui/star_effects.h"
 #include "src/ui/tween_mgr.h"
 
@@ -68,6 +69,7 @@ engine::Template StarImage() {
     return engine::Template("Star", [](GameObject& root) {
         root.UseTransform<engine::RectTransform>().SetSizeDelta({72, 72});
         Picture(&root, "ui_star", kGold);
+        HudEffects::AddSparkTrail(&root);
     });
 }
 
@@ -154,6 +156,7 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
     auto* passAnim = pass->AddComponent<engine::SkeletonAnimation>();
     passAnim->AddClip("next", 1.0f);
     passAnim->AddClip("final", 1.0f);
+    HudEffects::DressStagePass(passAnim);
     pass->SetActive(false);
     hud->stagePassSkeletonGraphic = passAnim;
     hud->iconBezierFixY = 0.3f;

@@ -22,6 +22,7 @@
 #include "src/economy/player_manager.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_end_neighbours.h"
+#include "src/level_ui/level_effects.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/scene_mgr.h"
@@ -475,7 +476,7 @@ void BuildVictoryDialog(GameObject& root) {
     Picture(face, "ui_panel", kPanel, false, kSliced);
 
     GameObject* ribbon = Node("Title", panel, {780, 150}, {0, 370});
-    Picture(ribbon, "ui_ribbon", kOrange, false, kSliced);
+    HudEffects::AddRibbon(Node("Ribbon", ribbon, {840, 262}, {0, -10}));
     Keyed(TextNode("Text", ribbon, {700, 120}, {0, 6}, "Level Complete!", 72, kWhite), "Language1208");
     victory->_battlePassLevelTitle = Node("BattlePassLevelTitle", panel, {600, 90}, {0, 500});
     Picture(victory->_battlePassLevelTitle.get(), "ui_btn", kDialogBlue, true, kSliced);
@@ -493,7 +494,7 @@ void BuildVictoryDialog(GameObject& root) {
     boxRt.SetPivot({0.5f, 1.0f});
     victory->BoxContentTf = &boxRt;
     Picture(box, "ui_panel", {0.97f, 0.90f, 0.78f, 1.0f}, false, kSliced);
-    Picture(Node("ChestIcon", box, {110, 110}, {-330, 0}), "icon_chest", kOrange, false, kSliced);
+    HudEffects::AddChest(Node("ChestIcon", box, {130, 130}, {-330, 6}));
     victory->UnlockProgressObj = Anchored("UnlockProgress", box, {600, 50}, {60, 35}, {0.5f, 0.0f});
     Picture(victory->UnlockProgressObj.get(), "ui_bar", kGreen, false, kSliced);
     victory->UnlockProgressObj->SetActive(false);
@@ -582,6 +583,9 @@ void BuildVictoryDialog(GameObject& root) {
     Picture(animationMask, "", {0, 0, 0, 0}, true, kSliced);
     victory->_animationMask = animationMask;
     animationMask->SetActive(false);
+
+    // Over the whole dialog, from the top of the screen.
+    HudEffects::AddConfetti(&root);
 
     engine::Ref<VictoryControl> ref(victory);
     ad->onClick.Add([ref](MButton* b) { if (ref) ref->ClickAdBtn(b); });

@@ -44,11 +44,11 @@ std::string ReadFile(const fs::path& file) {
     return s.str();
 }
 
-// A name the code gives an image by hand: "ui_..." or "icon_..." in lower
+// A name the code gives an image or an effect by hand: "ui_...", "fx_..." or "icon_..." in lower
 // case, digits and underscores, or one of the pictures of the start-up.
 bool SpriteName(const std::string& t) {
     if (t == "logo" || t == "game_loading_door") return true;
-    const size_t head = t.rfind("ui_", 0) == 0 ? 3 : t.rfind("icon_", 0) == 0 ? 5 : 0;
+    const size_t head = t.rfind("ui_", 0) == 0 || t.rfind("fx_", 0) == 0 ? 3 : t.rfind("icon_", 0) == 0 ? 5 : 0;
     if (!head || t.size() == head) return false;
     return std::all_of(t.begin() + static_cast<long>(head), t.end(),
                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });

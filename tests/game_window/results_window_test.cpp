@@ -3,6 +3,7 @@
 // both revives. Pictures go to the build folder's "screenshots".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,6 +99,28 @@ TEST(ResultsWindow, VictoryDialogWithTheStarAd) {
     ExpectDimmedNotBlack(corner);
     Rgb middle = At(p, 270, 500);
     EXPECT_GT(middle.r + middle.g + middle.b, corner.r + corner.g + corner.b + 150);
+}
+
+// The won level's show: confetti over the dimmed screen above the plate,
+// the wooden chest on the plate and the red ribbon under the title.
+TEST(ResultsWindow, VictoryDialogThrowsConfettiAndShowsTheChest) {
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    engine::window::Pixels p =
+        Shoot<VictoryControl>(VictoryControl::TemplatePath, "victory_effects.png", [](VictoryControl*) {});
+    ASSERT_GT(p.width, 0);
+    int confetti = 0, wood = 0, ribbon = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb c = At(p, x, y);
+            const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+            // Above the plate only the dimmed screen and the paper bits are.
+            if (y > p.height * 0.8 && hi > 150 && hi - lo > 60) ++confetti;
+            if (c.r > 110 && c.r - c.b > 80 && c.g * 100 > c.r * 55 && c.g * 100 < c.r * 80) ++wood;
+            if (c.r > 190 && c.g < c.r * 0.55 && c.b < c.r * 0.45) ++ribbon;
+        }
+    EXPECT_GT(confetti, 300);
+    EXPECT_GT(wood, 400);
+    EXPECT_GT(ribbon, 2000);
 }
 
 TEST(ResultsWindow, FailureDialogWithBothRevives) {

@@ -207,6 +207,8 @@ TEST(Hud, ThreeStageMarkersStopAtNineTenthsAndPlayNextThenFinal) {
     engine::SkeletonAnimation* fx = f.hud()->stagePassSkeletonGraphic.get();
     EXPECT_TRUE(fx->gameObject()->activeSelf());
     EXPECT_EQ(fx->currentClip(), "next");
+    EXPECT_EQ(fx->pose().sprite, "fx_spark");  // the flash shows, growing from small
+    EXPECT_GT(fx->pose().scale.y, 0.3f);
     EXPECT_EQ(MarkerText(markers[1], "TextCompleteProgress"), "0/6");
 
     f.Seconds(2);  // the next stage slides in

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/service.h"
+#include "engine/fx/particle_system.h"
 #include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
@@ -55,6 +59,36 @@ TEST_F(VictoryDialog, AWinWithoutTimeStarsShowsTheLevelsStars) {
     EXPECT_EQ(DB::Bag->GetProp(PropID::Star), 15);
     EXPECT_EQ(DB::User->SumStar(), 15);
     EXPECT_EQ(pauses, (std::vector<std::string>{"pause:Victory"}));
+}
+
+TEST_F(VictoryDialog, OpensWithConfettiTheRibbonSpringingInAndTheChestIdling) {
+    VictoryControl* dialog = Win(3, 4);  // two frames of 1/64 s in
+    engine::GameObject* root = dialog->gameObject();
+    auto* confetti = root->GetComponentInChildren<engine::ParticleSystem>();
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_TRUE(confetti->isEmitting());
+    f.Frames(64);  // a second more, at 80 a second, none gone yet
+    EXPECT_GT(confetti->time(), 1.0f);
+    EXPECT_EQ(confetti->emittedCount(), static_cast<uint32_t>(std::ceil(confetti->time() * 80)));
+    EXPECT_EQ(confetti->particleCount(), confetti->emittedCount());
+    f.Frames(64 * 5);  // thrown for two seconds, each bit falling for 3.2
+    EXPECT_EQ(confetti->particleCount(), 0u);
+    EXPECT_FALSE(confetti->IsAlive());
+
+    engine::SkeletonAnimation* ribbon = nullptr;
+    engine::SkeletonAnimation* chest = nullptr;
+    for (auto* sk : root->GetComponentsInChildren<engine::SkeletonAnimation>())
+        (sk->gameObject()->name() == "ChestIcon" ? chest : ribbon) = sk;
+    ASSERT_TRUE(ribbon && chest);
+    EXPECT_EQ(ribbon->currentClip(), "idle");  // "in" played out into the sway
+    EXPECT_TRUE(ribbon->loop());
+    EXPECT_EQ(ribbon->pose().sprite, "fx_ribbon");
+    EXPECT_EQ(chest->currentClip(), "idle");
+    EXPECT_EQ(chest->pose().sprite, "fx_chest_closed");
+    chest->SetAnimation(0, "open", false);
+    f.Frames(64);
+    EXPECT_TRUE(chest->isComplete());
+    EXPECT_EQ(chest->pose().sprite, "fx_chest_open");
 }
 
 struct AdCase {

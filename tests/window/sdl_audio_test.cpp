@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
@@ -65,6 +66,91 @@ TEST(SdlAudio, SourcesPlayPauseAndStopOnMixerChannels) {
     src->SetClip(AudioClip::Find("quiet"));
     src->Play();
     EXPECT_TRUE(src->isPlaying());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    Service<AudioBackend>::Install(nullptr);
+}
+
+TEST(SdlAudio, ResampleCutsAtTheStartAndScalesTheLengthByThePitch) {
+    std::vector<int16_t> ramp(200);  // stereo: left i, right -i
+    for (int i = 0; i < 100; ++i) {
+        ramp[static_cast<size_t>(2 * i)] = static_cast<int16_t>(i * 10);
+        ramp[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(-i * 10);
+    }
+    struct Case {
+        double start, pitch;
+        bool wrap;
+        size_t frames;
+        std::vector<int16_t> head;  // the first frames' left samples
+    };
+    const Case cases[] = {
+        {0, 1, false, 100, {0, 10, 20}},
+        {40, 1, false, 60, {400, 410}},          // the offset into the buffer
+        {40, 2, false, 30, {400, 420, 440}},     // twice as fast: half as long
+        {40, 0.5, false, 120, {400, 405, 410}},  // half as fast: in-between samples
+        {90, 1, true, 100, {900, 910}},          // a loop goes on from the start
+        {150, 1, true, 100, {500}},              // a loop's start wraps into it
+        {100, 1, false, 0, {}},                  // past the end: nothing
+        {0, 0, false, 0, {}},                    // pitch 0: nothing
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> out = detail::Resample(ramp.data(), 100, 2, c.start, c.pitch, c.wrap);
+        ASSERT_EQ(out.size(), c.frames * 2) << c.start << " " << c.pitch;
+        for (size_t i = 0; i < c.head.size(); ++i) {
+            EXPECT_EQ(out[2 * i], c.head[i]) << c.start << " " << c.pitch << " frame " << i;
+            EXPECT_EQ(out[2 * i + 1], -c.head[i]);
+        }
+    }
+    // The wrapped loop blends from its last frame back to its first.
+    const std::vector<int16_t> loop = detail::Resample(ramp.data(), 100, 2, 99, 0.5, true);
+    EXPECT_EQ(loop[0], 990);
+    EXPECT_EQ(loop[2], 495);
+}
+
+TEST(SdlAudio, AVoicePlaysFromItsPositionAtItsPitch) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    shelftest::World world;
+    std::string error;
+    auto backend = SdlAudioBackend::Open(error);
+    ASSERT_TRUE(backend) << error;
+    Service<AudioBackend>::Install(std::move(backend));
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_TRUE(Mix_QuerySpec(&rate, &format, &channels));
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels);
+    AudioClip::Register("hum", 2.0, Wav());
+    auto* src = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    src->SetPlayOnAwake(false);
+    src->SetClip(AudioClip::Find("hum"));
+    auto playing = [] {
+        for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+            if (Mix_Playing(ch)) return Mix_GetChunk(ch);
+        return static_cast<Mix_Chunk*>(nullptr);
+    };
+
+    src->Play();
+    ASSERT_TRUE(playing());
+    const size_t whole = playing()->alen / frameBytes;
+    EXPECT_NEAR(static_cast<double>(whole), 2.0 * rate, 2);
+    src->Stop();
+
+    // Set while stopped: the next play starts half a second in, at pitch 2.
+    src->SetTime(0.5);
+    src->SetPitch(2);
+    src->Play();
+    ASSERT_TRUE(playing());
+    EXPECT_NEAR(static_cast<double>(playing()->alen / frameBytes), (whole - 0.5 * rate) / 2, 1);
+    // A seek while it plays restarts it from there; a pitch change likewise.
+    src->SetTime(1.5);
+    EXPECT_NEAR(static_cast<double>(playing()->alen / frameBytes), (whole - 1.5 * rate) / 2, 1);
+    src->SetPitch(1);
+    EXPECT_NEAR(static_cast<double>(playing()->alen / frameBytes), whole - 1.5 * rate, 1);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    // Pitch 0 holds it silent; raising it plays on.
+    src->SetPitch(0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    src->SetPitch(1);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    src->Stop();
     EXPECT_EQ(Mix_Playing(-1), 0);
     Service<AudioBackend>::Install(nullptr);
 }

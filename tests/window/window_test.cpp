@@ -15,6 +15,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
+#include "engine/fx/particle_system.h"
 #include "engine/host/host.h"
 #include "engine/scene3d/camera.h"
 #include "engine/screen/screen.h"
@@ -182,6 +183,66 @@ TEST_F(WindowTest, AClosedMeshHidesWhatIsInsideIt) {
         EXPECT_TRUE(c.r > 60 && c.b < 40) << shape << ": the outer mesh's near side is drawn over the inner one ("
                                           << c.r << ", " << c.g << ", " << c.b << ")";
     }
+}
+
+// Sparks in the scene: textured quads facing the camera, blended over what
+// is behind them and hidden by what is in front.
+TEST_F(WindowTest, ParticlesDrawAsBlendedCameraFacingQuads) {
+    Camera* cam = shelftest::AddMainCamera({0, 0, -5});
+    cam->backgroundColor = {0, 0, 0, 1};
+    // A green dot: opaque in its middle, clear at its corners.
+    std::string png;
+    std::vector<uint8_t> px(8 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &px[static_cast<size_t>(y * 8 + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = (x >= 2 && x < 6 && y >= 2 && y < 6) ? 255 : 0;
+        }
+    stbi_write_png_to_func([](void* out, void* data, int n) { static_cast<std::string*>(out)->append(static_cast<char*>(data), n); },
+                           &png, 8, 8, 4, px.data(), 32);
+    Sprite::Register("dot", 8, 8, std::make_shared<const std::string>(png));
+    auto emitter = [](const std::string& name, glm::vec3 at, glm::vec4 colour) {
+        GameObject* go = GameObject::Create(name);
+        go->transform().SetPosition(at);
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->main.loop = true;
+        ps->main.startLifetime = 10;
+        ps->main.startSpeed = 0;
+        ps->main.startSize = 1.5f;
+        ps->main.startColors = {colour};
+        ps->shape.radius = 0;
+        ps->emission.rateOverTime = 1;  // one quad for the test's time
+        ps->renderer.sprites = {"dot"};
+        return ps;
+    };
+    emitter("Front", {-1, 0, 0}, {0, 1, 0, 1});
+    emitter("Hidden", {1, 0, 2}, {0, 1, 0, 1});  // behind the box
+    emitter("Half", {1, 1.6f, -1}, {0, 1, 0, 0.5f});
+    auto red = std::make_shared<Material>("Standard");
+    red->SetColor({1, 0, 0, 1});
+    shelftest::AddBox(nullptr, "Wall", {1, 0, 0}, glm::vec3(1.0f), red);
+    Frames(2);
+
+    Pixels shot = window->Capture();
+    auto at = [&](glm::vec3 world) {
+        glm::vec3 s = cam->WorldToScreenPoint(world);
+        return At(shot, static_cast<int>(s.x), static_cast<int>(s.y));
+    };
+    const Rgb front = at({-1, 0, 0});
+    EXPECT_GT(front.g, 200);
+    EXPECT_LT(front.r, 40);
+    // The quad's clear corner shows the black behind it.
+    const Rgb corner = at({-1 + 0.7f, 0.7f, 0});
+    EXPECT_LT(corner.g, 40);
+    // The box in front of the far sparks keeps its colour.
+    const Rgb wall = at({1, 0, 0});
+    EXPECT_GT(wall.r, 100);
+    EXPECT_LT(wall.g, 40);
+    // Half see-through over black: half as bright.
+    const Rgb half = at({1, 1.6f, -1});
+    EXPECT_GT(half.g, 90);
+    EXPECT_LT(half.g, 170);
 }
 
 TEST_F(WindowTest, MouseEventsSentToTheWindowReachTheButton) {

@@ -77,5 +77,59 @@ TEST_F(SkeletonTest, ClipsSkinsAndTheSetUpPose) {
     EXPECT_EQ(spine->skin(), "star");
 }
 
+TEST_F(SkeletonTest, ClipsMoveTheSkinsPictureAtTheirKeysAndCompleteOnTime) {
+    spine->AddSkin("wood", {{"closed", "chest_wood"}, {"open", "chest_wood_open"}});
+    spine->AddSkin("gold", {{"closed", "chest_gold"}, {"open", "chest_gold_open"}});
+    spine->SetSkin("wood");
+    EXPECT_EQ(spine->pose().sprite, "chest_wood");  // the set-up pose: the skin's first picture
+    using Key = SkeletonAnimation::Key;
+    Key squash{0.5f, {1.2f, 0.8f}, 20, {0, 8}, 1, "open"};
+    Key settle{1.0f, {1, 1}, 0, {0, 0}, 0.5f, ""};
+    ASSERT_TRUE(spine->SetKeys("open", {settle, Key{}, squash}));  // sorted by time
+    EXPECT_FALSE(spine->SetKeys("shut", {}));
+
+    spine->SetAnimation(0, "open", false);
+    struct At {
+        int steps;  // of 0.25 s since the last row
+        glm::vec2 scale;
+        float rotation;
+        float alpha;
+        const char* sprite;
+        size_t completions;
+    };
+    const At rows[] = {
+        {1, {1.1f, 0.9f}, 10, 1, "chest_wood", 0},  // half-way to the squash
+        {1, {1.2f, 0.8f}, 20, 1, "chest_wood_open", 0},  // the frame swaps at its key
+        {1, {1.1f, 0.9f}, 10, 0.75f, "chest_wood_open", 0},
+        {1, {1, 1}, 0, 0.5f, "chest_wood_open", 1},  // the end: completed at the clip's duration
+        {4, {1, 1}, 0, 0.5f, "chest_wood_open", 1},  // and held
+    };
+    for (const At& r : rows) {
+        world.Step(r.steps, kDt);
+        const SkeletonAnimation::Pose p = spine->pose();
+        EXPECT_NEAR(p.scale.x, r.scale.x, 1e-5) << spine->trackTime();
+        EXPECT_NEAR(p.scale.y, r.scale.y, 1e-5) << spine->trackTime();
+        EXPECT_NEAR(p.rotation, r.rotation, 1e-4) << spine->trackTime();
+        EXPECT_NEAR(p.alpha, r.alpha, 1e-5) << spine->trackTime();
+        EXPECT_EQ(p.sprite, r.sprite) << spine->trackTime();
+        EXPECT_EQ(completed.size(), r.completions) << spine->trackTime();
+    }
+
+    // Looped, the moves repeat each loop, completing at each loop's end.
+    completed.clear();
+    spine->SetAnimation(0, "open", true);
+    world.Step(5, kDt);  // 1.25 s: a quarter into the second loop
+    EXPECT_EQ(completed.size(), 1u);
+    EXPECT_NEAR(spine->pose().scale.x, 1.1f, 1e-5);
+    EXPECT_EQ(spine->pose().sprite, "chest_wood");
+
+    // Another skin's pictures show from the set-up pose on; no clip: set-up.
+    spine->SetSkin("gold");
+    spine->SetSlotsToSetupPose();
+    spine->ClearTracks();
+    EXPECT_EQ(spine->pose().sprite, "chest_gold");
+    EXPECT_EQ(spine->pose().scale, glm::vec2(1));
+}
+
 }  // namespace
 }  // namespace engine

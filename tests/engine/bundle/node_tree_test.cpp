@@ -253,5 +253,46 @@ TEST(NodeTreeBuild, EffectsSkeletonsLightsAndClipFrameRates) {
     EXPECT_EQ(go->GetComponent<Animator>()->FindClip("Show")->frameRate, 60.0f);
 }
 
+TEST(NodeTreeBuild, ParticleLooksAndSkeletonMovesAreRead) {
+    shelftest::World world;
+    const char* tree = R"({"components": [
+        {"type": "ParticleSystem", "startSpeed": [2, 4], "startSize": 0.5, "rotationSpeed": [-90, 90],
+         "startColors": [[1, 0, 0, 1], [0, 0, 1, 1]], "gravity": [0, -3, 0], "maxParticles": 40,
+         "simulationSpace": "World", "randomSeed": 9, "shape": {"type": "Box", "radius": 2, "angle": 10},
+         "renderer": {"sprites": ["fx_spark"]}, "sizeOverLifetime": 0.2, "colorOverLifetime": [1, 1, 1, 0]},
+        {"type": "SkeletonAnimation", "skins": {"wood": {"closed": "c", "open": "o"}}, "skin": "wood",
+         "setup": "closed", "clips": [{"name": "open", "duration": 1, "keys": [
+            {"time": 0.5, "scale": [1.2, 0.8], "rotation": 10, "attachment": "open"},
+            {"time": 0, "scale": 1, "offset": [0, 4], "alpha": 0.5}, {"scale": 2}]}]}]})";
+    GameObject* go = Instantiate(NodeTreeTemplate(Tree(tree, "Fx")));
+    ASSERT_TRUE(go);
+    auto* ps = go->GetComponent<ParticleSystem>();
+    EXPECT_EQ(ps->main.startSpeed.min, 2.0f);
+    EXPECT_EQ(ps->main.startSpeed.max, 4.0f);
+    EXPECT_EQ(ps->main.startSize.min, 0.5f);
+    EXPECT_EQ(ps->main.startSize.max, 0.5f);
+    EXPECT_EQ(ps->main.rotationSpeed.min, -90.0f);
+    EXPECT_EQ(ps->main.startColors.size(), 2u);
+    EXPECT_EQ(ps->main.gravity, glm::vec3(0, -3, 0));
+    EXPECT_EQ(ps->main.maxParticles, 40);
+    EXPECT_EQ(ps->main.simulationSpace, ParticleSystem::SimulationSpace::World);
+    EXPECT_EQ(ps->main.randomSeed, 9u);
+    EXPECT_EQ(ps->shape.type, ParticleSystem::ShapeType::Box);
+    EXPECT_EQ(ps->shape.radius, 2.0f);
+    EXPECT_EQ(ps->renderer.sprites, std::vector<std::string>{"fx_spark"});
+    EXPECT_EQ(ps->sizeOverLifetime, 0.2f);
+    EXPECT_EQ(ps->colorOverLifetime, glm::vec4(1, 1, 1, 0));
+    auto* sk = go->GetComponent<SkeletonAnimation>();
+    ASSERT_EQ(sk->clips()[0].keys.size(), 2u);  // in time order, the one without a time left out
+    EXPECT_TRUE(world.Logged("\"clips[0].keys[2]\" needs a \"time\""));
+    EXPECT_EQ(sk->clips()[0].keys[0].offset, glm::vec2(0, 4));
+    EXPECT_EQ(sk->clips()[0].keys[1].scale, glm::vec2(1.2f, 0.8f));
+    EXPECT_EQ(sk->pose().sprite, "c");
+    sk->SetAnimation(0, "open", false);
+    world.Step(3, 0.25);
+    EXPECT_EQ(sk->pose().sprite, "o");
+    EXPECT_EQ(sk->pose().rotation, 10.0f);
+}
+
 }  // namespace
 }  // namespace engine
