@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "src/data/db.h"
+#include "src/economy/energy_box.h"
 #include "src/gameplay/level_start.h"
 #include "src/ui/ui_template.h"
 
@@ -61,6 +62,11 @@ void BuildMainScene(GameObject& root) {
     auto* screen = root.AddComponent<SceneMain>();
     screen->textLevel = label;
     screen->btnPlay = button;
+    auto& energyRt = static_cast<engine::RectTransform&>(UpdateEnergy::Build(&root, {0, 0})->transform());
+    energyRt.SetAnchorMin({0.5f, 1});
+    energyRt.SetAnchorMax({0.5f, 1});
+    energyRt.SetAnchoredPosition({-260, -140});
+    screen->energy = energyRt.gameObject()->GetComponent<UpdateEnergy>();
 }
 
 const engine::TemplateRegistration mainScene("Prefabs/Scenes/MainScene", BuildMainScene);
