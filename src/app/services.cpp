@@ -19,6 +19,7 @@
 #include "src/data/player_dates.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/analytics_screens.h"
+#include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/dynamic_difficulty_manager.h"
@@ -121,6 +122,12 @@ private:
     static const ::DifficultyLevel* Row() { return DynamicDifficultyManager::Instance().DifficultyLevel().get(); }
 };
 
+// The login's data initialisation sets energy up.
+class EnergyManagersInit final : public ILoginManagersInit {
+public:
+    void InitManagers() override { EnergyManager::Instance().Init(); }
+};
+
 // A step routine of the application loader advanced once per frame, as the
 // loading runner does.
 engine::Routine RunLoaderStep(engine::StepRoutine step) {
@@ -168,6 +175,8 @@ void InstallServices() {
     engine::Service<DataCenter::IDataAnalytics>::Install(std::make_shared<DataAnalytics>());
     engine::Service<DataCenter::IAccountAuthSource>::Install(std::make_shared<LoginAuthSource>());
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
+    engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
+    engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
 }
 
 }  // namespace App

@@ -88,6 +88,12 @@ int TimeManager::SetupAlertUTC(int64_t utcSeconds, const engine::Object* owner, 
     return SetupAlertUTC(utcSeconds, WhileAlive(owner, std::move(callback)));
 }
 
+bool TimeManager::HasAlert(int id) const {
+    for (const ActionEvent& alert : _delayActionList)
+        if (alert.ID == id) return true;
+    return false;
+}
+
 void TimeManager::CancelAlert(int id) {
     for (auto it = _delayActionList.begin(); it != _delayActionList.end(); ++it) {
         if (it->ID == id) {

@@ -65,6 +65,8 @@ public:
         return SetupAlert(delay, engine::Delegate<void()>(receiver, method));
     }
     void CancelAlert(int id);
+    // Still pending: not run and not cancelled.
+    bool HasAlert(int id) const;
     void ResetAll();
     size_t PendingAlerts() const { return _delayActionList.size(); }
 

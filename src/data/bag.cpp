@@ -93,7 +93,9 @@ int Bag::Modify(PropID id, int n_count, const std::string& s_place, const std::s
 
 int Bag::ModifyEnergy(int n_count, const std::string& s_place, bool b_update, const std::string& dillId) {
     int old = GetProp(PropID::Energy);
-    _Modify(PropID::Energy, old, std::min(WrapAdd(old, n_count), EnergyUpperLimit()), b_update, s_place, dillId);
+    // Never below 0: a spend larger than the count takes what is there.
+    _Modify(PropID::Energy, old, std::max(0, std::min(WrapAdd(old, n_count), EnergyUpperLimit())), b_update, s_place,
+            dillId);
     return old;
 }
 

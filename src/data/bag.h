@@ -10,8 +10,9 @@
 //   DB::Bag->Modify(PropID::Hint, 3, "NoviceGift", false, "");   // animate...
 //   DB::Bag->ModifyShow(PropID::Hint);                           // ...then show
 //
-// Energy never rises above the energy cap; the cap applies to decreases too
-// and to the shown value. Other counts are not bounded: spenders check first.
+// Energy never rises above the energy cap (the cap applies to decreases too
+// and to the shown value) and never falls below 0. Other counts are not
+// bounded: spenders check first.
 #pragma once
 
 #include <string>

@@ -20,12 +20,22 @@
 // Kinds of gift trigger.
 enum class GiftTriggerType : int {
     Gold = 1,
+    Cheap = 2,
+    Expensive = 3,
     CommonProp = 4,
     NoAds = 5,
     HintProp = 6,
+    FreezeProp = 7,
     BackProp = 8,
+    RefreshProp = 9,
+    EnergyProp = 10,
+    MagnetProp = 11,
+    CheapAdd = 12,
+    ExpensiveAdd = 13,
     ConsecutiveFail = 14,
     ShortBattleToken = 15,
+    LevelPop = 21,
+    PropLessPop = 22,
 };
 
 // Rewarded-ad placements.
@@ -34,6 +44,7 @@ enum class REWARD_PLACE : int {
     AdRevive = 1,
     AdHint = 2,
     AdBack = 3,
+    AdEnergy = 7,
     AdLevelBoxDouble = 8,
     AdModelBoxDouble = 9,
     AdStarDouble = 12,
@@ -85,6 +96,8 @@ public:
     virtual int ConsecutiveFailGear() const { return 0; }
     // The pack of the current gear; null without one.
     virtual std::shared_ptr<const ::Gift> GetGiftInfo() const { return nullptr; }
+    // A level gift that holds when its level opens, kept for the home screen.
+    virtual void LevelGiftPoolAdd(int /*giftId*/) {}
 };
 
 

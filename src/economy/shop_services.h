@@ -8,8 +8,7 @@
 //   engine::Service<IAdService>::Install(std::make_shared<AdManagerAds>());
 //   Global::ShowRewardedVideo([](const std::string& result) { ... }, REWARD_PLACE::AdHint);
 //
-// The catalogue lookups (StoreRef::Find, DirectPurchaseRef) read the
-// configuration's Stores and DirectPurchase tables themselves.
+// The catalogues themselves are store_ref.h.
 #pragma once
 
 #include <functional>
@@ -22,6 +21,7 @@
 #include "src/config/config_tables.h"
 #include "src/core/prop_id.h"
 #include "src/economy/economy_services.h"
+#include "src/economy/store_ref.h"
 
 class IAdService {
 public:
@@ -57,16 +57,9 @@ public:
     virtual ~IStoresDialogs() = default;
     // Opens the store dialog on top (gold for trigger Gold).
     virtual void PopStoreDialog(GiftTriggerType /*trigger*/, bool /*pause*/, bool /*hideBanner*/) {}
-};
-
-// One entry of the store catalogue.
-struct StoreInfo {
-    int Id = 0;
-    std::string ProductId;
-    float UsDollor = 0;
-    std::string Price;
-    std::shared_ptr<const DirectPurchase> DirectPurchaseRow;
-    std::shared_ptr<const Gift> GiftRow;
+    // The home top bar's store pop-up on the page openType ("NoGold"),
+    // opened from openWay ("Home").
+    virtual void OpenStoreDialog(const std::string& /*openType*/, const std::string& /*openWay*/, bool /*isMaxLevel*/) {}
 };
 
 class IIAPManager {
@@ -84,16 +77,3 @@ public:
     // isAutoPop: offered by the game, not asked for by the player.
     virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/) {}
 };
-
-namespace StoreRef {
-// The Stores row of that id as a catalogue entry; none without a row.
-std::optional<StoreInfo> Find(int storeId);
-}  // namespace StoreRef
-
-namespace DirectPurchaseRef {
-inline constexpr int PropHintSpecial = 8;
-inline constexpr int PropBackSpecial = 9;
-// The rows of type PropBackSpecial for Back, PropHintSpecial for any other
-// prop, in table order.
-std::vector<std::shared_ptr<const DirectPurchase>> GetDirectPurchasesByPropID(PropID id);
-}  // namespace DirectPurchaseRef

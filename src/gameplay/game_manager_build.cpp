@@ -8,6 +8,7 @@
 #include "src/data/db.h"
 #include "src/data/player_dates.h"
 #include "src/core/util_list.h"
+#include "src/economy/energy_box.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/product_unlock_manager.h"

@@ -8,9 +8,10 @@
 #include "engine/ui/rect_transform.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
+#include "src/economy/energy_box.h"
 #include "src/economy/notice_http_mgr.h"
-#include "src/ui/dialog_base.h"
 #include "src/gameplay/level_start.h"
+#include "src/ui/dialog_base.h"
 #include "src/ui/ui_template.h"
 
 using engine::GameObject;
@@ -75,6 +76,11 @@ void BuildMainScene(GameObject& root) {
     auto* screen = root.AddComponent<SceneMain>();
     screen->textLevel = label;
     screen->btnPlay = button;
+    auto& energyRt = static_cast<engine::RectTransform&>(UpdateEnergy::Build(&root, {0, 0})->transform());
+    energyRt.SetAnchorMin({0.5f, 1});
+    energyRt.SetAnchorMax({0.5f, 1});
+    energyRt.SetAnchoredPosition({-260, -140});
+    screen->energy = energyRt.gameObject()->GetComponent<UpdateEnergy>();
 }
 
 const engine::TemplateRegistration mainScene("Prefabs/Scenes/MainScene", BuildMainScene);

@@ -187,16 +187,16 @@ void PropNotEnoughDialog::Show(PropID prop, bool isPause, bool hideBanner) {
         GameLog()->Error("PropNotEnoughDialog: DirectPurchase row {0} has Items \"{1}\", not id:count",
                          std::to_string(_directPurchase->Id), items);
     }
-    if (std::optional<StoreInfo> info = StoreRef::Find(_directPurchase->StoreId)) SetText(priceTex, info->Price);
+    if (std::shared_ptr<StoreInfo> info = StoreRef::Find(_directPurchase->StoreId)) SetText(priceTex, info->Price);
     _Open(nullptr);
 }
 
 void PropNotEnoughDialog::ClickFull(MButton* /*button*/) {
     if (!_directPurchase) return;
-    std::optional<StoreInfo> info = StoreRef::Find(_directPurchase->StoreId);
+    std::shared_ptr<StoreInfo> info = StoreRef::Find(_directPurchase->StoreId);
     if (!info) return;
     SceneMgr::OpenWaiting(30, 0);
-    LogEvent::I().Track("Items_Shop_Click").Add("Commodity_ID", info->ProductId).CommonAttr(false).Send(false);
+    LogEvent::I().Track("Items_Shop_Click").Add("Commodity_ID", info->ProductId()).CommonAttr(false).Send(false);
     if (!engine::Service<IIAPManager>::Get().Buy(*info)) SceneMgr::CloseWaiting();
 }
 

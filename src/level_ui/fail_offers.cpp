@@ -24,7 +24,7 @@ using Orvel::Tessarine::GamePlay::GameManager;
 namespace {
 
 AnalyticsStoreItem Report(const StoreInfo& info, const std::shared_ptr<const ::Gift>& gift) {
-    return AnalyticsStoreItem{gift ? gift->Name : std::string(), info.ProductId, info.UsDollor};
+    return AnalyticsStoreItem{gift ? gift->Name : std::string(), info.ProductId(), info.UsDollor()};
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -40,23 +40,23 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }
 
 // The pack of the current gear with its store entry; none below gear 1.
-bool FindPack(std::shared_ptr<const ::Gift>& gift, std::optional<StoreInfo>& info) {
+bool FindPack(std::shared_ptr<const ::Gift>& gift, std::shared_ptr<StoreInfo>& info) {
     IGiftManager& gifts = engine::Service<IGiftManager>::Get();
     if (gifts.ConsecutiveFailGear() < 1) return false;
     gift = gifts.GetGiftInfo();
     if (!gift) return false;
     info = StoreRef::Find(gift->StoreId);
-    return info.has_value();
+    return info != nullptr;
 }
 
 // The price text, and the buy button only once the store's prices are in.
 void ShowGiftPrice(const StoreInfo& info, MButton* buy, engine::Text* price) {
     const bool loaded = !info.Price.empty();
     if (buy) buy->SetInteractable(loaded);
-    if (price) price->text = loaded ? info.Price : engine::text::Format("${0}", info.UsDollor);
+    if (price) price->text = loaded ? info.Price : engine::text::Format("${0}", info.UsDollor());
 }
 
-void BuyGift(const std::optional<StoreInfo>& info, const std::shared_ptr<const ::Gift>& gift) {
+void BuyGift(const std::shared_ptr<StoreInfo>& info, const std::shared_ptr<const ::Gift>& gift) {
     if (!info || !engine::Service<IPurchaseService>::Get().IsInitialized()) return;
     LogEvent::I().Gift_Click(Report(*info, gift));
     SceneMgr::OpenWaiting(30, 0);

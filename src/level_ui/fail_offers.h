@@ -38,7 +38,7 @@ public:
     std::vector<std::string> _bgSprites;
     engine::Ref<engine::Image> _bg;
     std::shared_ptr<const ::Gift> _giftInfo;
-    std::optional<StoreInfo> _storeInfo;
+    std::shared_ptr<StoreInfo> _storeInfo;
 
     void BuyConsecutiveFailGift(MButton* button);
     void ClosePop(MButton* button);
@@ -65,7 +65,7 @@ public:
     engine::Template _propItem;
     engine::Ref<engine::Transform> _root;
     std::shared_ptr<const ::Gift> _giftInfo;
-    std::optional<StoreInfo> _storeInfo;
+    std::shared_ptr<StoreInfo> _storeInfo;
 
     void BuyConsecutiveFailGift(MButton* button);
     void BuySuccess();

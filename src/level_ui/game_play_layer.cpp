@@ -485,9 +485,9 @@ void GamePlayLayer::OnBuySuccess(std::any) { ShowAdsBtn(); }
 void GamePlayLayer::OnAdsBtnClick(MButton*) {
     std::shared_ptr<const GiftConst> giftConst = ConfigManager::Instance().GetConfig<GiftConst>();
     if (!giftConst) return;
-    std::optional<StoreInfo> info = StoreRef::Find(giftConst->AdStoreIndex);
+    std::shared_ptr<StoreInfo> info = StoreRef::Find(giftConst->AdStoreIndex);
     if (!info) return;
-    engine::Service<IGiftPop>::Get().pop(false, info->GiftRow ? info->GiftRow->Id : 0, *info, false);
+    engine::Service<IGiftPop>::Get().pop(false, info->Gift ? info->Gift->Id : 0, *info, false);
 }
 
 void GamePlayLayer::OnStopClick(MButton*) { Stop(); }

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "src/core/dispatcher_mgr.h"
+#include "src/economy/energy_box.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
 #include "src/gameplay/game_manager.h"

@@ -127,16 +127,16 @@ void VictoriesActivityBanner::ClickGo() {
 
 void AdFreeBanner::ShowAdsBanner() {
     auto gift = ConfigManager::Instance().GetConfig<GiftConst>();
-    std::optional<StoreInfo> info = gift ? StoreRef::Find(gift->AdStoreIndex) : std::nullopt;
+    std::shared_ptr<StoreInfo> info = gift ? StoreRef::Find(gift->AdStoreIndex) : nullptr;
     const bool adFree = DB::User && DB::User->AdFree();
     const bool show = info && !adFree && MaxPassedLevel() + 1 > gift->UnlockNoAdsLv;
     gameObject()->SetActive(show);
     if (!show) return;
     std::string gold = "0";
-    if (info->GiftRow) {
+    if (info->Gift) {
         // Items: id:count pairs joined by "|"; the first of item 0 (gold)
         // gives its count as written.
-        const std::string& items = info->GiftRow->Items;
+        const std::string& items = info->Gift->Items;
         size_t start = 0;
         while (start <= items.size()) {
             const size_t end = std::min(items.find('|', start), items.size());

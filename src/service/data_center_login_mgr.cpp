@@ -32,7 +32,10 @@ void DataCenterLoginMgr::Init() {
 void DataCenterLoginMgr::Finish() {
     bInitEnd = true;
     DataCenter::DataManager::I().DequeueEanble();
+    InitManagers();
 }
+
+void DataCenterLoginMgr::InitManagers() { engine::Service<ILoginManagersInit>::Get().InitManagers(); }
 
 void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const Authentication::ServerInfo* result) {
     pAuth.reset();

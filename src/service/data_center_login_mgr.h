@@ -32,6 +32,15 @@
 using LoginPlatform = Authentication::PlatformType;
 using Authentication::LoginCfg;
 
+// The managers set up once the local save is read (and, for a new player
+// who is logged in, the server copy merged), before the configuration
+// loads: energy. Installed by src/app; without it, none.
+class ILoginManagersInit {
+public:
+    virtual ~ILoginManagersInit() = default;
+    virtual void InitManagers() {}
+};
+
 class DataCenterLoginMgr : public Orvel::Singleton::Singleton<DataCenterLoginMgr> {
 public:
     static DataCenterLoginMgr& I() { return Instance(); }
@@ -49,6 +58,9 @@ public:
     // Signs out of the social-login service of the stored platform; the
     // desktop has none, so nothing more happens here.
     void Logout();
+
+    // The managers' set-up of the data initialisation, at its end.
+    void InitManagers();
 
 private:
     void Finish();

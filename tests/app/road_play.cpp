@@ -181,12 +181,14 @@ bool Road::Click(engine::GameObject* part) {
     auto* rt = dynamic_cast<engine::RectTransform*>(&part->transform());
     if (!rt) return false;
     const glm::vec2 at = rt->GetScreenRect().center();
+    // Taken first: a button may close its own dialog in that frame.
+    const engine::Ref<engine::GameObject> pressed(part);
     auto& es = engine::Service<engine::EventSystem>::Get();
     es.QueuePointerDown(0, at);
     es.QueuePointerUp(0, at);
     Frames(1);
     const auto& hit = es.lastPressPath();
-    return std::find(hit.begin(), hit.end(), engine::Ref<engine::GameObject>(part)) != hit.end();
+    return std::find(hit.begin(), hit.end(), pressed) != hit.end();
 }
 
 engine::GameObject* Road::Part(const std::string& screen, const std::string& part) const {

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "src/config/cf_const.h"
+#include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
@@ -110,6 +112,96 @@ TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
     }
 }
 
+int Energy() { return DB::Bag->GetProp(PropID::Energy); }
+
+// Frames until a level after the doors counted has opened its door.
+bool UntilNewLevel(roadplay::Road& road, int doors) {
+    for (int i = 0; i < 30 * 64 && road.doorOpens == doors; ++i) road.Frames(1);
+    return road.doorOpens > doors && road.UntilLevelPlaying();
+}
+
+// The level's pause button, then the pause dialog's home button.
+bool HomeFromPause(roadplay::Road& road) {
+    if (!road.Click(engine::FindObject("StopButton")) || !road.UntilOpen("PauseDialog")) return false;
+    bool pressed = false;
+    for (int i = 0; i < 40 && !pressed; ++i) {  // past the dialog's opening
+        road.Frames(8);
+        pressed = road.Click(road.Part("PauseDialog", "BtnHome"));
+    }
+    for (int i = 0; pressed && i < 10 * 64 && !road.HomeShown(); ++i) road.Frames(1);
+    return pressed && road.HomeShown();
+}
+
+// The play button from home, until a new level's door has opened.
+bool PlayAgain(roadplay::Road& road) {
+    const int doors = road.doorOpens;
+    return road.PressPlay() && UntilNewLevel(road, doors);
+}
+
+// Energy on the road: entering and winning spend nothing, each give-up
+// (from the failure dialog, then from the pause dialog) spends one; at 0 the play button opens the get-energy box instead of a
+// level, and the recovery interval of UTC time brings one back.
+TEST(MainRoad, OnlyGivingUpSpendsEnergyAndTimeBringsItBack) {
+    shelftest::World world;
+    roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
+    roadplay::Road road;
+    road.Launch();
+    ASSERT_TRUE(road.UntilHome());
+    ASSERT_TRUE(road.UntilLevelPlaying());
+    const int start = Energy();
+    ASSERT_GT(start, 1);
+    ASSERT_TRUE(road.PlayToWin());
+    ASSERT_TRUE(road.UntilOpen("VictoryDialog"));
+    EXPECT_EQ(Energy(), start) << "a win spends nothing";
+    ASSERT_TRUE(road.NextFromVictory());
+    ASSERT_TRUE(road.UntilLevelPlaying());
+    EXPECT_EQ(Energy(), start) << "entering spends nothing";
+    ASSERT_GE(DB::User->MaxPassedLevel(), cf_const::unlimitedEnergyLv) << "energy is not free here";
+
+    // Level 2 lost and left for home from the failure dialog.
+    ASSERT_TRUE(road.PlayToLose());
+    ASSERT_TRUE(road.HomeFromFailure());
+    road.Frames(64);  // the dialog closes
+    EXPECT_EQ(Energy(), start - 1) << "one spend per give-up";
+    ASSERT_TRUE(PlayAgain(road));
+    EXPECT_EQ(Energy(), start - 1);
+    ASSERT_TRUE(road.PlayToWin());
+    const int doors2 = road.doorOpens;
+    ASSERT_TRUE(road.NextFromVictory());
+    ASSERT_TRUE(UntilNewLevel(road, doors2));
+
+    // Level 3 left through the pause dialog until no energy is left.
+    for (int left = start - 1; left > 0; --left) {
+        SCOPED_TRACE("energy " + std::to_string(left));
+        EXPECT_EQ(Energy(), left) << "entering spends nothing";
+        ASSERT_TRUE(HomeFromPause(road));
+        road.Frames(64);
+        EXPECT_EQ(Energy(), left - 1) << "one spend per give-up";
+        if (left > 1) {
+            ASSERT_TRUE(PlayAgain(road));
+        }
+    }
+    const int doors = road.doorOpens;
+    ASSERT_TRUE(road.PressPlay());
+    ASSERT_TRUE(road.UntilOpen("GetEnergyBox"));
+    road.Frames(64);
+    EXPECT_EQ(road.doorOpens, doors) << "no level without energy";
+    ASSERT_TRUE(road.Click(road.Part("GetEnergyBox", "BtnClose")));
+    road.Frames(32);
+    EXPECT_EQ(Energy(), 0);
+
+    // The player comes back after one recovery interval.
+    world.clock().AdvanceMs(static_cast<int64_t>(cf_const::addEnergyTime) * 1000);
+    world.Pause();
+    world.Resume();
+    road.Frames(2);
+    EXPECT_EQ(Energy(), 1);
+    engine::GameObject* widget = world.FindPart(SceneMain::ins()->gameObject(), "UpdateEnergy");
+    EXPECT_EQ(shelftest::World::TextOf(world.FindPart(widget, "Num")), "1");
+    ASSERT_TRUE(PlayAgain(road));
+    EXPECT_EQ(Energy(), 1);
+}
+
 // ---- the road in killed processes ----
 
 using childrun::Child;
@@ -178,6 +270,12 @@ TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
         const auto found = RunPart(data, "report", reportLog);
         ASSERT_TRUE(found) << ReadAll(reportLog);
         EXPECT_EQ(*found, *shown) << "shown " << shown->Text() << ", found " << found->Text();
+        if (std::string(point.name) == "home2") {
+            // Killed after the give-up: its energy stays spent.
+            const auto before = Line(log, "at level2 ");
+            ASSERT_TRUE(before);
+            EXPECT_EQ(found->bag.at("Energy"), before->bag.at("Energy") - 1);
+        }
     }
 }
 

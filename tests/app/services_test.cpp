@@ -227,7 +227,7 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IAdRewardBoxManager", "ad reward boxes"},
         {"IAdService", "ad manager"},
         {"IBattlePassController", "battle pass"},
-        {"IEnergyManager", "energy"},
+        {"IBattlePassState", "battle pass"},
         {"IGiftManager", "gift offers"},
         {"IGiftPop", "gift offers"},
         {"IGoldBlockFacts", "gold-block activity"},

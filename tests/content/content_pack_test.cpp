@@ -30,6 +30,7 @@
 #include "src/config/cf_const.h"
 #include "src/config/config_consts.h"
 #include "src/config/config_manager.h"
+#include "src/economy/store_ref.h"
 #include "src/config/config_tables.h"
 #include "src/config/data_cfg.h"
 #include "src/gameplay/fixed_random.h"
@@ -381,6 +382,47 @@ TEST_F(ContentPack, EconomyAndLiveOpsReferencesResolve) {
         for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(levels[i], static_cast<int>(i));
     }
     EXPECT_EQ(BadLines(), std::vector<std::string>{});
+}
+
+// Every key the energy, store and gift rules read is written in its file,
+// with a value that keeps energy working (no key leaves a silent 0), and
+// the catalogue joins each store row with at most one gift and one direct
+// purchase.
+TEST_F(ContentPack, EnergyStoreAndGiftKeysAreWritten) {
+    const auto keys = [](const std::string& file) {
+        std::set<std::string> out;
+        std::stringstream in(ReadFile(fs::path(SHELF_SOURCE_DIR) / "content/bundles/config/const" / file));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') out.insert(line.substr(0, line.find(',')));
+        return out;
+    };
+    const std::set<std::string> common = keys("CommonConst.csv");
+    for (const char* k : {"EnergyReduceValue", "EnergyAdSwitch", "BattlePassHitPointTime"})
+        EXPECT_TRUE(common.count(k)) << k;
+    const std::set<std::string> gift = keys("GiftConst.csv");
+    for (const char* k : {"AdStoreIndex", "DailyLoginGuideFramePopTimes", "GiftStallsDefault", "GiftStallsDownTime",
+                          "GiftStallsMax", "GiftStallsMin", "GiftStallsUpCondition", "IGGiftShowLevelsDaily",
+                          "IGGiftShowRefreshCD", "IGGiftShowTimesDaily", "IsNewUdapteModel", "LvBuyProp",
+                          "NoAdsGamePopNextShowCD", "NoAdsPopIsOpen", "NoAdsPopShowTimes",
+                          "NoAdsSettlementPopNextShowCD", "UnlockNoAdsLv"})
+        EXPECT_TRUE(gift.count(k)) << k;
+
+    EXPECT_GT(cf_const::addEnergyTime, 0);
+    EXPECT_GT(Config<CommonConst>()->BattlePassHitPointTime, 0);
+    EXPECT_GT(Config<CommonConst>()->EnergyReduceValue, 0);
+    EXPECT_GT(cf_const::maxEnergyRecover, 0);
+    EXPECT_GE(cf_const::maxEnergyUpperLimit, cf_const::maxEnergyRecover);
+    EXPECT_GE(cf_const::unlimitedEnergyLv, -1);
+    EXPECT_GT(cf_const::buyEnergyNeedGold, 0);
+    EXPECT_GT(cf_const::buyOnecGetEnergyNum, 0);
+    EXPECT_GT(cf_const::watchOnecAdGetEnergyNum, 0);
+
+    EXPECT_EQ(StoreRef::Instance().DictionaryStoreInfos().size(), Config<StoresConfig>()->Rows().size());
+    std::map<int, int> gifts, direct;
+    for (const auto& [id, g] : Config<GiftConfig>()->Rows()) EXPECT_EQ(++gifts[g->StoreId], 1) << "gift " << id;
+    for (const auto& [id, d] : Config<DirectPurchaseConfig>()->Rows())
+        EXPECT_EQ(++direct[d->StoreId], 1) << "direct purchase " << id;
 }
 
 TEST_F(ContentPack, EverySoundKeyHasAClip) {

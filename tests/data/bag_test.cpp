@@ -85,7 +85,7 @@ TEST(Bag, ModifyReturnsTheOldCountAndCountsEveryChange) {
     EXPECT_EQ(Prefs().GetInt("Bag.prop.Money", 0), -30);
 }
 
-TEST(Bag, EnergyIsCappedOnEveryChangeAndOnDisplay) {
+TEST(Bag, EnergyIsBoundedOnEveryChangeAndOnDisplay) {
     struct Case {
         int start, change, stored;
     };
@@ -94,7 +94,7 @@ TEST(Bag, EnergyIsCappedOnEveryChangeAndOnDisplay) {
         {3, 4, 5},    // gain capped
         {5, 1, 5},    // at the cap
         {7, -1, 5},   // above the cap: a decrease is capped too
-        {2, -3, -1},  // no lower bound
+        {2, -3, 0},   // never below 0: a spend takes what is there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.change);

@@ -27,6 +27,7 @@
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
+#include "src/economy/energy_manager.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
 #include "tests/app/road_play.h"
@@ -51,6 +52,17 @@ int Fail(const char* what) {
     std::printf("failed %s\n", what);
     std::fflush(stdout);
     return 3;
+}
+
+// A player out of energy comes back once one has recovered. Every run
+// starts at the same pinned moment, so the clock is moved on to then.
+void WaitForEnergy() {
+    EnergyManager& energy = EnergyManager::Instance();
+    if (energy.HasEnergy()) return;
+    auto* clock = dynamic_cast<engine::ManualClock*>(&engine::Service<engine::ClockSource>::Get());
+    if (!clock) return;
+    clock->AdvanceMs(static_cast<int64_t>(energy.GetRecoverCD()) * 1000 - energy.PastRecoverTime() * 1000);
+    energy.RefreshEnergy();
 }
 
 int CurrentLevel() {
@@ -81,7 +93,10 @@ int Run(const std::string& part) {
     } else if (part == "play") {
         At("home", road);
         // A new player is taken into level 1; a returning one stays home.
-        if (!road.UntilLevelPlaying(4) && !(road.PressPlay() && road.UntilLevelPlaying())) return Fail("level");
+        if (!road.UntilLevelPlaying(4)) {
+            WaitForEnergy();
+            if (!(road.PressPlay() && road.UntilLevelPlaying())) return Fail("level");
+        }
         const int level = CurrentLevel();
         road.PlayToWin(3);
         At("level", road);

@@ -11,6 +11,7 @@
 #include "src/config/config_source.h"
 #include "src/core/util_list.h"
 #include "src/data/db.h"
+#include "src/economy/energy_box.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
 #include "src/gameplay/dynamic_stash.h"
@@ -27,16 +28,13 @@ using Orvel::UI::Layer::LayerManager;
 
 struct NoEnergy : IEnergyManager {
     bool HasEnergy() const override { return false; }
+    void ConsumeEnergy() override {}
 };
 
 struct ZeroSource : engine::RandomSource {
     uint32_t NextU32() override { return 0; }
     void Seed(uint32_t) override {}
 };
-
-const engine::TemplateRegistration energyBox(EnergyBox::TemplatePath, [](engine::GameObject& root) {
-    root.AddComponent<EnergyBox>();
-});
 
 bool Has(const std::vector<std::string>& lines, const std::string& part) {
     for (const std::string& line : lines)

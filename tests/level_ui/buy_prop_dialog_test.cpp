@@ -60,7 +60,7 @@ struct Iap : IIAPManager {
     Recorder* r = nullptr;
     bool starts = true;
     bool Buy(const StoreInfo& item) override {
-        r->calls.push_back("iap.buy(" + item.ProductId + ")");
+        r->calls.push_back("iap.buy(" + item.ProductId() + ")");
         return starts;
     }
 };
@@ -314,7 +314,9 @@ TEST_F(PropNotEnoughTest, BuyingWaitsForTheStoreAndClosesOnSuccess) {
     EXPECT_NE(SceneMgr::pWaiting().get(), nullptr);
     engine::Ref<PropNotEnoughDialog> ref(d);
     StoreInfo bought;
-    bought.Id = 15;
+    auto row = std::make_shared<::Stores>();
+    row->Id = 15;
+    bought.Stores = row;
     DispatcherMgr::Emit("BuySuccessCallBack", bought);
     EXPECT_EQ(rec.Take(), "iap.buy(com.test.hint8)");  // closed without its close steps
     f->Frames();

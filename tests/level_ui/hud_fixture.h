@@ -15,6 +15,7 @@
 
 #include "src/economy/shop_services.h"
 #include "src/economy/economy_services.h"
+#include "src/economy/energy_box.h"
 #include "src/economy/energy_manager.h"
 #include "src/level_ui/game_play_layer.h"
 #include "tests/gameplay/level_road.h"

@@ -16,15 +16,9 @@ struct GoldBlocks : Orvel::Tessarine::GamePlay::IGoldProductManager {
     int AllGoldBlockCount() const override { return 6; }
 };
 
-struct EnergyBoxStandIn : EnergyBox {};
-
 class Pause : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::TemplateRegistration(EnergyBox::TemplatePath, [](engine::GameObject& root) {
-            root.UseTransform<engine::RectTransform>();
-            root.AddComponent<EnergyBoxStandIn>();
-        });
         engine::Service<Orvel::Tessarine::GamePlay::IGoldProductManager>::Install(gold);
         ASSERT_TRUE(f.Enter(3));
         f.Calls();
@@ -66,7 +60,7 @@ TEST_F(Pause, RestartWithoutEnergyOpensTheEnergyBoxOverTheDialog) {
     f.energy->count = 0;
     auto* dialog = OpenPause();
     ASSERT_TRUE(Click(dialog, "BtnRestart"));
-    auto* box = dynamic_cast<EnergyBoxStandIn*>(Top());
+    auto* box = dynamic_cast<EnergyBox*>(Top());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(f.Calls(), "");  // no interstitial, nothing spent
     // Closed without energy: the pause dialog is back and the level still paused.
@@ -76,7 +70,7 @@ TEST_F(Pause, RestartWithoutEnergyOpensTheEnergyBoxOverTheDialog) {
     EXPECT_TRUE(f.road.gm()->Pausing());
 
     ASSERT_TRUE(Click(dialog, "BtnRestart"));
-    box = dynamic_cast<EnergyBoxStandIn*>(Top());
+    box = dynamic_cast<EnergyBox*>(Top());
     ASSERT_NE(box, nullptr);
     f.energy->count = 1;  // energy gained in the box
     std::function<void()> granted = box->CallBack;
