@@ -92,8 +92,8 @@ void main() {
             vec4 t = texture(uTex, p);
             base = mix(label, t.rgb, t.a);
         } else if (mark == 6) {
-            // a sticker: a disc of the label colour on the front, the body around it
-            base = mix(base, label, step(length((p - 0.5) * vec2(1.6, 1.0)), 0.45));
+            // a sticker: a small oval of the label colour on the front, the body around it
+            base = mix(base, label, step(length((p - 0.5) * vec2(3.2, 1.0)), 0.45));
         } else {
             // marks show light on a dark label, dark on a light one
             float light = dot(label, vec3(0.3, 0.55, 0.15));
