@@ -115,6 +115,8 @@ protected:
     // Whether a value the mesh is built from changed since the last
     // build; overrides remember their values and call the base.
     virtual bool MeshInputsChanged();
+    // The rect as of the base's last MeshInputsChanged.
+    const Rect& checkedRect() const { return builtRect_; }
 
 private:
     friend class Canvas;

@@ -311,7 +311,7 @@ std::string Text::Wrap(std::string_view text, float fontSize, float width, bool 
     return out;
 }
 
-void Text::Capture(Inputs& in) const {
+void Text::Capture(Inputs& in, const Rect& rect) const {
     in.text = text;
     in.fontSize = fontSize;
     in.style = fontStyle;
@@ -321,18 +321,19 @@ void Text::Capture(Inputs& in) const {
     in.bestFit = resizeTextForBestFit;
     in.minSize = resizeTextMinSize;
     in.maxSize = resizeTextMaxSize;
-    in.rect = rectTransform().rect();
+    in.rect = rect;
 }
 
-bool Text::SameInputs(const Inputs& in) const {
+bool Text::SameInputs(const Inputs& in, const Rect& rect) const {
     return in.text == text && in.fontSize == fontSize && in.style == fontStyle && in.richText == supportRichText &&
            in.wrap == horizontalOverflow && in.vertical == verticalOverflow && in.bestFit == resizeTextForBestFit &&
-           in.minSize == resizeTextMinSize && in.maxSize == resizeTextMaxSize && in.rect == rectTransform().rect();
+           in.minSize == resizeTextMinSize && in.maxSize == resizeTextMaxSize && in.rect == rect;
 }
 
 float Text::preferredWidth() const {
-    if (!measured_ || !SameInputs(measuredFor_)) {
-        Capture(measuredFor_);
+    const Rect r = rectTransform().rect();
+    if (!measured_ || !SameInputs(measuredFor_, r)) {
+        Capture(measuredFor_, r);
         measured_ = true;
         Layout l;
         LayOut(l, text, fontSize, fontStyle, supportRichText, 0.0f);
@@ -350,8 +351,9 @@ float Text::preferredHeight() const {
 }
 
 const Text::Layout& Text::layout() const {
-    if (laid_ && SameInputs(laidFor_)) return layout_;
-    Capture(laidFor_);
+    const Rect rect = rectTransform().rect();
+    if (laid_ && SameInputs(laidFor_, rect)) return layout_;
+    Capture(laidFor_, rect);
     laid_ = true;
     const Rect& r = laidFor_.rect;
     const float wrap = horizontalOverflow == HorizontalWrapMode::Wrap && r.width > 0.0f ? r.width : 0.0f;
@@ -388,9 +390,9 @@ const std::string& Text::mainTexture() const {
 
 bool Text::MeshInputsChanged() {
     bool base = Graphic::MeshInputsChanged();
-    bool own = !built_ || !SameInputs(builtFor_) || alignment != builtAlignment_;
+    bool own = !built_ || !SameInputs(builtFor_, checkedRect()) || alignment != builtAlignment_;
     if (own) {
-        Capture(builtFor_);
+        Capture(builtFor_, checkedRect());
         builtAlignment_ = alignment;
         built_ = true;
     }

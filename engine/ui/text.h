@@ -125,8 +125,8 @@ private:
         Rect rect;
         bool operator==(const Inputs&) const = default;
     };
-    bool SameInputs(const Inputs& in) const;
-    void Capture(Inputs& in) const;
+    bool SameInputs(const Inputs& in, const Rect& rect) const;
+    void Capture(Inputs& in, const Rect& rect) const;
 
     mutable Inputs laidFor_;
     mutable bool laid_ = false;

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "engine/scene3d/camera.h"
 #include "engine/screen/screen.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
 #include "tests/support/render_scenes.h"
@@ -243,6 +245,50 @@ TEST_F(WindowTest, ParticlesDrawAsBlendedCameraFacingQuads) {
     const Rgb half = at({1, 1.6f, -1});
     EXPECT_GT(half.g, 90);
     EXPECT_LT(half.g, 170);
+}
+
+TEST_F(WindowTest, ProportionalTextWithAnOutline) {
+    GameObject* canvas = shelftest::AddCanvas("Canvas", 0);
+    auto label = [&](const char* name, const char* s, float y) {
+        GameObject* go = shelftest::AddUiBox(canvas, name, {60, y}, {900, 160});
+        auto* t = go->AddComponent<Text>();
+        t->text = s;
+        t->fontSize = 100;
+        t->alignment = TextAnchor::MiddleLeft;
+        return go;
+    };
+    GameObject* narrow = label("Narrow", "iiiiii", 1400);
+    GameObject* wide = label("Wide", "WWWWWW", 1000);
+    GameObject* outlined = label("Outlined", "Outline", 400);
+    auto* o = outlined->AddComponent<Outline>();
+    o->effectColor = {1, 0, 0, 1};
+    o->effectDistance = {6, -6};
+    Frames(2);
+    Pixels shot = window->Capture();
+
+    // How far right white ink reaches, and how much red lies in a box.
+    auto inkRight = [&](GameObject* go) {
+        Rect r = go->UseTransform<RectTransform>().GetScreenRect();
+        int right = 0;
+        for (int y = static_cast<int>(r.yMin()); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.xMin()); x < static_cast<int>(r.xMax()); ++x) {
+                Rgb p = At(shot, x, y);
+                if (p.r > 200 && p.g > 200 && p.b > 200) right = std::max(right, x);
+            }
+        return right - static_cast<int>(r.xMin());
+    };
+    EXPECT_GT(inkRight(narrow), 20);
+    EXPECT_GT(inkRight(wide), 3 * inkRight(narrow));
+    Rect r = outlined->UseTransform<RectTransform>().GetScreenRect();
+    int red = 0, white = 0;
+    for (int y = static_cast<int>(r.yMin()); y < static_cast<int>(r.yMax()); ++y)
+        for (int x = static_cast<int>(r.xMin()); x < static_cast<int>(r.xMax()); ++x) {
+            Rgb p = At(shot, x, y);
+            red += p.r > 200 && p.g < 60 && p.b < 60;
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(white, 200);
+    EXPECT_GT(red, white / 2);  // the outline rings every stroke
 }
 
 TEST_F(WindowTest, MouseEventsSentToTheWindowReachTheButton) {
