@@ -84,6 +84,15 @@ engine::SkeletonAnimation* AddChest(engine::GameObject* node) {
     sk->SetKeys("close", {Key{0, {1, 1}, 0, {0, 0}, 1, "open"},
                           Key{0.2f, {1.1f, 0.9f}, 0, {0, -4}, 1, "closed"},
                           Key{0.4f, {1, 1}, 0, {0, 0}, 1, ""}});
+    // Resting shut or open: the breath with the lid as it is.
+    sk->AddClip("close-idle", 1.6f);
+    sk->SetKeys("close-idle", {Key{0, {1, 1}, 0, {0, 0}, 1, "closed"},
+                               Key{0.8f, {1.03f, 0.98f}, 0, {0, -1}, 1, ""},
+                               Key{1.6f, {1, 1}, 0, {0, 0}, 1, ""}});
+    sk->AddClip("open-idle", 1.6f);
+    sk->SetKeys("open-idle", {Key{0, {1, 1}, 0, {0, 0}, 1, "open"},
+                              Key{0.8f, {1.03f, 0.98f}, 0, {0, -1}, 1, ""},
+                              Key{1.6f, {1, 1}, 0, {0, 0}, 1, ""}});
     sk->SetAnimation(0, "idle", true);
     return sk;
 }

@@ -23,8 +23,9 @@ engine::ParticleSystem* AddSparkTrail(engine::GameObject* node);
 engine::ParticleSystem* AddConfetti(engine::GameObject* parent);
 
 // The wooden chest over the node's rect: "idle" (a slow breath, looped, and
-// playing), "open" (a squash, a wiggle, the lid up from its middle on) and
-// "close" (the lid down).
+// playing), "open" (a squash, a wiggle, the lid up from its middle on),
+// "close" (the lid down), and "close-idle" / "open-idle" (resting shut or
+// open).
 engine::SkeletonAnimation* AddChest(engine::GameObject* node);
 
 // The red ribbon over the node's rect: "in" (springs up from small, then

@@ -89,6 +89,8 @@ TEST_F(VictoryDialog, OpensWithConfettiTheRibbonSpringingInAndTheChestIdling) {
     f.Frames(64);
     EXPECT_TRUE(chest->isComplete());
     EXPECT_EQ(chest->pose().sprite, "fx_chest_open");
+    chest->SetAnimation(0, "close-idle", true);
+    EXPECT_EQ(chest->pose().sprite, "fx_chest_closed");
 }
 
 struct AdCase {
