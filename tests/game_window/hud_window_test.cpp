@@ -18,6 +18,7 @@
 #include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
+#include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
@@ -74,6 +75,7 @@ TEST(HudWindow, TheHudOverAThreeStageLevel) {
             }
         };
         DB::User->MaxPassedLevel(23);
+        DB::Bag->SetProp("Energy", 5);  // enough to enter
         DB::User->MaxChallengedLevel(23);
         GameManager* gm = GameManager::Instance();
         gm->NewLevel();
