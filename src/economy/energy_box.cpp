@@ -255,6 +255,7 @@ const glm::vec4 kGreen{0.35f, 0.76f, 0.29f, 1.0f};
 const glm::vec4 kBlue{0.30f, 0.62f, 0.95f, 1.0f};
 const glm::vec4 kRed{0.93f, 0.39f, 0.31f, 1.0f};
 const glm::vec4 kPill{0.16f, 0.22f, 0.36f, 0.85f};
+const glm::vec4 kGold{0.98f, 0.78f, 0.22f, 1.0f};
 
 engine::Image* Picture(GameObject* go, const std::string& sprite, glm::vec4 color, bool sliced = false) {
     auto* image = go->AddComponent<engine::Image>();
@@ -334,7 +335,7 @@ void BuildEnergyBox(GameObject& root) {
     box->goldEnergyNumTex = OfferRow(gold);
     box->buyBtn = Button(gold, "BuyBtn", {300, 130}, {215, 0}, "ui_btn_green", kGreen);
     box->goldTex = Label(Node("Text", box->buyBtn->gameObject(), {200, 100}, {30, 4}), "300", 52, kWhite);
-    Picture(Node("Coin", box->buyBtn->gameObject(), {60, 60}, {-90, 4}), "ui_coin", kWhite);
+    Picture(Node("Coin", box->buyBtn->gameObject(), {60, 60}, {-90, 4}), "ui_coin", kGold);
 
     GameObject* ad = top(Node("AdRow", panel, {780, 170}, {0, 0}), -610);
     box->_adButton = ad;
@@ -362,10 +363,10 @@ UpdateEnergy* UpdateEnergy::Build(GameObject* parent, glm::vec2 pos) {
     GameObject* root = Node("UpdateEnergy", parent, {380, 110}, pos);
     Picture(root, "ui_pill", kPill, true);
     Picture(Node("Heart", root, {120, 120}, {-150, 0}), EnergyIcon(), kWhite);
-    engine::Text* num = Label(Node("Num", root, {100, 90}, {-150, 0}), "", 52, kWhite);
-    GameObject* infinite = Node("Infinite", root, {100, 90}, {-150, 0});
+    engine::Text* num = Label(Node("Num", root, {80, 90}, {-70, 0}), "", 56, kWhite);
+    GameObject* infinite = Node("Infinite", root, {80, 90}, {-70, 0});
     Label(infinite, "\u221e", 72, kWhite);
-    GameObject* timeGo = Node("Time", root, {200, 80}, {20, 0});
+    GameObject* timeGo = Node("Time", root, {170, 80}, {50, 0});
     engine::Text* time = Label(timeGo, "", 44, kWhite);
     time->resizeTextForBestFit = false;
     auto* timeLeft = timeGo->AddComponent<Language::LanguageText>();

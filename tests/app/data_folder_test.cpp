@@ -158,7 +158,12 @@ TEST_F(DataFolder, ASecondCopyOfTheGameOnAFolderInUseRefusesToStart) {
     EXPECT_EQ(ExitCode(childrun::WaitFor(first.pid, 60)), 0) << ReadAll(first.err);
     auto found = Drive(played, "report");
     ASSERT_TRUE(found) << ReadAll(Path("report.out"));
-    EXPECT_EQ(*found, earned) << found->Text() << " vs " << earned.Text();
+    // The first copy ran on the device's own clock, long after the pinned
+    // day the folder was played on: the energy recovered meanwhile is kept.
+    roadplay::Progress expected = earned;
+    expected.bag["Energy"] = found->bag["Energy"];
+    EXPECT_GE(found->bag["Energy"], earned.bag["Energy"]);
+    EXPECT_EQ(*found, expected) << found->Text() << " vs " << earned.Text();
 }
 
 TEST_F(DataFolder, TheFolderRemovedWhileTheGamePlaysEndsTheRunWithAMessage) {

@@ -11,6 +11,7 @@
 #include "engine/time/clock.h"
 #include "engine/window/window.h"
 #include "src/assets/asset_bundle_manager.h"
+#include "src/config/data_cfg.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/energy_box.h"
@@ -45,6 +46,7 @@ engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widg
         gwtest::LoadPictures();
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);
         EXPECT_TRUE(shelftest::LoadConfigFromBundles(world));
+        DataCfg::Init();
         EXPECT_TRUE(DB::Init());
         DB::User->MaxPassedLevel(4);
         DB::Bag->SetProp("Energy", 3);
@@ -55,7 +57,9 @@ engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widg
         if (!home) return pixels;
         *widget = home->energy.get();
         for (int i = 0; i < 120; ++i) {
-            if (i == 8 && openBox) EXPECT_NE(SceneMgr::AddTopNode<EnergyBox>(EnergyBox::TemplatePath), nullptr);
+            if (i == 8 && openBox) {
+                EXPECT_NE(SceneMgr::AddTopNode<EnergyBox>(EnergyBox::TemplatePath), nullptr);
+            }
             window->Pump();
             engine::Frame(1.0 / 64);
             window->Present();
@@ -64,7 +68,10 @@ engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widg
         fs::path dir = fs::current_path() / "screenshots";
         fs::create_directories(dir);
         EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
-        if (*widget) EXPECT_EQ((*widget)->ttNum->text, "3");
+        if (*widget) {
+            EXPECT_EQ((*widget)->ttNum->text, "3");
+            EXPECT_EQ((*widget)->ttTime->text.substr(0, 4), "05:3") << "counting down from 05:40";
+        }
     }
     engine::ResetEngine();
     window.reset();
@@ -90,7 +97,7 @@ TEST(EnergyWindow, TheGetEnergyBoxOverTheHome) {
     ASSERT_GT(p.width, 0);
     Rgb corner = At(p, 10, 10);
     EXPECT_LT(corner.Sum(), 250) << "the mask dims the home";
-    Rgb panel = At(p, 270, 560);
+    Rgb panel = At(p, 150, 560);
     EXPECT_GT(panel.Sum(), corner.Sum() + 300) << "the light panel";
 }
 

@@ -20,6 +20,7 @@
 #include "src/config/bundle_config_source.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
+#include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
@@ -81,6 +82,7 @@ void WithHud(int passed, const char* file,
             }
         };
         DB::User->MaxPassedLevel(passed);
+        DB::Bag->SetProp("Energy", 5);  // enough to enter
         DB::User->MaxChallengedLevel(passed);
         GameManager* gm = GameManager::Instance();
         gm->NewLevel();

@@ -185,6 +185,7 @@ protected:
     // never opened.
     bool Play(int passed) {
         DB::User->MaxPassedLevel(passed);
+        DB::Bag->SetProp("Energy", 5);  // enough to enter
         DB::User->MaxChallengedLevel(passed);
         GameManager::Instance()->NewLevel();
         for (int i = 0; i < 640 && doorOpen == 0; ++i) Frames(*window, 1);
