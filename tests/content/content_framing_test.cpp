@@ -20,6 +20,7 @@
 #include "src/config/config_manager.h"
 #include "src/config/config_tables.h"
 #include "src/config/data_cfg.h"
+#include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_events.h"
@@ -90,6 +91,7 @@ protected:
     bool Play(int passed) {
         DB::User->MaxPassedLevel(passed);
         DB::User->MaxChallengedLevel(passed);
+        DB::Bag->SetProp("Energy", 5);  // enough to enter
         doorOpen = 0;
         GameManager::Instance()->NewLevel();
         for (int i = 0; i < 640 && doorOpen == 0; ++i) world.Step(1, kDt);
