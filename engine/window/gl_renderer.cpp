@@ -108,13 +108,13 @@ void main() {
     float key = max(dot(n, l), 0.0);
     float h = max(dot(n, normalize(l + v)), 0.0);
     h *= h; h *= h; h *= h; h *= h; h *= h;  // ^32
-    float spec = h * 0.2;
+    float gloss = h * 0.2;
     // The rim is tinted by the surface and the highlight kept soft, so the
     // light shapes the colours instead of washing them towards white.
     vec3 ambient = mix(vec3(0.32, 0.30, 0.30), vec3(0.50, 0.52, 0.58), n.y * 0.5 + 0.5);
     float edge = 1.0 - max(dot(n, v), 0.0);
     float rim = edge * edge * edge;
-    vec3 lit = base * (ambient + uLightColor * key * 0.8 + rim * 0.25) + uLightColor * spec;
+    vec3 lit = base * (ambient + uLightColor * key * 0.8 + rim * 0.25) + uLightColor * gloss;
     oColor = vec4(lit, vColor.a);
 }
 )";

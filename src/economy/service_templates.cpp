@@ -14,17 +14,6 @@ using namespace HudParts;
 using engine::GameObject;
 using engine::Ref;
 
-// A panel whose face and children follow its size.
-GameObject* GrowingPanel(GameObject& root, glm::vec2 size) {
-    GameObject* panel = Node("Root", &root, size, {0, 40});
-    Picture(panel, "ui_panel_rim", kPanelEdge, true, kSliced);
-    GameObject* face = Node("Face", panel, {0, 0}, {0, 0});
-    auto& rt = Stretch(*face);
-    rt.SetOffsetMin({10, 10});
-    rt.SetOffsetMax({-10, -10});
-    Picture(face, "ui_panel", kPanel, false, kSliced);
-    return panel;
-}
 
 MButton* BottomButton(GameObject* panel, const std::string& name, float x, glm::vec4 color, const std::string& text,
                       const std::string& key, const std::string& sprite) {

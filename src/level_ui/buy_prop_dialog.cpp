@@ -221,16 +221,6 @@ namespace {
 using namespace HudParts;
 using engine::GameObject;
 
-GameObject* Panel(GameObject& root, glm::vec2 size) {
-    GameObject* panel = Node("Root", &root, size, {0, 40});
-    Picture(panel, "ui_panel_rim", kPanelEdge, true, kSliced);
-    GameObject* face = Node("Face", panel, {0, 0}, {0, 0});
-    auto& rt = Stretch(*face);
-    rt.SetOffsetMin({10, 10});
-    rt.SetOffsetMax({-10, -10});
-    Picture(face, "ui_panel", kPanel, false, kSliced);
-    return panel;
-}
 
 // A node hung from the top edge of its parent, y below it.
 GameObject* TopNode(const std::string& name, GameObject* parent, glm::vec2 size, float y) {
@@ -256,7 +246,7 @@ const engine::TemplateRegistration buyPropTemplate(
         Stretch(root);
         DialogBase::DressMask(*root.AddComponent<engine::RawImage>(), 0.94f);
         auto* dialog = root.AddComponent<BuyPropDialog>();
-        GameObject* panel = Panel(root, {900, BuyPropDialog::HeightWithAd});
+        GameObject* panel = GrowingPanel(root, {900, BuyPropDialog::HeightWithAd});
         dialog->tfRoot = &panel->transform();
 
         engine::Text* title = Label(TopNode("Title", panel, {700, 90}, -80), "More props", 62, kTitle);
@@ -302,7 +292,7 @@ const engine::TemplateRegistration propNotEnoughTemplate(
     Orvel::Tessarine::GamePlay::kPropNotEnoughDialogPath, [](GameObject& root) {
         Stretch(root);
         auto* dialog = root.AddComponent<PropNotEnoughDialog>();
-        GameObject* panel = Panel(root, {900, 760});
+        GameObject* panel = GrowingPanel(root, {900, 760});
         dialog->tfRoot = &panel->transform();
         engine::Text* title = Label(Node("Title", panel, {700, 90}, {0, 290}), "Out of props!", 62, kTitle);
         Keyed(title, "Language903");

@@ -159,6 +159,18 @@ inline engine::GameObject* Panel(engine::GameObject& root, glm::vec2 size, glm::
     return panel;
 }
 
+// The same panel for a root whose height changes: the face follows the rim.
+inline engine::GameObject* GrowingPanel(engine::GameObject& root, glm::vec2 size, glm::vec2 pos = {0, 40}) {
+    engine::GameObject* panel = Node("Root", &root, size, pos);
+    Picture(panel, "ui_panel_rim", kPanelEdge, true, kSliced);
+    engine::GameObject* face = Node("Face", panel, {0, 0}, {0, 0});
+    auto& rt = Stretch(*face);
+    rt.SetOffsetMin({10, 10});
+    rt.SetOffsetMax({-10, -10});
+    Picture(face, "ui_panel", kPanel, false, kSliced);
+    return panel;
+}
+
 // The dimming mask the dialog base fades, over the whole screen.
 inline void Mask(engine::GameObject& root, float alpha) {
     DialogBase::DressMask(*root.AddComponent<engine::RawImage>(), alpha);
