@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/core/service.h"
 #include "engine/core/template.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/ui/rect_transform.h"
 #include "src/assets/load_mgr.h"
 #include "src/config/cf_const.h"
@@ -226,8 +228,12 @@ void EnergyBox::ClickBuy(MButton* /*button*/) {
         engine::Service<IStoresDialogs>::Get().OpenStoreDialog("NoGold", "Home", true);
         return;
     }
-    DB::Bag->Modify(PropID::Money, -price, "BuyEnergy", true, "");
-    DB::Bag->ModifyEnergy(cf_const::buyOnecGetEnergyNum, "Gold", true, "");
+    {
+        // The gold and the energy are stored together: a kill between them loses neither.
+        engine::PrefStore::Batch together(engine::Service<engine::PrefStore>::Get());
+        DB::Bag->Modify(PropID::Money, -price, "BuyEnergy", true, "");
+        DB::Bag->ModifyEnergy(cf_const::buyOnecGetEnergyNum, "Gold", true, "");
+    }
     if (std::function<void()> then = CallBack) then();
 }
 

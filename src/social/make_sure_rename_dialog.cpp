@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
 #include "engine/core/template.h"
+#include "engine/prefs/pref_store.h"
 #include "src/core/prop_id.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
@@ -55,18 +56,22 @@ void MakeSureRenameDialog::OkButtonClick(MButton* /*mButton*/) {
         engine::Service<IStoresDialogs>::Get().PopStoreDialog(GiftTriggerType::Gold, false, false);
         return;
     }
-    DB::Bag->Modify(PropID::Money, -_renameCostGold, "Revive", "");
-    LogEvent::I()
-        .Track("Name_Custom")
-        .Add("NameBefore", DB::Account->GetName())
-        .Add("NamePresent", _newName)
-        .Add("Times", DB::Tmp->RenameCount())
-        .Add("CustomType", _renameCostGold > 0 ? "Gold" : "Free")
-        .CommonAttr(true)
-        .ResourceVersion()
-        .Send(false);
-    DB::Account->Name(_newName);
-    DB::Tmp->RenameCount(DB::Tmp->RenameCount() + 1);
+    {
+        // The price, the name and the count are stored together: a kill between them loses none.
+        engine::PrefStore::Batch together(engine::Service<engine::PrefStore>::Get());
+        DB::Bag->Modify(PropID::Money, -_renameCostGold, "Revive", "");
+        LogEvent::I()
+            .Track("Name_Custom")
+            .Add("NameBefore", DB::Account->GetName())
+            .Add("NamePresent", _newName)
+            .Add("Times", DB::Tmp->RenameCount())
+            .Add("CustomType", _renameCostGold > 0 ? "Gold" : "Free")
+            .CommonAttr(true)
+            .ResourceVersion()
+            .Send(false);
+        DB::Account->Name(_newName);
+        DB::Tmp->RenameCount(DB::Tmp->RenameCount() + 1);
+    }
     LogEvent::I().Track("").Add("nickname", DB::Account->GetName()).UserSet();
     _Close(_okCallBack);
     Orvel::EventSystem::EventDispatcher::DispatchEvent(
