@@ -85,38 +85,37 @@ bool Manager::Sweep(uint32_t i, double local) {
     const double prev = r.local;
     const bool inclusive = r.inclusive;
     const size_t n = r.items.size();
+    // An instant item fires once when the sweep crosses it; a spanning one
+    // is set to the sweep's time. False when playing it ended or restarted
+    // this sequence.
+    auto play = [&](const Item& it, bool crossed, bool forward) {
+        if (it.span <= 0) {
+            if (!crossed) return true;
+            if (it.child) {
+                if (forward)
+                    Goto(it.child, 0);
+                else
+                    Rewind(it.child);
+            } else if (it.callback) {
+                it.callback();
+            }
+        } else {
+            double target = std::clamp(local - it.start, 0.0, it.span);
+            if (target == pool_[it.child].time) return true;
+            Goto(it.child, target);
+        }
+        return same();
+    };
     if (local > prev || (local == prev && inclusive)) {
         for (size_t k = 0; k < n; ++k) {
             const Item& it = r.items[k];
-            if (it.span <= 0) {
-                bool hit = (inclusive ? it.start >= prev : it.start > prev) && it.start <= local;
-                if (!hit) continue;
-                if (it.child)
-                    Goto(it.child, 0);
-                else if (it.callback)
-                    it.callback();
-            } else {
-                double target = std::clamp(local - it.start, 0.0, it.span);
-                if (target == pool_[it.child].time) continue;
-                Goto(it.child, target);
-            }
-            if (!same()) return false;
+            bool crossed = (inclusive ? it.start >= prev : it.start > prev) && it.start <= local;
+            if (!play(it, crossed, true)) return false;
         }
     } else if (local < prev) {
         for (size_t k = n; k-- > 0;) {
             const Item& it = r.items[k];
-            if (it.span <= 0) {
-                if (!(it.start >= local && it.start < prev)) continue;
-                if (it.child)
-                    Rewind(it.child);
-                else if (it.callback)
-                    it.callback();
-            } else {
-                double target = std::clamp(local - it.start, 0.0, it.span);
-                if (target == pool_[it.child].time) continue;
-                Goto(it.child, target);
-            }
-            if (!same()) return false;
+            if (!play(it, it.start >= local && it.start < prev, false)) return false;
         }
     }
     r.local = local;
