@@ -21,8 +21,14 @@ bool SceneMainBottom::TabOpen(const MButton* button) {
 
 void SceneMainBottom::Awake() {
     instance() = engine::Ref<SceneMainBottom>(this);
-    for (const engine::Ref<MButton>& tab : tabs)
-        if (MButton* b = tab.get()) b->onClick.Add(engine::Bind(this, &SceneMainBottom::ClickBtn));
+    for (const engine::Ref<MButton>& tab : tabs) {
+        MButton* b = tab.get();
+        if (!b) continue;
+        b->onClick.Add(engine::Bind(this, &SceneMainBottom::ClickBtn));
+        // The lock shows on a tab whose page is not built yet.
+        for (size_t i = 0; i < b->gameObject()->childCount(); ++i)
+            if (engine::GameObject* c = b->gameObject()->child(i); c->name() == "Lock") c->SetActive(!TabOpen(b));
+    }
     DispatcherMgr::On("ActiveHomeBtn", this, &SceneMainBottom::OnActiveHomeBtn);
 }
 
@@ -102,10 +108,15 @@ void SceneMainBottom::Select(MButton* button) {
     button->SetInteractable(false);
     engine::Ref<MButton> target(button);
     engine::Ref<engine::RectTransform> arrow = imgArrow;
-    Orvel::Time::TimeManager::Instance()->SetupAlert(0.01f, this, [target, arrow] {
+    // Only the latest selection moves the arrow: two taps within the
+    // alert's delay would otherwise land in the wrong order.
+    Orvel::Time::TimeManager* tm = Orvel::Time::TimeManager::Instance();
+    tm->CancelAlert(_arrowAlert);
+    _arrowAlert = tm->SetupAlert(0.01f, this, [target, arrow] {
         auto* rt = target ? dynamic_cast<engine::RectTransform*>(&target->transform()) : nullptr;
         if (!rt || !arrow) return;
         const float x = rt->anchoredPosition().x;
+        engine::Tweens::KillTarget(engine::Ref<engine::Object>(arrow.get()));
         engine::Tween::To<float>(
             [arrow] { return arrow ? arrow->anchoredPosition().x : 0.0f; },
             [arrow](float v) {

@@ -56,4 +56,5 @@ private:
     void Slide(engine::GameObject* from, engine::GameObject* to, bool toRight, int endTag);
     void OnActiveHomeBtn();
     engine::Tween _firstTab;
+    int _arrowAlert = 0;
 };
