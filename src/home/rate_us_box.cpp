@@ -57,6 +57,8 @@ void RateUsBox::UpdateShowStar(int index) {
 }
 
 void RateUsBox::OnRateClick(MButton* /*button*/) {
+    // A second tap while the box goes sends the player nowhere twice.
+    if (_closed) return;
     StorageMgr::SetBool("RateUs_IsRate", true);
     if (starIndex > 2) DoGoStore(true);
     CloseBox();

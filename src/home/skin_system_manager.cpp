@@ -1,5 +1,6 @@
 #include "src/home/skin_system_manager.h"
 
+#include "engine/log/log.h"
 #include "engine/time/clock.h"
 #include "src/assets/load_mgr.h"
 #include "src/config/config_manager.h"
@@ -24,7 +25,7 @@ bool SkinSystemManager::ThemeStage() const { return DB::Settings && DB::Settings
 std::optional<int64_t> SkinSystemManager::WindowMs(const std::string& text) {
     Orvel::Time::DateTime at;
     if (!Orvel::Time::TimeUtils::TryGetDateTimeByString(text, Orvel::Time::TimeUtils::TimeFormatFull, true, at)) {
-        Orvel::Tessarine::GamePlay::GameLog()->Error("时间配置错误");
+        engine::LogError("时间配置错误");
         return std::nullopt;
     }
     // The digits as written, read on the UTC clock.
@@ -75,7 +76,10 @@ std::optional<engine::bundle::Asset> SkinSystemManager::LoadByKey(const std::str
     const std::string name = GetResourceName(key);
     if (name.empty()) return std::nullopt;
     std::optional<engine::bundle::Asset> asset = engine::Resources::Load(name, type);
-    if (!asset) Orvel::Tessarine::GamePlay::GameLog()->Info("load error file:{0}", key);
+    if (!asset) {
+        Orvel::Tessarine::GamePlay::GameLog()->Info("load error file:{0}", key);
+        engine::LogInfo("load error file:" + key);
+    }
     return asset;
 }
 
