@@ -272,6 +272,11 @@ TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
         const auto found = RunPart(data, "report", reportLog);
         ASSERT_TRUE(found) << ReadAll(reportLog);
         EXPECT_EQ(*found, *shown) << "shown " << shown->Text() << ", found " << found->Text();
+        // A returning player lands on the home page of the level saved.
+        if (found->maxPassedLevel > 0) {
+            EXPECT_TRUE(Contains(reportLog, "home LEVEL " + std::to_string(found->maxPassedLevel + 1) + "\n"))
+                << ReadAll(reportLog);
+        }
         if (std::string(point.name) == "home2") {
             // Killed after the give-up: its energy stays spent.
             const auto before = Line(log, "at level2 ");
