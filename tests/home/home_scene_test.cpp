@@ -4,6 +4,9 @@
 #include "engine/core/template.h"
 #include "engine/ui/rect_transform.h"
 #include "src/data/db.h"
+#include "src/gameplay/autoplay_bot.h"
+#include "engine/ui/event_system.h"
+#include <algorithm>
 #include "src/home/scene_main_top.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/layer_manager.h"
@@ -127,6 +130,34 @@ TEST_F(TabBar, ActiveHomeBtnBringsTheHomeTabBack) {
     Step(30);
     EXPECT_TRUE(Page());
     EXPECT_EQ(events.back(), "End:3");
+}
+
+class HomePage : public hometest::Home {};
+
+struct CountingStart : Orvel::Tessarine::GamePlay::ILevelStart {
+    int calls = 0;
+    void RestoreOrNewLevel() override { ++calls; }
+};
+
+TEST_F(HomePage, ShowsTheNextLevelAndTheBotPressesPlayAsAFingerWould) {
+    auto start = std::make_shared<CountingStart>();
+    engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Install(start);
+    engine::Service<Orvel::Tessarine::GamePlay::IHomePlayButton>::Install(std::make_shared<HomePlayButton>());
+    DB::User->MaxPassedLevel(6);
+    ASSERT_TRUE(OpenHome());
+    SceneMainContent* page = UntilPage();
+    ASSERT_TRUE(page);
+    Step();
+    EXPECT_EQ(page->ttLevel->text, "LEVEL 7");
+    EXPECT_TRUE(page->_startButton->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(page->_continueButton->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(page->_battlePassButton->gameObject()->activeInHierarchy()) << "no pass module yet";
+    engine::Ref<engine::GameObject> play(page->_startButton->gameObject());
+    Orvel::Tessarine::GamePlay::AutoplayBot::Instance();
+    for (int i = 0; i < 160 && start->calls == 0; ++i) Step();
+    EXPECT_EQ(start->calls, 1);
+    const auto& hit = engine::Service<engine::EventSystem>::Get().lastPressPath();
+    EXPECT_NE(std::find(hit.begin(), hit.end(), play), hit.end()) << "the press landed on the play button";
 }
 
 class TopBar : public hometest::Home {};
