@@ -62,10 +62,10 @@ void BuildTopBar(GameObject& root, SceneMain& scene, SceneMainTop*& topOut) {
     top->pPropGold = goldCounter;
     top->btnStore = Button(gold, "BtnStore", {76, 76}, {115, 0}, kGreen, "+", nullptr, Round());
 
-    GameObject* stars = Node("Stars", bar, {190, 100}, {290, 0});
+    GameObject* stars = Node("Stars", bar, {170, 100}, {312, 0});
     Picture(stars, "ui_pill", kPill, true);
-    Picture(Node("Star", stars, {84, 84}, {-55, 0}), "ui_star", kGold);
-    top->_allStarCount = Label(Node("Num", stars, {100, 80}, {35, 0}), "0", 48, kWhite);
+    Picture(Node("Star", stars, {80, 80}, {-45, 0}), "ui_star", kGold);
+    top->_allStarCount = Label(Node("Num", stars, {90, 80}, {38, 0}), "0", 48, kWhite);
 
     MButton* settings = Button(bar, "BtnSetting", {110, 110}, {465, 0}, kBlue, "\u2699", nullptr, Round());
     GameObject* dot = Node("RedDot", settings->gameObject(), {36, 36}, {40, 40});
