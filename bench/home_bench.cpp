@@ -72,21 +72,23 @@ void BM_HomeOpen(benchmark::State& state) {
         state.SkipWithError("no records");
         return;
     }
-    int frames = 0;
+    long frames = 0;
+    bool missing = false;
     for (auto _ : state) {
         SceneMgr::LoadMainScene();
-        while (!PageIn() && frames < 1000) {
+        for (int i = 0; i < 64 && !PageIn(); ++i) {
             engine::Frame(kDt);
             ++frames;
         }
         engine::Frame(kDt);
         Draw();
         state.PauseTiming();
-        if (!PageIn()) state.SkipWithError("the home page did not come");
+        missing = missing || !PageIn();
         LayerManager::Instance()->GetLayerController(0)->CloseAll();
         engine::Frame(kDt);
         state.ResumeTiming();
     }
+    if (missing) state.SkipWithError("the home page did not come");
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     engine::ResetEngine();
     engine::RunResets();
