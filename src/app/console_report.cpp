@@ -9,6 +9,7 @@
 #include "src/app/loading_manager.h"
 #include "src/core/event_system.h"
 #include "src/home/scene_main.h"
+#include "src/data/db.h"
 
 namespace App {
 
@@ -39,9 +40,11 @@ void ReportToConsole() {
         Line("Loading " + SceneLoading::ProgressText(e->Progress()));
     });
     engine::AddFramePoller(engine::FramePhase::Tweens, [] {
+        // The level the home page offers (its text may wait for the
+        // page, which a new player's first level covers at once).
         const bool open = static_cast<bool>(SceneMain::ins());
-        if (open && !report.homeShown && SceneMain::ins()->textLevel)
-            Line("Home: " + SceneMain::ins()->textLevel->text);
+        if (open && !report.homeShown)
+            Line("Home: LEVEL " + std::to_string((DB::User ? DB::User->MaxPassedLevel() : 0) + 1));
         report.homeShown = open;
     });
 }

@@ -25,7 +25,10 @@
 #include "src/gameplay/dynamic_difficulty_manager.h"
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_analytics.h"
+#include "src/gameplay/level_end_neighbours.h"
 #include "src/gameplay/level_start.h"
+#include "src/home/background_controller.h"
+#include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/revive_controller.h"
 #include "src/service/data_analytics.h"
@@ -143,6 +146,14 @@ public:
     }
 };
 
+// The won level's background step and the analytics' skin name, from the
+// home background controller.
+class HomeBackground final : public Orvel::Tessarine::GamePlay::IBackgroundController, public IHomeBackgroundFacts {
+public:
+    void UpdateBackground() override { BackgroundController::Instance().UpdateBackground(); }
+    std::string MainSceneSkinName() const override { return BackgroundController::Instance().SpriteAssetName(); }
+};
+
 }  // namespace
 
 void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
@@ -177,6 +188,10 @@ void InstallServices() {
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
+    auto background = std::make_shared<HomeBackground>();
+    engine::Service<Orvel::Tessarine::GamePlay::IBackgroundController>::Install(background);
+    engine::Service<IHomeBackgroundFacts>::Install(background);
+    engine::Service<Orvel::Tessarine::GamePlay::IHomePlayButton>::Install(std::make_shared<HomePlayButton>());
 }
 
 }  // namespace App

@@ -98,6 +98,10 @@ public:
     virtual std::shared_ptr<const ::Gift> GetGiftInfo() const { return nullptr; }
     // A level gift that holds when its level opens, kept for the home screen.
     virtual void LevelGiftPoolAdd(int /*giftId*/) {}
+    // The home screen's refresh of the current gifts, each time it shows.
+    virtual void UpdateGiftInfo() {}
+    // Outside a level: queues the graded gift pop-up that is due.
+    virtual void CheckGiftPop() {}
 };
 
 

@@ -19,6 +19,7 @@
 
 #include "engine/core/service.h"
 #include "src/config/config_tables.h"
+#include "src/core/event_system.h"
 #include "src/core/prop_id.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/store_ref.h"
@@ -61,6 +62,18 @@ public:
     // opened from openWay ("Home").
     virtual void OpenStoreDialog(const std::string& /*openType*/, const std::string& /*openWay*/, bool /*isMaxLevel*/) {}
 };
+
+// What the home top bar sets on the store pop-up it reuses.
+class IStoreDialog {
+public:
+    virtual ~IStoreDialog() = default;
+    // The pop-up was opened from the home's store icon.
+    bool isMainIconClick = false;
+};
+
+// Raised by the purchase flow when it wants the sign-in box while a level
+// or no home shows; the home page queues the box at its next showing.
+class ShowLoginDialogEvent : public Orvel::EventSystem::EventBase<> {};
 
 class IIAPManager {
 public:

@@ -6,8 +6,8 @@
 // and up, so the tap takes the player's road (UI event system, the level's
 // touch area, the shelf ray cast, the game manager). After a level ends it
 // waits for the result chain, closes the pop-ups and goes on: the next level
-// after a win, the same level again after a loss. At home it starts the
-// current level as the play button does.
+// after a win, the same level again after a loss. At home it taps the play
+// button once home has been idle a moment.
 //
 //   AutoplayBot::Instance();                    // from now on every level is played
 //   Product* p = AutoplayBot::ChooseProduct(*game);

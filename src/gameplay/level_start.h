@@ -9,6 +9,8 @@
 //   engine::Service<Orvel::Tessarine::GamePlay::ILevelStart>::Get().RestoreOrNewLevel();
 #pragma once
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/service.h"
 
 namespace Orvel::Tessarine::GamePlay {
@@ -18,6 +20,15 @@ public:
     virtual ~ILevelStart() = default;
     virtual void CreateLevel() {}
     virtual void RestoreOrNewLevel() {}
+};
+
+// Where the home screen's play button is, for the bot that taps it as a
+// player would; the home installs it. None: there is no button to tap.
+class IHomePlayButton {
+public:
+    virtual ~IHomePlayButton() = default;
+    // The button's centre in screen pixels, when it shows.
+    virtual bool PlayButtonPoint(glm::vec2& /*screen*/) const { return false; }
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

@@ -175,6 +175,9 @@ void PopDialogManager::Push(const ContentCreator& contentCreator, bool isFirst) 
 
 bool PopDialogManager::Pop() {
     auto& queue = Creators();
+    // An opener whose screen was destroyed opens nothing: it goes without
+    // taking the turn of the next one.
+    while (!queue.empty() && !queue.front().Alive()) queue.erase(queue.begin());
     if (queue.empty()) return false;
     ContentCreator first = queue.front();
     queue.erase(queue.begin());

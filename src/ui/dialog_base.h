@@ -114,7 +114,8 @@ public:
     // At the front with isFirst, else at the end; raises "Popup_Added"
     // unless an equal opener is queued already.
     static void Push(const ContentCreator& contentCreator, bool isFirst);
-    // Runs and removes the first opener; false on an empty queue.
+    // Runs and removes the first opener; false on an empty queue. Openers
+    // bound to a destroyed object are dropped first, unrun.
     static bool Pop();
     static void Clear();
     bool IsContains(const ContentCreator& contentCreator) const;

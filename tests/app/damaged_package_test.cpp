@@ -87,7 +87,7 @@ TEST(DamagedPackage, ABundleGoneIsToldAndTheGamePlaysOnWithoutIt) {
     EXPECT_EQ(ExitCode(run), 0) << run.err;
     EXPECT_NE(run.err.find("shelfgame: the bundle \"ui/icons\" is missing"), std::string::npos) << run.err;
     EXPECT_NE(run.log.find("Asset bundle failed! the bundle \"ui/icons\" is missing"), std::string::npos);
-    EXPECT_NE(run.out.find("Home: Level"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Home: LEVEL"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "src/gameplay/level_events.h"
 #include "src/gameplay/shelf.h"
 #include "src/home/scene_main.h"
+#include "src/home/scene_main_content.h"
 #include "src/ui/layer_manager.h"
 
 namespace roadplay {
@@ -170,9 +171,19 @@ bool Road::Tap(bool careful) {
 
 bool Road::Move() { return Tap(true); }
 
+engine::GameObject* Road::PlayButton() const {
+    if (!HomeShown()) return nullptr;
+    auto* page = SceneMain::ins()->gameObject()->GetComponentInChildren<SceneMainContent>();
+    engine::GameObject* play = page && page->_startButton ? page->_startButton->gameObject() : nullptr;
+    return play && play->activeInHierarchy() ? play : nullptr;
+}
+
+bool Road::PlayButtonShown() const { return PlayButton() != nullptr; }
+
 bool Road::PressPlay() {
-    if (!HomeShown() || !SceneMain::ins()->btnPlay) return false;
-    return Click(SceneMain::ins()->btnPlay->gameObject());
+    // The home page comes in a moment after the home itself.
+    if (!HomeShown() || !Until(&Road::PlayButtonShown, 2)) return false;
+    return Click(PlayButton());
 }
 
 bool Road::Click(engine::GameObject* part) {

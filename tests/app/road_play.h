@@ -61,8 +61,11 @@ public:
     bool Home() const;
     // Open and not hidden under a level.
     bool HomeShown() const;
-    // Taps the home screen's play button as a finger would.
+    // Taps the home page's play button as a finger would (waiting a moment
+    // for the page).
     bool PressPlay();
+    // The home page's play button while it shows, else null.
+    engine::GameObject* PlayButton() const;
     // A finger on the centre of a UI part; true when the press reached it.
     bool Click(engine::GameObject* part);
     // A part of the open screen or dialog object named screen, or null.
@@ -80,6 +83,7 @@ private:
     bool Until(bool (Road::*done)() const, double gameSeconds);
     bool Ended() const { return wins + losses > endsBefore; }
     bool LevelPlaying() const;
+    bool PlayButtonShown() const;
     bool Tap(bool careful);
     static engine::GameObject* FindPart(engine::GameObject* root, const std::string& name);
     Orvel::EventSystem::EventSubscriber subs;

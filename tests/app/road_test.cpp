@@ -52,8 +52,10 @@ int CurrentLevel() {
     return gm && gm->LevelGame() ? gm->LevelGame()->CurrentLevel() : 0;
 }
 
-std::string HomeLevelText(shelftest::World& world) {
-    return shelftest::World::TextOf(world.FindPart(SceneMain::ins()->gameObject(), "TextLevel"));
+// The home page's level text, once the page is there.
+std::string HomeLevelText(roadplay::Road& road) {
+    for (int i = 0; i < 64 && !road.PlayButton(); ++i) road.Frames(1);
+    return road.Part("HomeLayer", "TextLevel") ? shelftest::World::TextOf(road.Part("HomeLayer", "TextLevel")) : "";
 }
 
 // Quits as the host does, then the next process starts on the same folder.
@@ -94,7 +96,7 @@ TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
         atHome = roadplay::Saved();
         EXPECT_EQ(atHome.maxPassedLevel, 1);
         EXPECT_EQ(atHome.sumStar, won.sumStar);
-        EXPECT_EQ(HomeLevelText(world), "Level 2");
+        EXPECT_EQ(HomeLevelText(road), "LEVEL 2");
     }
     QuitAndRelaunch(world);
     {
@@ -104,7 +106,7 @@ TEST(MainRoad, WinLoseAndRelaunchKeepLevelStarsAndBag) {
         road.Frames(64);
         EXPECT_EQ(roadplay::Saved(), atHome) << roadplay::Saved().Text() << " vs " << atHome.Text();
         EXPECT_EQ(road.doorOpens, 0) << "a returning player stays home";
-        EXPECT_EQ(HomeLevelText(world), "Level 2");
+        EXPECT_EQ(HomeLevelText(road), "LEVEL 2");
         // The play button takes the player back into level 2.
         ASSERT_TRUE(road.PressPlay());
         ASSERT_TRUE(road.UntilLevelPlaying());
@@ -270,6 +272,11 @@ TEST(MainRoad, KilledAtAnyPointLosesNothingShownAsSaved) {
         const auto found = RunPart(data, "report", reportLog);
         ASSERT_TRUE(found) << ReadAll(reportLog);
         EXPECT_EQ(*found, *shown) << "shown " << shown->Text() << ", found " << found->Text();
+        // A returning player lands on the home page of the level saved.
+        if (found->maxPassedLevel > 0) {
+            EXPECT_TRUE(Contains(reportLog, "home LEVEL " + std::to_string(found->maxPassedLevel + 1) + "\n"))
+                << ReadAll(reportLog);
+        }
         if (std::string(point.name) == "home2") {
             // Killed after the give-up: its energy stays spent.
             const auto before = Line(log, "at level2 ");

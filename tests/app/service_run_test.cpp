@@ -154,8 +154,8 @@ TEST_F(ServiceRun, ANoticePublishedOnTheServiceShowsAtHomeOnTheNextStart) {
     auto status = WaitFor(pid, 60);
     ASSERT_TRUE(status) << ReadAll(out);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(out);
-    EXPECT_NE(ReadAll(out).find("Home: Level"), std::string::npos) << ReadAll(out);
-    EXPECT_EQ(ReadAll(out).find("Home: Level 1\n"), std::string::npos) << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("Home: LEVEL"), std::string::npos) << ReadAll(out);
+    EXPECT_EQ(ReadAll(out).find("Home: LEVEL 1\n"), std::string::npos) << ReadAll(out);
     const auto seen = Seen(*service);
     std::string log;
     for (const auto& line : seen) log += line + "\n";

@@ -29,6 +29,7 @@
 #include "src/economy/startup_neighbours.h"
 #include "src/gameplay/level_start.h"
 #include "src/home/scene_main.h"
+#include "src/home/scene_main_content.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/ui/common_boxes.h"
 #include "src/ui/layer_manager.h"
@@ -128,6 +129,16 @@ public:
             Step();
         }
         return false;
+    }
+    // The home tab's page, once the tab bar has shown it (at most a second).
+    SceneMainContent* HomePage() {
+        for (int i = 0; i < 64; ++i) {
+            SceneMainContent* page =
+                SceneMain::ins() ? SceneMain::ins()->gameObject()->GetComponentInChildren<SceneMainContent>() : nullptr;
+            if (page && page->ttLevel && !page->ttLevel->text.empty()) return page;
+            Step();
+        }
+        return nullptr;
     }
     SceneLoading* Loading() const {
         auto* c = LayerManager::Instance()->GetLayerController(4);
@@ -232,7 +243,9 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
     EXPECT_EQ(LayerManager::Instance()->GetLayerController(0)->CurrentContent(), SceneMain::ins().get());
     EXPECT_EQ(LayerManager::Instance()->GetLayerController(4)->ContentCount(), 0);
     EXPECT_EQ(s.levels->calls, 1);
-    EXPECT_EQ(shelftest::World::TextOf(s.world.FindPart(SceneMain::ins()->gameObject(), "TextLevel")), "Level 1");
+    SceneMainContent* page = s.HomePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ttLevel->text, "LEVEL 1");
     EXPECT_EQ(s.world.analytics().OfEvent("Start_Begin_Game").size(), 1u);
     // The novice gift and the SDK stand-ins.
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3);
@@ -261,10 +274,11 @@ TEST(Startup, ReturningPlayerStaysHomeAndPlayButtonStartsTheLevel) {
     s.Launch();
     ASSERT_TRUE(s.RunToHome());
     EXPECT_EQ(s.levels->calls, 0);
-    SceneMain* home = SceneMain::ins().get();
-    EXPECT_EQ(shelftest::World::TextOf(s.world.FindPart(home->gameObject(), "TextLevel")), "Level 5");
-    ASSERT_TRUE(home->btnPlay);
-    EXPECT_TRUE(home->btnPlay->ClickSelf());
+    SceneMainContent* page = s.HomePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ttLevel->text, "LEVEL 5");
+    ASSERT_TRUE(page->_startButton);
+    EXPECT_TRUE(page->_startButton->ClickSelf());
     EXPECT_EQ(s.levels->entries, 1) << "the play button enters through the energy test";
     EXPECT_EQ(s.levels->calls, 0);
 }

@@ -96,6 +96,7 @@ const std::vector<InitKey> kInitKeys = {
     {1000, "Orvel.Tessarine.GamePlay.GameManager.InitData"},
     {1100, "BattlePassManager.InitData"},
     {1200, "BackgroundController.InitData"},
+    {1250, "SkinSystemManager.InitData"},
     {1300, "PigBankManager.InitData"},
     {1400, "GoldProductManager.InitData"},
     {1500, "ProductUnlockManager.InitData"},

@@ -27,6 +27,7 @@
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/time/clock.h"
+#include "engine/ui/text.h"
 #include "src/economy/energy_manager.h"
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
@@ -74,7 +75,13 @@ int Run(const std::string& part) {
     roadplay::Road road;
     road.Launch();
     if (!road.UntilHome()) return Fail("home");
-    if (part == "road") {
+    if (part == "report") {
+        // What the home page shows, when the player stays home.
+        road.Frames(32);
+        engine::GameObject* level = road.Part("HomeLayer", "TextLevel");
+        engine::Text* text = level ? level->GetComponent<engine::Text>() : nullptr;
+        if (road.PlayButton() && text) std::printf("home %s\n", text->text.c_str());
+    } else if (part == "road") {
         At("home", road);
         if (!road.UntilLevelPlaying() || CurrentLevel() != 1) return Fail("level 1");
         road.PlayToWin(3);

@@ -16,6 +16,7 @@
 #include "src/data/db.h"
 #include "src/economy/energy_box.h"
 #include "src/home/scene_main.h"
+#include "src/home/scene_main_top.h"
 #include "src/ui/scene_mgr.h"
 #include "tests/game_window/window_pixels.h"
 #include "tests/support/config_fixture.h"
@@ -55,7 +56,8 @@ engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widg
         SceneMain* home = screens.Open<SceneMain>("Prefabs/Scenes/MainScene", 0);
         EXPECT_NE(home, nullptr);
         if (!home) return pixels;
-        *widget = home->energy.get();
+        auto* top = home->gameObject()->GetComponentInChildren<SceneMainTop>();
+        *widget = top ? top->pEnergy.get() : nullptr;
         for (int i = 0; i < 120; ++i) {
             if (i == 8 && openBox) {
                 EXPECT_NE(SceneMgr::AddTopNode<EnergyBox>(EnergyBox::TemplatePath), nullptr);
@@ -84,9 +86,10 @@ TEST(EnergyWindow, TheHomeShowsTheCountAndTheTimeToTheNextEnergy) {
     engine::window::Pixels p = Shoot("energy_home.png", false, &widget);
     ASSERT_GT(p.width, 0);
     ASSERT_NE(widget, nullptr);
-    // The widget's dark pill at the top left over the light home background.
+    // The widget's dark pill at the top left, darker than the light sky
+    // under the top bar.
     Rgb pill = At(p, 180, 914);
-    Rgb sky = At(p, 480, 914);
+    Rgb sky = At(p, 480, 800);
     EXPECT_LT(pill.Sum(), sky.Sum() - 150);
 }
 

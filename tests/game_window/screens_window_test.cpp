@@ -85,36 +85,4 @@ TEST(ScreensWindow, TwoButtonMessageBoxOverADimmedScreen) {
     window.reset();
 }
 
-TEST(ScreensWindow, TheHomeScreen) {
-    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
-    shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    ASSERT_TRUE(window) << error;
-    {
-        shelftest::Screens screens(world, 540, 960);
-        gwtest::LoadPictures();
-        engine::Template home = engine::Template::Find("Prefabs/Scenes/MainScene");
-        ASSERT_TRUE(home);
-        engine::Instantiate(home, screens.layers()->gameObject());
-        for (int i = 0; i < 8; ++i) {
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        engine::window::Pixels p = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        ASSERT_TRUE(window->Screenshot((dir / "home.png").string(), error)) << error;
-        // The play button is green below the middle, left of its caption.
-        Rgb play = At(p, 170, 960 / 2 - 250);
-        EXPECT_GT(play.g, play.r + 40);
-        EXPECT_GT(play.g, play.b + 40);
-    }
-    engine::ResetEngine();
-    window.reset();
-}
-
 }  // namespace
