@@ -23,7 +23,8 @@ void Answer(const std::string& text) { engine::SendMessage("LoginManager", "Logi
 }  // namespace
 
 void DesktopSignIn::SignIn(PlatformType platform) {
-    auto* dialog = SceneMgr::AddTopNode<DesktopSignInDialog>(DesktopSignInDialog::TemplatePath);
+    // Above the busy mask (layer 6), as the phone's own sign-in screen is.
+    auto* dialog = SceneMgr::AddNode<DesktopSignInDialog>(DesktopSignInDialog::TemplatePath, DesktopSignIn::kLayer);
     if (!dialog) {
         Answer(std::string("login|fail|") + Authentication::PlatformName(platform));
         return;

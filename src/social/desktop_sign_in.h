@@ -21,6 +21,7 @@ class MButton;
 
 class DesktopSignIn final : public Authentication::IDesktopSignIn {
 public:
+    static constexpr int kLayer = 7;
     void SignIn(Authentication::PlatformType platform) override;
 };
 

@@ -120,6 +120,11 @@ TEST_F(SignIn, ASocialLoginAfterTheGuestTokenAbortsTheGuestDownloadAndSignsInWit
     EXPECT_EQ(Field(social, "provider"), "google");
     EXPECT_EQ(Field(social, "guest_external_token"), engine::Device::Current().UniqueId());
     EXPECT_EQ(Field(http->requests()[0], "guest_external_token"), "<absent>");
+    // No request of the login may hang: each has its connect and total limits.
+    for (const auto& r : http->requests()) {
+        EXPECT_GT(r.connectTimeout, 0) << r.url;
+        EXPECT_GT(r.timeout, 0) << r.url;
+    }
     EXPECT_EQ(DB::Account->LoginPlatform(), "google");
     EXPECT_EQ(DB::Account->Token(), "t-google");
     EXPECT_EQ(DataCenterLoginMgr::I().GetPlatformID(), 1);
