@@ -104,8 +104,9 @@ public:
     engine::Ref<engine::Text> textName, textUid, textMaxLv, textStar, textGold;
     engine::Ref<engine::Text> textProp1, textProp2, textProp3, textProp4;
     engine::Ref<MButton> btnSignIn, btnSignOut;
-    // Platform images by platform id (0 Facebook, 1 Google, 2 Apple).
-    std::vector<std::string> spPlatform{"ui_platform_facebook", "ui_platform_google", "ui_platform_apple"};
+    // Platform images by platform id (0 Facebook, 1 Google, 2 Apple), set by
+    // the panel's template.
+    std::vector<std::string> spPlatform;
 
     void Refresh();
     void ClickSignIn();

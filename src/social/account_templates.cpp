@@ -98,9 +98,10 @@ GameObject* SideCard(GameObject* panel, const char* name, const char* title, flo
         Picture(Node("Icon", row, {56, 56}, {-120, 0}), sprites[i], tints[i]);
         Label(Node("Text", row, {200, 60}, {40, 0}), "0", 40, kBody, engine::TextAnchor::MiddleLeft);
     }
-    GameObject* sel = Node("Selected", card, {400, 600}, {0, 0});
-    Picture(sel, "ui_panel_rim", {0.35f, 0.76f, 0.29f, 0.35f});
-    TextNode("Tick", sel, {120, 120}, {140, 250}, "OK", 48, kGreen);
+    // A green tick badge on the chosen card's corner.
+    GameObject* sel = Node("Selected", card, {96, 96}, {178, 278});
+    Picture(sel, "ui_round", kGreen);
+    Picture(Node("Tick", sel, {60, 60}, {0, 0}), "ui_tick", kWhite);
     selMark = sel;
     return card;
 }
