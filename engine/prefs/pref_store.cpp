@@ -419,6 +419,13 @@ SqlitePrefStore::Attached SqlitePrefStore::Attach(const std::string& file, std::
         return kind;
     };
 
+    // The store holds the login's bearer token: only its user may read it.
+    // SQLite gives the -wal and -shm files the database file's mode.
+    if (!facts.mainExists) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) ::close(fd);
+    }
+    ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         return failed(db_ ? sqlite3_errmsg(db_) : "out of memory");

@@ -1,4 +1,5 @@
 #include "src/app/application_loader.h"
+#include "src/social/login_finish_listen.h"
 
 #include <algorithm>
 #include <memory>
@@ -203,6 +204,8 @@ engine::StepRoutine ApplicationLoader::InitLayers() {
         else
             SceneMgr::CloseWaiting();
     };
+    // The document merge listens before the first login can finish.
+    LoginFinishListen::Create();
     co_yield 1.0f;
 }
 

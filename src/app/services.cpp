@@ -37,7 +37,10 @@
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
+#include "src/social/desktop_sign_in.h"
 #include "src/ui/audio_mgr.h"
+#include "src/ui/layer_manager.h"
+#include "src/ui/scene_mgr.h"
 #include "src/ui/ui_services.h"
 
 namespace App {
@@ -125,6 +128,22 @@ private:
     static const ::DifficultyLevel* Row() { return DynamicDifficultyManager::Instance().DifficultyLevel().get(); }
 };
 
+// What the login shows and resets, through the screens and the player manager.
+class LoginScreens final : public ILoginScreens {
+public:
+    void CloseWaiting() override { SceneMgr::CloseWaiting(); }
+    void MessageBox(const std::string& languageKey) override {
+        Global::CreateMsgBoxDialog(languageKey, nullptr, false, "");
+    }
+    void AudioInit() override {
+        if (AudioMgr* audio = AudioMgr::I()) audio->Init();
+    }
+    void CloseAndReload() override {
+        if (auto* controller = Orvel::UI::Layer::LayerManager::Instance()->GetLayerController(3)) controller->CloseAll();
+        PlayerManager::Instance().Loading();
+    }
+};
+
 // The login's data initialisation sets energy up.
 class EnergyManagersInit final : public ILoginManagersInit {
 public:
@@ -192,6 +211,8 @@ void InstallServices() {
     engine::Service<Orvel::Tessarine::GamePlay::IBackgroundController>::Install(background);
     engine::Service<IHomeBackgroundFacts>::Install(background);
     engine::Service<Orvel::Tessarine::GamePlay::IHomePlayButton>::Install(std::make_shared<HomePlayButton>());
+    engine::Service<ILoginScreens>::Install(std::make_shared<LoginScreens>());
+    engine::Service<Authentication::IDesktopSignIn>::Install(std::make_shared<DesktopSignIn>());
 }
 
 }  // namespace App

@@ -110,6 +110,10 @@ public:
     // laid over it, newer over older; a dotted key sets an entry inside the
     // member it names. The upload cache is not part of it.
     virtual std::string GetRemoteDataToString(const std::string& sbody);
+    // A new record of this class read from the server's JSON object of the
+    // record with the unsent batches laid over it (GetRemoteDataToString);
+    // null when that is not a JSON object.
+    virtual RecordCopy ReadRemoteCopy(const std::string& sbody) = 0;
     // Binds the queue to a user and loads that user's stored queue.
     virtual void InitQueueDispatch(const std::string& _userid);
     // Starts the upload loop unless it runs.
@@ -340,6 +344,14 @@ public:
         copy.FromJson(merged);
         engine::LogInfo("============ReadRemoteData " + LogText(sbody));
         SetData(copy);
+    }
+
+    RecordCopy ReadRemoteCopy(const std::string& sbody) override {
+        Json merged;
+        if (!engine::json::Parse(GetRemoteDataToString(sbody), merged) || !merged.is_object()) return {};
+        auto copy = std::make_shared<T>();
+        copy->FromJson(merged);
+        return RecordCopy{typeid(T), std::move(copy)};
     }
 
     void SetData(const RecordCopy& value) override {

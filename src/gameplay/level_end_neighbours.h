@@ -60,6 +60,10 @@ public:
     // Counted only while the activity is open and joined.
     virtual void AddPoint(int /*starCount*/) {}
     virtual void UpdateRankConfig() {}
+    // After a login merged the player document: the activity's state and
+    // the player's entry in its ranking are brought up to date.
+    virtual void RefreshActivity(bool /*bInit*/) {}
+    virtual void ChangePlayerInfo() {}
 };
 
 class IBattlePassManager {

@@ -1,10 +1,14 @@
 #include "src/service/analytics_bridges.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/bridge/platform_bridge.h"
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
@@ -184,4 +188,67 @@ void FacebookSDK::LogAppEvent(std::string_view eventName) {
 
 void FacebookSDK::LogAppEvent(std::string_view eventName, const AndroidJsonObject& properties) {
     Send(kClass, "logAppEvent", eventName, properties);
+}
+
+void ThinkingAnalyticsSDK::UserAdd(const std::string& property, double value) {
+    AnalyticsDictionary one = AnalyticsDictionary::object();
+    one[property] = value;
+    UserAdd(one);
+}
+
+void FirebaseSDK::LogCrashCustomKey(const std::string& key, const std::string& stack) {
+    engine::Service<engine::AnalyticsBridge>::Get().Call(kClass, "logCrash", key, Dump(AnalyticsDictionary(stack)));
+}
+
+// ---- the social network's own calls (nothing in the game's sign-in uses them) ----
+
+namespace {
+
+FacebookSDK::Callback& FacebookSlot(FacebookSDK::Slot slot) {
+    static engine::ResetSlot<std::array<FacebookSDK::Callback, 4>> slots;
+    return (*slots)[static_cast<size_t>(slot)];
+}
+
+void FacebookCall(const char* method, std::vector<std::string> args = {}) {
+    engine::Service<engine::PlatformBridge>::Get().Call(FacebookSDK::kClass, method, std::move(args));
+}
+
+}  // namespace
+
+void FacebookSDK::LogAppEvent(std::string_view eventName, double valueToSum, const AndroidJsonObject& properties) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, valueToSum);
+    FacebookCall("logAppEvent", {std::string(eventName), std::string(buf, r.ptr), properties.Text()});
+}
+
+void FacebookSDK::ShareLink(const std::string& linkUrl, const std::string& quote, Callback callback) {
+    FacebookSlot(Slot::Share) = std::move(callback);
+    FacebookCall("shareLink", {linkUrl, quote});
+}
+
+void FacebookSDK::Login(Callback callfunc) {
+    FacebookSlot(Slot::Login) = std::move(callfunc);
+    FacebookCall("login");
+}
+
+void FacebookSDK::AutoLogin() { FacebookCall("autoLogin"); }
+void FacebookSDK::Logout() { FacebookCall("logout"); }
+
+void FacebookSDK::getUserInfo(Callback callfunc) {
+    FacebookSlot(Slot::UserInfo) = std::move(callfunc);
+    FacebookCall("getUserInfo");
+}
+
+std::string FacebookSDK::GetUserID() {
+    return engine::Service<engine::PlatformBridge>::Get().CallText(kClass, "getUserID", {});
+}
+
+void FacebookSDK::GetFriends(Callback callfunc) {
+    FacebookSlot(Slot::Friends) = std::move(callfunc);
+    FacebookCall("getFriends");
+}
+
+void FacebookSDK::Answer(Slot slot, const std::string& msg) {
+    Callback waiting = std::exchange(FacebookSlot(slot), nullptr);
+    if (waiting) waiting(msg);
 }

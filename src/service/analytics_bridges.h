@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/json/json.h"
 
@@ -34,13 +35,14 @@ public:
     static std::string ConvertDictionaryToJsonObject(const AnalyticsDictionary& dictionary);
 
     // The tracking-consent bridge (platform_sdks.cpp): the native side sends
-    // the status as the message "OnATTTrack" to the object "VeskUtils".
+    // the status as the message "TrackATT" to the object "VeskUtils".
     struct Delegates {
         std::function<void(const std::string&)> OnATTTrackDelegate;
     };
     static constexpr const char* kObjectName = "VeskUtils";
     static void Initialize();
     static Delegates& Delegate();
+    static void TrackATT(const std::string& sEanble);
 };
 
 // A dictionary as the native layer takes it. Every dictionary argument
@@ -67,7 +69,13 @@ public:
     static void UserSetOnce(const AndroidJsonObject& properties);
     static void UserAdd(const AndroidJsonObject& properties);
     static void SetSuperProperties(const AndroidJsonObject& properties);
+    // A one-entry dictionary for "userAdd".
+    static void UserAdd(const std::string& property, double value);
+    // "initialize"(AppKey, ServerUrl of "ThinkingAnalyticsSetting"), then
+    // Identify with the device id and EnableAutoTrack.
     static void Initialize();
+    static void Identify(const std::string& distinctID);
+    static void EnableAutoTrack();
 };
 
 class AppsflyerConversionDelegate;
@@ -78,11 +86,16 @@ public:
     AppsflyerSDK() = delete;
 
     static void SendEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
-    // The object receiving the message "onConversionDataSuccess".
-    static constexpr const char* kObjectName = "AppsflyerObject";
+    // The object receiving the messages "OnConversionDataSuccess",
+    // "OnConversionDataFail", "OnAppOpenAttribution" and
+    // "OnAppOpenAttributionFailure", each passed to the delegate's callback
+    // of that name when it is set.
+    static constexpr const char* kObjectName = "AppsflyerSDK";
     // Creates the bridge object, sets the customer user id to the device id
-    // and initialises the attribution service with the delegate.
+    // and initialises the attribution service ("AppKey" of
+    // "AppsflyerSetting") with the delegate.
     static void Initialize(std::shared_ptr<AppsflyerConversionDelegate> conversionDelegate);
+    static void SetCustomerUserId(const std::string& id);
 };
 
 class FirebaseSDK {
@@ -92,6 +105,8 @@ public:
 
     static void LogEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
     static void SetUserProperty(std::string_view name, std::string_view property);
+    // A custom key and value for crash reports ("logCrash").
+    static void LogCrashCustomKey(const std::string& key, const std::string& stack);
     static void Initialize();
 };
 
@@ -100,7 +115,27 @@ public:
     static constexpr const char* kClass = "FacebookSDK";
     FacebookSDK() = delete;
 
+    static constexpr const char* kObjectName = "FacebookSDK";
+    using Callback = std::function<void(const std::string&)>;
+
     static void LogAppEvent(std::string_view eventName);
     static void LogAppEvent(std::string_view eventName, const AndroidJsonObject& properties);
+    static void LogAppEvent(std::string_view eventName, double valueToSum, const AndroidJsonObject& properties);
+    // Creates the callback object "FacebookSDK".
     static void Initialize();
+    // callback is the one share callback: "OnShare"(msg) passes msg
+    // ("success" or "fail") to it and clears it.
+    static void ShareLink(const std::string& linkUrl, const std::string& quote, Callback callback);
+    // The social network's own sign-in, answered by "OnCompleteLogin",
+    // "OnGetUserInfo" and "OnGetFriends" (one-shot callbacks).
+    static void Login(Callback callfunc);
+    static void AutoLogin();
+    static void Logout();
+    static void getUserInfo(Callback callfunc);
+    static std::string GetUserID();
+    static void GetFriends(Callback callfunc);
+
+    enum class Slot { Share, Login, UserInfo, Friends };
+    // The waiting callback of slot gets msg and is cleared.
+    static void Answer(Slot slot, const std::string& msg);
 };

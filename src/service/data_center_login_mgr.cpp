@@ -3,21 +3,26 @@
 #include <utility>
 
 #include "engine/log/log.h"
-#include "engine/settings/settings.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/service/log_event_login.h"
 
+namespace {
+
+ILoginScreens& Screens() { return engine::Service<ILoginScreens>::Get(); }
+
+}  // namespace
+
 void DataCenterLoginMgr::Init() {
     bInitEnd = false;
-    _request = {};
-    _requestAborted = false;
+    signReq = {};
+    signReqAborted = false;
     DataCenter::DataManager& dm = DataCenter::DataManager::I();
     dm.LoadLocalData();
     if (DB::Account && !DB::Account->Token().empty()) dm.Logined(DB::Account->Token(), DB::Account->Userid());
     if (DB::User && DB::User->MaxPassedLevel() == 0 && dm.bLogined) {
         std::weak_ptr<char> alive = _alive;
-        _request = dm.HttpGet([this, alive](const DataCenter::Json* data) {
+        signReq = dm.HttpGet([this, alive](const DataCenter::Json* data) {
             if (alive.expired()) return;
             // The start-up waits for it a while only: a late copy is taken
             // all the same (a level won meanwhile is no more than the first).
@@ -37,90 +42,122 @@ void DataCenterLoginMgr::Finish() {
 
 void DataCenterLoginMgr::InitManagers() { engine::Service<ILoginManagersInit>::Get().InitManagers(); }
 
-void DataCenterLoginMgr::LoginFinish(LoginPlatform platform, int code, const Authentication::ServerInfo* result) {
+void DataCenterLoginMgr::LoginFinish(LoginPlatform paltform, int code, const Authentication::ServerInfo* info) {
     pAuth.reset();
-    if (code != 1 || !result) {
-        if (platform == LoginPlatform::Abort) return;
+    if (code != 1 || !info) {
+        Screens().CloseWaiting();
+        if (paltform == LoginPlatform::Abort) return;
         // How the request ended is the line before (the sender's or the reply's).
         engine::LogWarning("Login failed: no token from the token service");
-        LoginFail(platform);
+        if (paltform == LoginPlatform::Guest) {
+            DispatcherMgr::Emit("Guest_Login", GuestLoginState::Fail);
+        } else {
+            Screens().MessageBox("Language124");
+        }
         return;
     }
-    pAuth = result->data;
-    SignIn(platform);
+    pAuth = info->data;
+    SignIn(Authentication::PlatformName(paltform));
 }
 
-void DataCenterLoginMgr::SignIn(LoginPlatform type) {
-    const std::string platform = Authentication::PlatformName(type);
+void DataCenterLoginMgr::SignIn(const std::string& platform) {
     if (DB::Account) DB::Account->LoginPlatform(platform);
     if (!pAuth || pAuth->token.empty()) {
         engine::LogWarning("Login failed: the token reply holds no token");
-        LoginFail(type);
+        Screens().CloseWaiting();
+        _LoginFail();
         return;
     }
     const std::string userId = pAuth->user ? pAuth->user->UserId : std::string();
-    // The token stays on the device: the record field is local and never
-    // uploaded, and no log line shows it.
-    if (DB::Account) {
-        DB::Account->Token(pAuth->token);
-        DB::Account->Userid(userId);
-    }
+    // The account record takes the token once the document is handled.
     DataCenter::DataManager::I().Logined(pAuth->token, userId);
     std::weak_ptr<char> alive = _alive;
-    _requestAborted = false;
-    _request = DataCenter::DataManager::I().HttpGet([this, alive, platform](const DataCenter::Json* data) {
+    signReqAborted = false;
+    signReq = DataCenter::DataManager::I().HttpGet([this, alive, platform](const DataCenter::Json* data) {
         if (!alive.expired()) OnDocument(data, platform);
     });
 }
 
 void DataCenterLoginMgr::AbortSignIn() {
-    if (!_request.InFlight()) return;
-    _requestAborted = true;
-    _request.Abort();
+    if (!signReq.InFlight()) return;
+    signReqAborted = true;
+    signReq.Abort();
 }
 
 void DataCenterLoginMgr::OnDocument(const DataCenter::Json* data, const std::string& platform) {
-    const bool aborted = std::exchange(_requestAborted, false);
-    _request = {};
+    const bool aborted = std::exchange(signReqAborted, false);
+    signReq = {};
     if (!data || !data->is_object()) {
-        SignOut();
+        SignOut(false);
+        Screens().CloseWaiting();
         if (aborted) return;
         engine::LogWarning("Login: the player document could not be read");
-        // The sign-out has cleared the platform: every failed download
-        // reports as a guest's.
-        LoginFail(LoginPlatform::Guest);
+        _LoginFail();
         return;
     }
     DispatcherMgr::Emit("LoginFinishReadData", *data);
-    Merge(*data);
-    DispatcherMgr::Emit("AccountDataSynced");
-    DispatcherMgr::Emit("Guest_Login", GuestLoginState::Success);
     if (onLoginAndGerDataSuccess) onLoginAndGerDataSuccess();
     LogEventLogin::LogInFinish(platform);
 }
 
-void DataCenterLoginMgr::SignOut() {
+// After a failed download the sign-out has cleared the platform, so that
+// case reports as a guest's.
+void DataCenterLoginMgr::_LoginFail(bool /*isJudge*/) {
+    if (GetPlatformID() == -1) {
+        DispatcherMgr::Emit("Guest_Login", GuestLoginState::Fail);
+    } else {
+        Screens().MessageBox("Language124");
+    }
+}
+
+int DataCenterLoginMgr::GetPlatformID() const {
+    const std::string platform = DB::Account ? DB::Account->LoginPlatform() : std::string();
+    if (platform == "facebook") return 0;
+    if (platform == "google") return 1;
+    if (platform == "apple") return 2;
+    return -1;
+}
+
+void DataCenterLoginMgr::Logout() { Authentication::OwnServerLogin::Instance()->Logout(GetPlatformID()); }
+
+void DataCenterLoginMgr::SignOut(bool clear) {
     if (DB::Account) DB::Account->Token("");
     pAuth.reset();
-    DataCenter::DataManager::I().Logout();
+    DataCenter::DataManager& dm = DataCenter::DataManager::I();
+    dm.Logout();
     LogEventLogin::LogInOut(DB::Account ? DB::Account->LoginPlatform() : std::string());
     if (DB::Account) DB::Account->LoginPlatform("");
+    if (!clear) return;
+    dm.InitLocalDataAll();
+    dm.DelLocalDataAll();
+    UpdateDataAll();
+    Screens().CloseAndReload();
 }
 
-// A guest hears "Guest_Login" Fail; the message box of a failed social
-// login belongs to the account panels, which are not part of this game yet.
-void DataCenterLoginMgr::LoginFail(LoginPlatform platform) {
-    if (platform == LoginPlatform::Guest) DispatcherMgr::Emit("Guest_Login", GuestLoginState::Fail);
+void DataCenterLoginMgr::UpdateDataAll() {
+    Screens().AudioInit();
+    DispatcherMgr::Emit("Update_UserData");
+    DispatcherMgr::Emit("Update_Account");
+    DispatcherMgr::Emit("Update_User_Name");
 }
 
-void DataCenterLoginMgr::Merge(const DataCenter::Json& data) {
-    DataCenter::DataManager& dm = DataCenter::DataManager::I();
-    if (data.empty() || (DB::User && DB::User->MaxPassedLevel() > 0)) {
-        dm.UploadDataAllToRemote();
+// ---- GuestLoginControl ----
+
+void GuestLoginControl::Awake() { DispatcherMgr::On("Guest_Login", this, &GuestLoginControl::_Login); }
+
+void GuestLoginControl::OnDestroy() { DispatcherMgr::Off("Guest_Login", this, &GuestLoginControl::_Login); }
+
+void GuestLoginControl::Login() {
+    if (DataCenter::DataManager::I().bLogined) {
+        _Login(GuestLoginState::Success);
         return;
     }
-    dm.LoadRemoteData(data);
-    dm.WriteLocalDataAll();
+    Authentication::OwnServerLogin::Instance()->Login(
+        LoginPlatform::Guest, [](LoginPlatform platform, int ok, const Authentication::ServerInfo* reply) {
+            DataCenterLoginMgr::I().LoginFinish(platform, ok, reply);
+        });
 }
 
-void DataCenterLoginMgr::Logout() {}
+void GuestLoginControl::_Login(GuestLoginState state) {
+    if (onLogin) onLogin(state);
+}

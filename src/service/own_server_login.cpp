@@ -1,8 +1,11 @@
 #include "src/service/own_server_login.h"
 
 #include <utility>
+#include <vector>
 
+#include "engine/bridge/platform_bridge.h"
 #include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
 #include "engine/core/scene.h"
 #include "engine/device/device.h"
 #include "engine/json/json.h"
@@ -102,6 +105,11 @@ OwnServerLogin* OwnServerLogin::Instance() {
 void OwnServerLogin::Awake() {
     httpMgr = gameObject()->GetComponent<HttpMgr>();
     if (!httpMgr) httpMgr = gameObject()->AddComponent<HttpMgr>();
+    sdkLogin = gameObject()->GetComponent<SdkLogin>();
+    if (!sdkLogin) sdkLogin = gameObject()->AddComponent<SdkLogin>();
+    sdkLoginListener = gameObject()->GetComponent<SdkLoginListener>();
+    if (!sdkLoginListener) sdkLoginListener = gameObject()->AddComponent<SdkLoginListener>();
+    sdkLogin->sdkLoginListener = sdkLoginListener;
     signReqGuest = {};
     signReqGuestAborted = false;
     cType = PlatformType::None;
@@ -120,16 +128,19 @@ void OwnServerLogin::Login(PlatformType type, LoginCallback callback, const void
     AbortGuestSignIn();
     if (openMask) openMask(true);
     cType = type;
-    if (type != PlatformType::Google && type != PlatformType::Facebook && type != PlatformType::Apple) return;
-    if (type == PlatformType::Apple && !siwa) {
-        // Without the Apple sign-in control the sign-in would never answer.
-        OnSignIn(false, type, {});
-        return;
-    }
     engine::Ref<OwnServerLogin> self(this);
-    engine::Service<ISdkLogin>::Get().SignIn(type, [self](bool ok, PlatformType platform, const std::string& token) {
+    sdkLoginListener->onFinished = [self](bool ok, PlatformType platform, const std::string& token) {
         if (OwnServerLogin* login = self.get()) login->OnSignIn(ok, platform, token);
-    });
+    };
+    if (type == PlatformType::Google) {
+        sdkLogin->GoogleLogin();
+    } else if (type == PlatformType::Facebook) {
+        sdkLogin->FacebookLogin();
+    } else if (type == PlatformType::Apple) {
+        // Without the Apple sign-in control the sign-in would never answer.
+        if (!siwa) OnSignIn(false, type, {});
+        else sdkLogin->AppleLogin(siwa, sdkLoginListener);
+    }
 }
 
 // The token request's form, in the order the service reads it.
@@ -179,8 +190,8 @@ void OwnServerLogin::AbortGuestSignIn() {
 }
 
 void OwnServerLogin::Logout(int platformID) {
-    if (platformID == 1) engine::Service<ISdkLogin>::Get().GoogleLogout();
-    if (platformID == 0) engine::Service<ISdkLogin>::Get().FacebookLogout();
+    if (platformID == 1) sdkLogin->GoogleLogout();
+    if (platformID == 0) sdkLogin->FacebookLogout();
     _login = false;
 }
 
@@ -188,7 +199,13 @@ void OwnServerLogin::_onLoginRequestFinished(const engine::HttpResponse* resp) {
     const bool aborted = signReqGuest && signReqGuestAborted;
     signReqGuest = {};
     signReqGuestAborted = false;
-    if (aborted) return;
+    if (aborted) {
+        // A newer login keeps its own type; an abort with none (a page
+        // left during the guest request) ends the guest login, or no later
+        // login could start.
+        if (cType == PlatformType::Guest) cType = PlatformType::None;
+        return;
+    }
     ServerInfo reply;
     if (!resp || !ReadServerInfo(resp->body, reply)) {
         // A failed exchange was logged by the sender; a reply that came is told here.
@@ -206,6 +223,61 @@ void OwnServerLogin::_onLoginRequestFinished(const engine::HttpResponse* resp) {
         if (onLoginCallback) onLoginCallback(cType, 1, &reply);
     }
     cType = PlatformType::None;
+}
+
+// ---- platform sign-in bridge ----
+
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t bar = text.find('|', start);
+        out.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SdkLoginListener::Awake() {
+    engine::Ref<SdkLoginListener> self(this);
+    AddMessageHandler("LoginCall", [self](const std::string& param) {
+        if (SdkLoginListener* l = self.get()) l->LoginCall(param);
+    });
+}
+
+void SdkLoginListener::LoginCall(const std::string& param) {
+    const std::vector<std::string> f = SplitFields(param);
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    const bool ok = field(1) == "succ";
+    const std::string name = field(2);
+    const PlatformType platform = name == "facebook" ? PlatformType::Facebook
+                                  : name == "google" ? PlatformType::Google
+                                                     : PlatformType::Apple;
+    if (ok && platform == PlatformType::Apple && !field(4).empty())
+        StorageMgr::SetString("Apple_user_displayName", field(4));
+    if (onFinished) onFinished(ok, platform, ok ? field(3) : std::string());
+}
+
+void SdkLogin::Call(const char* method, PlatformType platform) {
+    engine::PlatformBridge& bridge = engine::Service<engine::PlatformBridge>::Get();
+    bridge.Call(kActivity, method, {});
+    // The desktop has no activity to answer a sign-in: its stand-in does.
+    if (platform != PlatformType::None && dynamic_cast<engine::DesktopPlatformBridge*>(&bridge))
+        engine::Service<IDesktopSignIn>::Get().SignIn(platform);
+}
+
+void SdkLogin::FacebookLogin() { Call("FacebookLogin", PlatformType::Facebook); }
+void SdkLogin::FacebookLogout() { Call("FacebookLogout", PlatformType::None); }
+void SdkLogin::GoogleLogin() { Call("GoogleLogin", PlatformType::Google); }
+void SdkLogin::GoogleLogout() { Call("GoogleLogout", PlatformType::None); }
+
+void IDesktopSignIn::SignIn(PlatformType platform) {
+    engine::SendMessage("LoginManager", "LoginCall", std::string("login|fail|") + PlatformName(platform));
 }
 
 }  // namespace Authentication

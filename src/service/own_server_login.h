@@ -71,17 +71,48 @@ public:
 
 using LoginCallback = std::function<void(PlatformType platform, int ok, const ServerInfo* reply)>;
 
-// The platform sign-in bridge (Google, Facebook, Apple). The desktop has no
-// platform sign-in: the default refuses every sign-in at once.
-class ISdkLogin {
+// The platform sign-in bridge: Google and Facebook sign-in run in the
+// phone's activity class; its answer comes back as the native message
+// "LoginCall" to the object "LoginManager", one text of fields joined by
+// "|": tag, "succ" or a failure word, platform, token, display name.
+class SdkLoginListener : public engine::Component {
 public:
-    using Completion = std::function<void(bool ok, PlatformType platform, const std::string& token)>;
-    virtual ~ISdkLogin() = default;
-    virtual void SignIn(PlatformType platform, Completion done) {
-        if (done) done(false, platform, {});
-    }
-    virtual void GoogleLogout() {}
-    virtual void FacebookLogout() {}
+    using Finished = std::function<void(bool ok, PlatformType platform, const std::string& token)>;
+    Finished onFinished;
+
+    void LoginCall(const std::string& param);
+
+protected:
+    void Awake() override;
+};
+
+class SdkLogin : public engine::Component {
+public:
+    static constexpr const char* kActivity = "com.pelmor.framework.GameActivity";
+
+    void FacebookLogin();
+    void FacebookLogout();
+    void GoogleLogin();
+    void GoogleLogout();
+    // No Sign in with Apple here: does nothing.
+    void AppleLogin(const void* /*siwa*/, SdkLoginListener* /*listener*/) {}
+    int Ios_Version() const { return 0; }
+
+    SdkLoginListener* sdkLoginListener = nullptr;
+
+private:
+    void Call(const char* method, PlatformType platform);
+};
+
+// Where the desktop build has no activity: a stand-in that answers a
+// sign-in as the activity would (a "LoginCall" message). The default
+// refuses at once ("login|fail|<platform>"); the game installs one that
+// lets the player pick a test account.
+class IDesktopSignIn {
+public:
+    static constexpr bool kQuietDefault = true;
+    virtual ~IDesktopSignIn() = default;
+    virtual void SignIn(PlatformType platform);
 };
 
 class OwnServerLogin : public engine::Component {
@@ -99,6 +130,8 @@ public:
     std::function<void(bool)> openMask;
     PlatformType cType = PlatformType::None;
     bool _login = false;
+    SdkLogin* sdkLogin = nullptr;
+    SdkLoginListener* sdkLoginListener = nullptr;
 
 protected:
     void Awake() override;

@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/service.h"
 #include "engine/device/device.h"
+#include "src/service/bridge_settings.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ VeskUtils::Delegates& VeskUtils::Delegate() {
 }
 
 void VeskUtils::Initialize() {
-    Receiver(kObjectName)->AddMessageHandler("OnATTTrack", [](const std::string& status) {
-        if (Delegate().OnATTTrackDelegate) Delegate().OnATTTrackDelegate(status);
-    });
+    Receiver(kObjectName)->AddMessageHandler("TrackATT", &VeskUtils::TrackATT);
     engine::Service<engine::PlatformBridge>::Get().Call("VeskUtils", "initialize", {});
+}
+
+void VeskUtils::TrackATT(const std::string& sEanble) {
+    if (Delegate().OnATTTrackDelegate) Delegate().OnATTTrackDelegate(sEanble);
 }
 
 namespace NativePlatform {
@@ -54,21 +57,52 @@ std::string Helper::GetCountryCode() {
 }  // namespace NativePlatform
 
 void ThinkingAnalyticsSDK::Initialize() {
-    engine::Service<engine::PlatformBridge>::Get().Call("ThinkingAnalyticsSDK", "initialize", {});
+    const ThinkingAnalyticsSetting setting = ThinkingAnalyticsSetting::Load();
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "initialize", {setting.AppKey, setting.ServerUrl});
+    Identify(engine::Device::Current().UniqueId());
+    EnableAutoTrack();
+}
+
+void ThinkingAnalyticsSDK::Identify(const std::string& distinctID) {
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "identify", {distinctID});
+}
+
+void ThinkingAnalyticsSDK::EnableAutoTrack() {
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "enableAutoTrack", {});
 }
 
 void FirebaseSDK::Initialize() { engine::Service<engine::PlatformBridge>::Get().Call("FirebaseSDK", "initialize", {}); }
 
-void FacebookSDK::Initialize() { engine::Service<engine::PlatformBridge>::Get().Call("FacebookSDK", "initialize", {}); }
+void FacebookSDK::Initialize() {
+    NativeReceiver* r = Receiver(kObjectName);
+    r->AddMessageHandler("OnShare", [](const std::string& msg) { FacebookSDK::Answer(FacebookSDK::Slot::Share, msg); });
+    r->AddMessageHandler("OnCompleteLogin",
+                         [](const std::string& msg) { FacebookSDK::Answer(FacebookSDK::Slot::Login, msg); });
+    r->AddMessageHandler("OnGetUserInfo",
+                         [](const std::string& msg) { FacebookSDK::Answer(FacebookSDK::Slot::UserInfo, msg); });
+    r->AddMessageHandler("OnGetFriends",
+                         [](const std::string& msg) { FacebookSDK::Answer(FacebookSDK::Slot::Friends, msg); });
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "initialize", {});
+}
 
 void AppsflyerSDK::Initialize(std::shared_ptr<AppsflyerConversionDelegate> conversionDelegate) {
     ConversionDelegate() = std::move(conversionDelegate);
-    Receiver(kObjectName)->AddMessageHandler("onConversionDataSuccess", [](const std::string& json) {
-        if (auto d = ConversionDelegate(); d && d->OnConversionDataSuccess) d->OnConversionDataSuccess(json);
-    });
-    engine::Service<engine::PlatformBridge>::Get().Call("AppsflyerSDK", "setCustomerUserId",
-                                                        {engine::Device::Current().UniqueId()});
-    engine::Service<engine::PlatformBridge>::Get().Call("AppsflyerSDK", "initialize", {});
+    using Field = std::function<void(const std::string&)> AppsflyerConversionDelegate::*;
+    NativeReceiver* r = Receiver(kObjectName);
+    for (auto [name, field] : {std::pair<const char*, Field>{"OnConversionDataSuccess", &AppsflyerConversionDelegate::OnConversionDataSuccess},
+                               {"OnConversionDataFail", &AppsflyerConversionDelegate::OnConversionDataFail},
+                               {"OnAppOpenAttribution", &AppsflyerConversionDelegate::OnAppOpenAttribution},
+                               {"OnAppOpenAttributionFailure", &AppsflyerConversionDelegate::OnAppOpenAttributionFailure}}) {
+        r->AddMessageHandler(name, [field = field](const std::string& text) {
+            if (auto d = ConversionDelegate(); d && (*d.*field)) (*d.*field)(text);
+        });
+    }
+    SetCustomerUserId(engine::Device::Current().UniqueId());
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "initialize", {AppsflyerSetting::Load().AppKey});
+}
+
+void AppsflyerSDK::SetCustomerUserId(const std::string& id) {
+    engine::Service<engine::PlatformBridge>::Get().Call(kClass, "setCustomerUserId", {id});
 }
 
 void AdvertisingProxy::Initialize(const std::string& network) {

@@ -35,6 +35,9 @@ public:
 class AppsflyerConversionDelegate {
 public:
     std::function<void(const std::string&)> OnConversionDataSuccess;
+    std::function<void(const std::string&)> OnConversionDataFail;
+    std::function<void(const std::string&)> OnAppOpenAttribution;
+    std::function<void(const std::string&)> OnAppOpenAttributionFailure;
 };
 
 class AdvertisingProxy {

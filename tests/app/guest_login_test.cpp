@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/bridge/platform_bridge.h"
+#include "engine/core/kernel.h"
 #include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/settings/settings.h"
@@ -18,6 +20,7 @@
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/service/data_center_login_mgr.h"
+#include "src/social/login_finish_listen.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/world.h"
 #include "tools/gameservice/game_service.h"
@@ -53,11 +56,12 @@ Authentication::LoginCallback Record(Outcome& out) {
     };
 }
 
-// A platform sign-in that answers with a token at once.
-class GrantingSdk final : public Authentication::ISdkLogin {
-public:
-    void SignIn(PlatformType platform, Completion done) override { done(true, platform, "platform-token-1"); }
-};
+// The phone's activity: records the calls; the test answers as it would.
+std::shared_ptr<engine::FakePlatformBridge> InstallActivity() {
+    auto fake = std::make_shared<engine::FakePlatformBridge>();
+    engine::Service<engine::PlatformBridge>::Install(fake);
+    return fake;
+}
 
 std::string Field(const std::string& form, const std::string& name) {
     httplib::Params params;
@@ -82,6 +86,8 @@ protected:
         ASSERT_TRUE(service->Start(error)) << error;
         UseService(service->BaseUrl(), kSecret);
         App::InstallServices();
+        LoginFinishListen::Create();
+        world.Step();
         DispatcherMgr::On("Guest_Login", [this](GuestLoginState s) { states.push_back(s); });
     }
     void TearDown() override {
@@ -249,6 +255,11 @@ TEST_F(GuestLogin, AbortedGuestRequestCallsNobodyBack) {
     server.Release();
     world.Step(8);
     EXPECT_EQ(guest.calls, 0);
+    // The aborted login is over: the next one starts.
+    EXPECT_EQ(OwnServerLogin::Instance()->cType, PlatformType::None);
+    Outcome next;
+    OwnServerLogin::Instance()->Login(PlatformType::Guest, Record(next));
+    EXPECT_TRUE(world.RunUntil([&] { return server.requestCount() == 2u; }, 10.0));
 }
 
 TEST_F(GuestLogin, SocialLoginSendsBothTokensAndWaitsForLogoutBeforeAnother) {
@@ -257,7 +268,7 @@ TEST_F(GuestLogin, SocialLoginSendsBothTokensAndWaitsForLogoutBeforeAnother) {
         res.set_content(R"({"code":1,"msg":"ok","data":{"token":"t-9","user":{"UserId":"u-9"}}})", "application/json");
     });
     UseService(server.BaseUrl(), kSecret);
-    engine::Service<Authentication::ISdkLogin>::Install(std::make_shared<GrantingSdk>());
+    auto activity = InstallActivity();
     std::vector<bool> mask;
     OwnServerLogin* login = OwnServerLogin::Instance();
     login->openMask = [&](bool on) { mask.push_back(on); };
@@ -266,6 +277,8 @@ TEST_F(GuestLogin, SocialLoginSendsBothTokensAndWaitsForLogoutBeforeAnother) {
     login->Login(PlatformType::Guest, Record(guest));
     ASSERT_TRUE(Wait(guest));
     login->Login(PlatformType::Google, Record(google));
+    EXPECT_EQ(activity->Lines().back(), "com.pelmor.framework.GameActivity.GoogleLogin()");
+    engine::SendMessage("LoginManager", "LoginCall", "login|succ|google|platform-token-1|Ann");
     ASSERT_TRUE(Wait(google));
     EXPECT_EQ(google.platform, PlatformType::Google);
     EXPECT_EQ(google.ok, 1);
@@ -288,8 +301,10 @@ TEST_F(GuestLogin, SocialLoginSendsBothTokensAndWaitsForLogoutBeforeAnother) {
     login->Login(PlatformType::Facebook, Record(again));
     EXPECT_EQ(again.calls, 0);
     login->Logout(1);
-    engine::Service<Authentication::ISdkLogin>::Install(std::make_shared<Authentication::ISdkLogin>());
+    EXPECT_EQ(activity->Lines().back(), "com.pelmor.framework.GameActivity.GoogleLogout()");
     login->Login(PlatformType::Facebook, Record(again));
+    engine::SendMessage("LoginManager", "LoginCall", "login|cancel|facebook");
+    world.Step();
     EXPECT_EQ(again.calls, 1);
     EXPECT_EQ(again.ok, 0);
     EXPECT_FALSE(login->_login);

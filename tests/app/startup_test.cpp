@@ -251,7 +251,8 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3);
     EXPECT_EQ(DB::Bag->GetProp(PropID::Back), 2);
     const std::vector<std::string> sdks{"VeskUtils.initialize()", "PlatformHelper.init()",
-                                        "ThinkingAnalyticsSDK.initialize()",
+                                        "ThinkingAnalyticsSDK.initialize(, )", "ThinkingAnalyticsSDK.identify(fake-device-id)",
+                                        "ThinkingAnalyticsSDK.enableAutoTrack()",
                                         "AppsflyerSDK.setCustomerUserId(fake-device-id)", "AppsflyerSDK.initialize()",
                                         "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
                                         "FacebookSDK.initialize()"};
@@ -428,7 +429,7 @@ TEST(Startup, ConversionReportLabelsThePlayerAndAsksForOneReloadOnTheFirstCampai
         SCOPED_TRACE(c.name);
         Global::SetNeedReloadConfig(false);
         s.world.analytics().ClearCalls();
-        engine::SendMessage("AppsflyerObject", "onConversionDataSuccess", c.report);
+        engine::SendMessage("AppsflyerSDK", "OnConversionDataSuccess", c.report);
         s.Step();
         std::vector<std::string> sets;
         for (const auto* r : s.world.analytics().ToSink("ThinkingAnalyticsSDK"))

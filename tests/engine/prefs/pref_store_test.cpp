@@ -622,3 +622,21 @@ TEST(PrefStore, TheSharedStoreLivesInTheDataFolderUntilTheReset) {
 }
 
 }  // namespace
+
+// The store holds the login token: its files are for their user alone.
+TEST(PrefStore, ItsFilesAreReadableByTheirUserOnly) {
+    shelftest::World w;
+    ::umask(022);
+    auto s = OpenIn(w);
+    ASSERT_TRUE(s);
+    s->SetString("Account.token", "t-secret");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path file = std::filesystem::path(w.dataDir()) / (std::string("prefs.db") + suffix);
+        SCOPED_TRACE(file.string());
+        if (*suffix && !std::filesystem::exists(file)) continue;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const auto perms = std::filesystem::status(file).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+    }
+}
