@@ -34,6 +34,7 @@
 #include "src/service/label_analytics.h"
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
+#include "src/social/ranking/rank_manager.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/ui_services.h"
 
@@ -177,6 +178,7 @@ void InstallServices() {
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
+    engine::Service<Orvel::Tessarine::GamePlay::IRankManager>::Install(std::make_shared<RankUploadService>());
 }
 
 }  // namespace App

@@ -244,7 +244,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"Orvel::Tessarine::GamePlay::IBackgroundController", "home background controller"},
         {"Orvel::Tessarine::GamePlay::IBattlePassManager", "battle pass"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
-        {"Orvel::Tessarine::GamePlay::IRankManager", "star rankings"},
         {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
         {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };
