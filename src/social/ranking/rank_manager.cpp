@@ -86,14 +86,6 @@ bool ReadEnvelope(const std::string& body, OrderedJson& doc, int32_t& code, std:
     return true;
 }
 
-std::vector<RankData> ReadRows(const OrderedJson* list) {
-    std::vector<RankData> rows;
-    if (!list || !list->is_array()) return rows;
-    rows.reserve(list->size());
-    for (const OrderedJson& row : *list) rows.push_back(RankJson::ReadRow(row));
-    return rows;
-}
-
 // The no-response and bad-status paths shared by the pages; true when the
 // reply is a response worth reading.
 bool PageResponded(const engine::HttpResponse& resp, const RankManager::PageCallback& callback) {
@@ -179,6 +171,14 @@ bool ReadAddition(const std::optional<std::string>& text, RankAddition& out, std
     // A JSON value that is no object reads as no addition: nothing bought.
     if (doc.is_object()) engine::json::Read(doc, "isBoughtBattlePass", out.isBoughtBattlePass);
     return true;
+}
+
+std::vector<RankData> ReadRows(const OrderedJson* list) {
+    std::vector<RankData> rows;
+    if (!list || !list->is_array()) return rows;
+    rows.reserve(list->size());
+    for (const OrderedJson& row : *list) rows.push_back(ReadRow(row));
+    return rows;
 }
 
 RankData ReadRow(const OrderedJson& value) {
@@ -358,7 +358,7 @@ void RankManager::OnMonthPage(const engine::HttpResponse& resp, const PageCallba
         engine::json::Read(period, "selfMonthRank", selfMonthRank);
         if (DB::User) DB::User->SetMonthIssue(monthPeriod);
         if (DB::Tmp) DB::Tmp->MonthRank(selfMonthRank);
-        rows = ReadRows(engine::json::Find(period, "monthList"));
+        rows = RankJson::ReadRows(engine::json::Find(period, "monthList"));
     }
     if (callback) callback(true, resp.state, &rows);
 }
@@ -394,7 +394,7 @@ void RankManager::OnTotalPage(const engine::HttpResponse& resp, const PageCallba
     int32_t selfTotalRank = 0;
     engine::json::Read(*data, "selfTotalRank", selfTotalRank);
     if (DB::Tmp) DB::Tmp->TotalRank(selfTotalRank);
-    std::vector<RankData> rows = ReadRows(engine::json::Find(*data, "list"));
+    std::vector<RankData> rows = RankJson::ReadRows(engine::json::Find(*data, "list"));
     if (callback) callback(true, resp.state, &rows);
 }
 

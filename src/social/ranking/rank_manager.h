@@ -80,6 +80,8 @@ std::string Write(const RankPullTotalBody& body);
 bool ReadAddition(const std::optional<std::string>& text, RankAddition& out, std::string& error);
 // One row; members of another kind keep their defaults.
 RankData ReadRow(const nlohmann::ordered_json& value);
+// The rows of a reply's list; none when it is missing or no array.
+std::vector<RankData> ReadRows(const nlohmann::ordered_json* list);
 }  // namespace RankJson
 
 // The text the "sign" header hashes, for each request kind.

@@ -68,7 +68,10 @@ void RankingCellItem::UpdateUI() {
         }
     }
     if (engine::Text* t = scoreText.get()) t->text = std::to_string(d.score);
-    if (engine::Image* bg = bgImage.get()) bg->sprite = d.isOwn ? ownSprite : normalSprite;
+    if (engine::Image* bg = bgImage.get()) {
+        bg->sprite = d.isOwn ? ownSprite : normalSprite;
+        bg->color = d.isOwn ? ownSpriteTint : normalSpriteTint;
+    }
     const glm::vec4 color = d.isOwn ? ownColor : normalColor;
     if (engine::Text* t = rankText.get()) t->color = color;
     if (engine::Text* t = scoreText.get()) t->color = color;

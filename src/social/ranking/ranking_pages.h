@@ -68,6 +68,8 @@ public:
     engine::Ref<engine::Outline> nameOutline;
     engine::Ref<engine::Image> rankIcon;
     std::string normalSprite, ownSprite;
+    // Our frames are white and tinted: the tint goes with each sprite.
+    glm::vec4 normalSpriteTint{1}, ownSpriteTint{1};
     glm::vec4 normalColor{1}, ownColor{1};
     glm::vec4 normalOutline{0, 0, 0, 0.45f}, battlePassOutline{0.6f, 0.2f, 0.8f, 1};
     // The top places' icons: sprite and colour of place i + 1.

@@ -25,7 +25,6 @@ constexpr float kTopHeight = 300.0f;
 constexpr float kOwnRowHeight = 145.0f;
 
 const glm::vec4 kPageBack{0.55f, 0.78f, 0.98f, 1.0f};
-const glm::vec4 kRowFace{1.0f, 0.97f, 0.9f, 1.0f};
 const glm::vec4 kToggleOn{0.98f, 0.62f, 0.18f, 1.0f};
 const glm::vec4 kToggleOff{0.36f, 0.55f, 0.86f, 1.0f};
 const glm::vec4 kPassOutline{0.55f, 0.18f, 0.78f, 1.0f};
@@ -42,16 +41,19 @@ const engine::TemplateRegistration cellTemplate(kCellPath, [](GameObject& root) 
     auto* cell = root.AddComponent<Ranking::RankingPersonalCellItem>();
     GameObject* bg = UITemplate::Node("Bg", &root, {0, 0}, {0, 0});
     StretchInset(*bg, {20, 8}, {-20, -8});
-    cell->bgImage = Picture(bg, "ui_row", kRowFace, false, kSliced);
+    // The player's own row is blue, its texts white.
+    cell->bgImage = Picture(bg, "ui_row", kWhite, false, kSliced);
     cell->normalSprite = "ui_row";
-    cell->ownSprite = "ui_cell";
+    cell->ownSprite = "ui_btn_blue";
+    cell->normalSpriteTint = {1.0f, 0.97f, 0.9f, 1.0f};
+    cell->ownSpriteTint = kLightBlue;
 
     cell->rankIcon = Picture(Node("RankIcon", &root, {104, 104}, {90, 0}, kLeft), "ui_badge", kGold);
     cell->rankIcons = {{"ui_badge", {1.0f, 0.78f, 0.16f, 1}},
                        {"ui_badge", {0.78f, 0.82f, 0.88f, 1}},
                        {"ui_badge", {0.86f, 0.55f, 0.3f, 1}}};
-    cell->rankText = Label(Node("RankText", &root, {150, 90}, {90, 0}, kLeft), "", 50, kTitle);
-    engine::Text* name = Label(Node("NameText", &root, {520, 90}, {440, 0}, kLeft), "", 48, kTitle,
+    cell->rankText = Label(Node("RankText", &root, {170, 90}, {100, 0}, kLeft), "", 44, kTitle);
+    engine::Text* name = Label(Node("NameText", &root, {500, 90}, {450, 0}, kLeft), "", 48, kTitle,
                                engine::TextAnchor::MiddleLeft);
     name->supportRichText = false;
     cell->nameText = name;
