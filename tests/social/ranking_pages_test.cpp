@@ -10,6 +10,7 @@
 #include "engine/bridge/analytics_bridge.h"
 #include "engine/core/guid.h"
 #include "engine/core/service.h"
+#include "engine/device/device.h"
 #include "engine/net/fake_http.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/shadow.h"
@@ -19,9 +20,11 @@
 #include "src/data/records_activity.h"
 #include "src/data/records_progress.h"
 #include "src/service/own_server_login.h"
+#include "src/ui/common_boxes.h"
 #include "src/social/make_sure_rename_dialog.h"
 #include "src/social/ranking/ranking_pages.h"
 #include "src/ui/mesh_effects.h"
+#include "src/ui/word_filter.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
 
@@ -105,6 +108,7 @@ TEST_F(RankingPage, TotalBoardShowsRowsAndThePinnedOwnRow) {
                engine::FakeHttp::Reply(200, TotalReply({Row("b", "Bee", 40, kNotBought), Row("a", "Ace", 90, kBought),
                                                         Row("c", "<b>Cy</b>", 30, nullptr),
                                                         Row("d", "Dee", 20, R"("{oops")"), Row("e", "Eve", 10, "\"\"")})));
+    Orvel::WordBlocker::TextFilterCenter::Default().LoadKeyWords({"Dee"});
     Open();
     ASSERT_EQ(RequestsTo(kTotalUrl), 1u);
     EXPECT_TRUE(screens.Active(page, "Top"));
@@ -136,6 +140,7 @@ TEST_F(RankingPage, TotalBoardShowsRowsAndThePinnedOwnRow) {
     EXPECT_FALSE(third->nameText->supportRichText) << "names are plain text";
     EXPECT_FALSE(third->nameText->gameObject()->GetComponent<TextVerticalGradientTwoColor>()->enabled());
     EXPECT_FALSE(Find(Cell(4)->gameObject(), "RankIcon")->activeSelf());
+    EXPECT_EQ(Cell(3)->nameText->text, "***") << "blocked words are masked";
 
     auto shows = world.analytics().OfEvent("Rank_Show");
     ASSERT_EQ(shows.size(), 1u);
@@ -290,6 +295,23 @@ TEST_F(RankingPage, ARenameShowsOnBothBoards) {
     EXPECT_EQ(OwnText("NameText"), "Fresh Name");
     ASSERT_TRUE(Cell(0));
     EXPECT_EQ(Cell(0)->nameText->text, "Fresh Name");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RankingPage, WithoutNetworkTheControlsWaitThenTellThePlayer) {
+    Open();
+    EXPECT_TRUE(page->IsNetworkReachability());
+    screens.layers()->CreateLayer(6);
+    auto device = std::make_unique<engine::FakeDevice>();
+    device->reachability = engine::NetworkReachability::NotReachable;
+    engine::Device::SetCurrent(std::move(device));
+    EXPECT_FALSE(page->IsNetworkReachability());
+    world.Step(16, 0.25);  // past the 3 s wait
+    auto* box = dynamic_cast<MsgBoxDialog*>(screens.layers()->GetLayerController(3)->CurrentContent());
+    ASSERT_TRUE(box) << "the one-button message box follows the wait";
 }
 
 }  // namespace
