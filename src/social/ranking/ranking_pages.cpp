@@ -41,8 +41,9 @@ std::string OwnName() { return DB::Account ? DB::Account->GetName() : std::strin
 bool OwnBoughtBattlePass() { return DB::BattlePass && DB::BattlePass->IsBought(); }
 
 void SortByScore(std::vector<RankingData>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const RankingData& a, const RankingData& b) { return a.score > b.score; });
+    auto higher = [](const RankingData& a, const RankingData& b) { return a.score > b.score; };
+    // Pages mostly arrive in order: a board that still is needs no moving of its rows.
+    if (!std::is_sorted(rows.begin(), rows.end(), higher)) std::stable_sort(rows.begin(), rows.end(), higher);
 }
 
 }  // namespace
