@@ -39,7 +39,11 @@ void ListView::OnScroll(glm::vec2 position) {
 
 int ListView::KindOf(int index) const { return kindOf ? kindOf(index) : 0; }
 
-void ListView::Reset(int count) {
+void ListView::Reset(int count) { Rebuild(count, 0); }
+
+void ListView::SetCount(int count) { Rebuild(count, ScrollOffset()); }
+
+void ListView::Rebuild(int count, float scrollOffset) {
     Hook();
     for (int i = first_; i <= last_; ++i) Hide(i);
     count_ = std::max(count, 0);
@@ -55,7 +59,7 @@ void ListView::Reset(int count) {
     last_ = -1;
     animating_ = false;
     LayoutContent();
-    SetScrollOffset(0);
+    SetScrollOffset(scrollOffset);
     UpdateVisible(false);
 }
 

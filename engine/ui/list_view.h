@@ -56,6 +56,8 @@ public:
 
     // N entries, sizes read afresh, scrolled to the start, visible ones shown.
     void Reset(int count);
+    // The same, staying where it was scrolled (as far as the new content allows).
+    void SetCount(int count);
     // Re-reads one entry's size and moves the ones after it.
     void ResizeItem(int index);
     // Shows every visible entry afresh.
@@ -91,6 +93,7 @@ private:
     ScrollRect* Scroll() const;
     RectTransform* Content() const;
     void Hook();
+    void Rebuild(int count, float scrollOffset);
     void OnScroll(glm::vec2 position);
     void LayoutContent();
     float ViewExtent() const;

@@ -158,8 +158,13 @@ const char* kUiFs = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUv;
 uniform sampler2D uTex;
+uniform bool uGray;
 out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; }
+void main() {
+    vec4 c = texture(uTex, vUv) * vColor;
+    if (uGray) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
+    oColor = c;
+}
 )";
 
 // The outline material: the widened quads of the outline mesh effect carry
@@ -196,6 +201,8 @@ void main() {
 )";
 
 constexpr const char* kOutlineShader = "DAZ Shaders/UI/OutlineEx";
+// A picture drawn in grey (a button that cannot be used).
+constexpr const char* kGrayscaleShader = "UI/SpriteGrayscale";
 
 // Whether a compile or a link went well; if not, its log goes to error.
 template <class GetStatus, class GetLog>
@@ -548,6 +555,10 @@ void GlRenderer::Draw(const render::DrawList& list, int width, int height) {
         const bool outline = d.material && d.material->shader == kOutlineShader;
         const unsigned want = outline ? outlineProgram_ : uiProgram_;
         if (want != program) glUseProgram(program = want);
+        if (!outline) {
+            const bool gray = d.material && d.material->shader == kGrayscaleShader;
+            glUniform1i(glGetUniformLocation(program, "uGray"), gray ? 1 : 0);
+        }
         if (outline) {
             const glm::vec4 c = d.material->GetColor("_OutlineColor");
             glUniform4f(glGetUniformLocation(program, "uOutlineColor"), c.r, c.g, c.b, c.a);

@@ -38,6 +38,7 @@
 #include "src/service/log_event_neighbours.h"
 #include "src/service/server_time_request.h"
 #include "src/social/desktop_sign_in.h"
+#include "src/social/ranking/rank_manager.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
@@ -213,6 +214,7 @@ void InstallServices() {
     engine::Service<Orvel::Tessarine::GamePlay::IHomePlayButton>::Install(std::make_shared<HomePlayButton>());
     engine::Service<ILoginScreens>::Install(std::make_shared<LoginScreens>());
     engine::Service<Authentication::IDesktopSignIn>::Install(std::make_shared<DesktopSignIn>());
+    engine::Service<Orvel::Tessarine::GamePlay::IRankManager>::Install(std::make_shared<RankUploadService>());
 }
 
 }  // namespace App

@@ -63,4 +63,12 @@ void Achieve::SetAchieveData(int cfgId, int level) { SetAchieveDatas(std::to_str
 bool Achieve::GetTipsData(int cfgId) const { return EntryOr(tipsDatas, std::to_string(cfgId)); }
 void Achieve::SetTipsData(int cfgId, bool bIsNotshow) { SetTipsDatas(std::to_string(cfgId), bIsNotshow); }
 
+void Tmp::SetSelfTotalRank(int rank) {
+    if (rank > 0 && rank != totalRank) TotalRank(rank);
+}
+
+void Tmp::SetSelfMonthRank(int rank) {
+    if (rank > 0 && rank != monthRank) MonthRank(rank);
+}
+
 }  // namespace DataCenter

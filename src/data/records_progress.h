@@ -91,7 +91,13 @@ class Tmp;
 class ITmp {
     DC_RECORD_DECLARE(ITmp, Tmp, DC_FIELDS_ITmp)
 };
-class Tmp : public ITmp {};
+class Tmp : public ITmp {
+public:
+    // The service's last reported places: stored only when positive and
+    // different from the stored one.
+    void SetSelfTotalRank(int rank);
+    void SetSelfMonthRank(int rank);
+};
 
 class Settings;
 class ISettings {

@@ -75,11 +75,11 @@ public:
     virtual bool IsLevelUp() const { return false; }
 };
 
-// The star rankings.
+// The star rankings: RankManager of the social module, installed by
+// src/app. Posts the star totals; the caller does not wait.
 class IRankManager {
 public:
     virtual ~IRankManager() = default;
-    // Posts the star totals; the caller does not wait.
     virtual void UploadStarRank() {}
 };
 

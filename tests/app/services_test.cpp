@@ -247,7 +247,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IStoresMgr", "store and purchases"},
         {"Orvel::Tessarine::GamePlay::IBattlePassManager", "battle pass"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
-        {"Orvel::Tessarine::GamePlay::IRankManager", "star rankings"},
         {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
         {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };

@@ -240,6 +240,8 @@ void GameService::Dispatch(const httplib::Request& req, httplib::Response& res) 
         } else {
             GetNotices(req, res);
         }
+    } else if (StartsWith(req.path, "/rank/") || req.path == "/common/GetMonthIssue") {
+        Ranks(req, res, user);
     } else if (req.path == "/common/time") {
         if (req.method == "GET") {
             Time(req, res);

@@ -8,6 +8,8 @@
 //   GET    /common/time?format=yyyyMMddHHmmss   the time in UTC  (common service token)
 //   POST   /notice/api/v1/app/appGetNotice      the notices in force (notice token, project key)
 //   POST   /admin/notice           publishes a notice (bearer notice admin token)
+//   POST   /rank/api/v1/app/upRank, findRank, findTotalRank   star boards (signed, ranks.cpp)
+//   GET    /common/GetMonthIssue   the current month issue "yyyy-MM" (common service token)
 //
 // and answers with the envelope {code, msg, data} (code 1 is success; the
 // notice service says 0). It is
@@ -30,6 +32,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,6 +59,9 @@ struct Options {
     size_t maxDocumentBytes = 4 * 1024 * 1024;
     // Each answered request as one line on stdout (the command line tool).
     bool printRequests = false;
+    // UTC seconds of the service's clock (signed requests' timestamps, month
+    // issues); null: the system clock. Called from the serving threads.
+    std::function<int64_t()> clock = nullptr;
 };
 
 class GameService {
@@ -93,6 +100,8 @@ private:
     void Time(const httplib::Request& req, httplib::Response& res);
     void GetNotices(const httplib::Request& req, httplib::Response& res);
     void AdminNotice(const httplib::Request& req, httplib::Response& res);
+    void Ranks(const httplib::Request& req, httplib::Response& res, std::string& user);
+    int64_t ServiceNow() const;
     std::string Setting(const char* key, const char* fallback) const;
     void Record(const httplib::Request& req, const httplib::Response& res, const std::string& user);
 

@@ -23,6 +23,11 @@ CREATE TABLE IF NOT EXISTS notices (seq INTEGER PRIMARY KEY AUTOINCREMENT, id IN
 CREATE TABLE IF NOT EXISTS request_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT NOT NULL,
                                         target TEXT NOT NULL, status INTEGER NOT NULL, user_id TEXT NOT NULL,
                                         body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS rank_players (uid TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, head TEXT,
+                                         addition TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS rank_weights (period TEXT NOT NULL, uid TEXT NOT NULL, weight INTEGER NOT NULL,
+                                         reached INTEGER NOT NULL, PRIMARY KEY (period, uid));
+CREATE INDEX IF NOT EXISTS rank_order ON rank_weights (period, weight DESC, reached, uid);
 )";
 
 // One prepared statement, bound by position, finalised on every path.
@@ -57,6 +62,7 @@ public:
                  : std::string();
     }
     int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 private:
     sqlite3* db_;
@@ -218,6 +224,86 @@ std::vector<LogEntry> ServiceStore::Log() {
                                all.Text(5)});
     }
     return out;
+}
+
+namespace {
+
+// A weight's row of the board; the time it was reached moves only when the weight changes.
+void PutWeight(sqlite3* db, const std::string& period, const std::string& uid, int64_t weight, int64_t reached) {
+    Statement put(db,
+                  "INSERT INTO rank_weights (period, uid, weight, reached) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (period, uid) DO UPDATE SET weight = excluded.weight, reached = excluded.reached "
+                  "WHERE weight <> excluded.weight");
+    put.Bind(1, period).Bind(2, uid).Bind(3, weight).Bind(4, reached);
+    put.Step();
+}
+
+}  // namespace
+
+void ServiceStore::PutRank(const std::string& uid, const std::string& name, const std::optional<std::string>& head,
+                           const std::string& addition, int64_t totalWeight, const std::string& period,
+                           int64_t monthWeight) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement player(db_, "INSERT OR REPLACE INTO rank_players (uid, name, head, addition) VALUES (?1, ?2, ?3, ?4)");
+        player.Bind(1, uid).Bind(2, name).Bind(4, addition);
+        if (head) player.Bind(3, *head);
+        player.Step();
+        int64_t reached = 0;
+        {
+            Statement next(db_, "SELECT COALESCE(MAX(reached), 0) + 1 FROM rank_weights");
+            if (next.Step()) reached = next.Int(0);
+        }
+        PutWeight(db_, "", uid, totalWeight, reached);
+        PutWeight(db_, period, uid, monthWeight, reached);
+    } catch (...) {
+        Exec("ROLLBACK");
+        throw;
+    }
+    Exec("COMMIT");
+}
+
+std::vector<RankRow> ServiceStore::Board(const std::string& period, int offset, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement rows(db_,
+                   "SELECT w.uid, p.name, p.head, p.addition, w.weight FROM rank_weights w "
+                   "JOIN rank_players p ON p.uid = w.uid WHERE w.period = ?1 "
+                   "ORDER BY w.weight DESC, w.reached, w.uid LIMIT ?2 OFFSET ?3");
+    rows.Bind(1, period).Bind(2, static_cast<int64_t>(limit)).Bind(3, static_cast<int64_t>(offset));
+    std::vector<RankRow> out;
+    while (rows.Step()) {
+        RankRow row;
+        row.uid = rows.Text(0);
+        row.name = rows.Text(1);
+        if (rows.IsNull(2)) {
+            row.head.reset();
+        } else {
+            row.head = rows.Text(2);
+        }
+        row.addition = rows.Text(3);
+        row.weight = rows.Int(4);
+        row.place = offset + static_cast<int>(out.size()) + 1;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+int ServiceStore::Place(const std::string& period, const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    Statement place(db_,
+                    "SELECT 1 + (SELECT COUNT(*) FROM rank_weights o WHERE o.period = w.period AND "
+                    "(o.weight > w.weight OR (o.weight = w.weight AND (o.reached < w.reached OR "
+                    "(o.reached = w.reached AND o.uid < w.uid))))) FROM rank_weights w WHERE w.period = ?1 AND w.uid = ?2");
+    place.Bind(1, period).Bind(2, uid);
+    return place.Step() ? static_cast<int>(place.Int(0)) : 0;
+}
+
+int ServiceStore::BoardSize(const std::string& period) {
+    std::lock_guard lock(mutex_);
+    Statement count(db_, "SELECT COUNT(*) FROM rank_weights WHERE period = ?1");
+    count.Bind(1, period);
+    return count.Step() ? static_cast<int>(count.Int(0)) : 0;
 }
 
 }  // namespace gameservice

@@ -27,6 +27,16 @@ struct LogEntry {
     std::string body;    // the player-document bodies only; never a form or a header
 };
 
+// One row of a star board, with its place (from 1).
+struct RankRow {
+    std::string uid;
+    std::string name;
+    std::optional<std::string> head;
+    std::string addition;
+    int64_t weight = 0;
+    int place = 0;
+};
+
 class ServiceStore {
 public:
     static constexpr const char* kFileName = "gameservice.db";
@@ -54,6 +64,18 @@ public:
     // under its id replaces the old one and moves to the end.
     void PutNotice(int64_t id, const nlohmann::ordered_json& notice);
     std::vector<nlohmann::ordered_json> Notices();
+
+    // The player's star board entries: the lifetime sum, and the sum of
+    // period ("yyyy-MM"). A row's place among equal weights goes to the one
+    // that reached the weight first.
+    void PutRank(const std::string& uid, const std::string& name, const std::optional<std::string>& head,
+                 const std::string& addition, int64_t totalWeight, const std::string& period, int64_t monthWeight);
+    // Rows [offset, offset + limit) of the total board (period empty) or a
+    // month board, highest weight first.
+    std::vector<RankRow> Board(const std::string& period, int offset, int limit);
+    // The player's place on that board, 0 when the player has no row.
+    int Place(const std::string& period, const std::string& uid);
+    int BoardSize(const std::string& period);
 
     void AppendLog(const LogEntry& entry);
     std::vector<LogEntry> Log();

@@ -117,3 +117,17 @@ TEST(UiListView, ResetAndResizeRelayTheEntries) {
 }
 
 }  // namespace
+
+TEST(UiListView, SetCountKeepsTheScrollPositionWithinTheNewContent) {
+    ListRig r;
+    r.list->JumpTo(60);
+    const float at = RT(r.content).anchoredPosition().y;
+    r.list->SetCount(2000);  // more entries below: nothing moves
+    EXPECT_FLOAT_EQ(RT(r.content).anchoredPosition().y, at);
+    EXPECT_EQ(r.list->firstShown(), 60);
+    r.list->SetCount(3);  // shorter than the viewport: back at the start
+    EXPECT_FLOAT_EQ(RT(r.content).anchoredPosition().y, 0.0f);
+    EXPECT_EQ(r.list->count(), 3);
+    r.list->Reset(1000);
+    EXPECT_FLOAT_EQ(RT(r.content).anchoredPosition().y, 0.0f);
+}
