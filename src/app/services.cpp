@@ -18,6 +18,7 @@
 #include "src/data/db.h"
 #include "src/data/player_dates.h"
 #include "src/data/user_label_records.h"
+#include "src/economy/ad_manager.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
@@ -96,6 +97,15 @@ public:
 
 private:
     mutable DataCenter::AccountAuth _copy;
+};
+
+// The ad gates count the level the game manager runs or has just ended.
+class GameManagerAdLevel final : public IAdLevelFacts {
+public:
+    int CurrentLevel() const override {
+        auto* gm = Orvel::Tessarine::GamePlay::GameManager::Existing();
+        return gm && gm->Game() ? gm->CurrentLevel() : IAdLevelFacts::CurrentLevel();
+    }
 };
 
 // The level start's daily renewals through the player manager.
@@ -177,6 +187,7 @@ void InstallServices() {
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
+    engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
 }
 
 }  // namespace App

@@ -34,7 +34,7 @@
 using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Time::TimeUtils;
 
-void FreeGold::Init() { gameObject()->SetActive(engine::Service<IAdService>::Get().LeftFreeGoldAds() > 0); }
+void FreeGold::Init() { gameObject()->SetActive(DB::User && DB::User->SurFreeGoldNum() > 0); }
 
 namespace GameScene {
 

@@ -178,6 +178,10 @@ void FirebaseSDK::SetUserProperty(std::string_view name, std::string_view proper
     Send(kClass, "setUserProperty", name, AnalyticsDictionary(std::string(property)));
 }
 
+void FirebaseSDK::LogCrashCustomKey(std::string_view key, std::string_view stack) {
+    Send(kClass, "logCrash", key, AnalyticsDictionary(std::string(stack)));
+}
+
 void FacebookSDK::LogAppEvent(std::string_view eventName) {
     engine::Service<engine::AnalyticsBridge>::Get().Call(kClass, "logAppEvent", eventName, std::nullopt);
 }

@@ -92,6 +92,8 @@ public:
 
     static void LogEvent(std::string_view eventName, const AndroidJsonObject& eventValues);
     static void SetUserProperty(std::string_view name, std::string_view property);
+    // A custom key and value kept with crash reports.
+    static void LogCrashCustomKey(std::string_view key, std::string_view stack);
     static void Initialize();
 };
 

@@ -70,8 +70,3 @@ void AppsflyerSDK::Initialize(std::shared_ptr<AppsflyerConversionDelegate> conve
                                                         {engine::Device::Current().UniqueId()});
     engine::Service<engine::PlatformBridge>::Get().Call("AppsflyerSDK", "initialize", {});
 }
-
-void AdvertisingProxy::Initialize(const std::string& network) {
-    Receiver(kObjectName);
-    engine::Service<engine::PlatformBridge>::Get().Call("AdvertisingProxy", "initialize", {network});
-}

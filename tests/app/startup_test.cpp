@@ -240,7 +240,7 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
     const std::vector<std::string> sdks{"VeskUtils.initialize()", "PlatformHelper.init()",
                                         "ThinkingAnalyticsSDK.initialize()",
                                         "AppsflyerSDK.setCustomerUserId(fake-device-id)", "AppsflyerSDK.initialize()",
-                                        "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
+                                        R"(AdvertisingProxy.initialize({"AppID":"","RewardUnitID":"","InterstitialID":"","BannerID":""}, Admob))", "FirebaseSDK.initialize()",
                                         "FacebookSDK.initialize()"};
     EXPECT_EQ(s.platform->Lines(), sdks);
 }

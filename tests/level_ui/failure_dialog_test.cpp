@@ -161,15 +161,17 @@ TEST_F(FailureDialog, AdReviveSpendsOneOfTodaysAndAFailedAdChangesNothing) {
     DB::User->LoginTimestamp(TimeUtils::TotalSeconds(TimeUtils::UtcNow()));
     DB::User->SurReviveAdNum(2);
     FailureControl* d = Lose();
-    f.rewardedResult = "fail";
+    f.ads.rewardedStatus = "fail";
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1)");
+    f.Frames(2);
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive)");
     EXPECT_TRUE(Button(d, "AdReviveBtn")->interactable());
     EXPECT_EQ(DB::User->SurReviveAdNum(), 2);
 
-    f.rewardedResult = "succ";
+    f.ads.rewardedStatus = "succ";
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1) addTime(1)");
+    f.Frames(2);
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive) addTime(1)");
     EXPECT_EQ(DB::User->SurReviveAdNum(), 1);
     EXPECT_EQ(f.game().Statistics()._reviveByAdCount, 1);
     EXPECT_EQ(f.game().Statistics()._reviveCount, 0);
@@ -179,13 +181,14 @@ TEST_F(FailureDialog, AdReviveSpendsOneOfTodaysAndAFailedAdChangesNothing) {
 TEST_F(FailureDialog, AnAdAnsweringAfterHomeNeverRevives) {
     ASSERT_TRUE(Load(-1));
     FailureControl* d = Lose();
-    f.rewardedHold = true;
+    f.ads.hold = true;
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
+    f.Frames(3 * 64 + 2);  // the invisible waiting dialog over the screen closes itself
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "HomeBtn")));
     EXPECT_TRUE(f.ReleaseAd());
     f.Frames(64);
     // The dialog breaks the streak, and so does the way home.
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1) streak.lose streak.lose energy-1 ad.lv");
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive) streak.lose streak.lose energy-1 ad.interstitial(AdInterstitial)");
     EXPECT_FALSE(f.gm().LevelPlaying());
     EXPECT_EQ(f.game().Statistics()._reviveByAdCount, 0);
     EXPECT_FALSE(Open());
@@ -200,7 +203,7 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "CloseBtn")));
     f.board.world.Click(f.screens.Part(d, "CloseBtn"));
     f.board.world.Click(f.screens.Part(d, "HomeBtn"));
-    EXPECT_EQ(f.Calls(), "ad.lv streak.lose energy-1");
+    EXPECT_EQ(f.Calls(), "ad.interstitial(AdInterstitial) streak.lose energy-1");
     f.Frames(64);
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 1);  // the replay's give-up
@@ -211,7 +214,7 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     f.Frames(128);
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "CloseBtn")));
     f.board.world.Click(f.screens.Part(d, "HomeBtn"));
-    EXPECT_EQ(f.Calls(), "streak.lose streak.lose energy-1 ad.lv");
+    EXPECT_EQ(f.Calls(), "streak.lose streak.lose energy-1 ad.interstitial(AdInterstitial)");
     f.Frames(64);
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 2);
