@@ -11,11 +11,15 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "src/economy/economy_services.h"
+#include "src/economy/reward_manager.h"
 
 class MsgBoxDialog;
 class RetryDialog;
+class RewardsDialog;
 
 class Global {
 public:
@@ -39,6 +43,22 @@ public:
     static void SetNeedReloadConfig(bool value);
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
+
+    // The rewards dialog over a reward list (rows of id and count, an
+    // ordered id->count map, or the text "id:count|id:count"): unless
+    // isOnlyShow every entry is granted first without announcement (tagged
+    // sign, or the type's name when sign is empty); cback(watched ad) runs
+    // when the dialog closes. A text that does not parse, or a missing
+    // dialog, is logged and opens nothing (grants made stay).
+    static RewardsDialog* CreateRewardDialog(const std::vector<std::pair<int, int>>& rews, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place, bool isOnlyShow);
+    static RewardsDialog* CreateRewardDialog(const RewardList& rew, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place, bool isOnlyShow);
+    static RewardsDialog* CreateRewardDialog(const std::string& rew, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place);
 
     // ---- ad gates ----
     // Every gate answers its caller through one result text: "succ" for a
