@@ -19,6 +19,7 @@
 #include "src/data/player_dates.h"
 #include "src/data/user_label_records.h"
 #include "src/economy/ad_manager.h"
+#include "src/economy/ad_reward_box_manager.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
@@ -188,6 +189,7 @@ void InstallServices() {
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
     engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
+    engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
 }
 
 }  // namespace App

@@ -222,7 +222,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
         {"Authentication::ISdkLogin", "platform sign-in SDKs (Google, Facebook, Apple)"},
-        {"IAdRewardBoxManager", "ad reward boxes"},
         {"IBattlePassController", "battle pass"},
         {"IBattlePassState", "battle pass"},
         {"IGiftManager", "gift offers"},
