@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/bridge/platform_bridge.h"
 #include "engine/core/service.h"
 #include "engine/host/host.h"
 #include "engine/ui/text.h"
@@ -20,6 +21,7 @@
 #include "src/data/user_label_records.h"
 #include "src/economy/ad_manager.h"
 #include "src/economy/ad_reward_box_manager.h"
+#include "src/economy/desktop_test_ads.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
@@ -190,6 +192,7 @@ void InstallServices() {
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
     engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
     engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
+    engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
 }
 
 }  // namespace App
