@@ -336,7 +336,7 @@ void BuildRewardsDialog(GameObject& root) {
     GameObject* area = Node("PropRoot", &root, {1000, 560}, {0, 120});
     d->_propRoot = area;
     GameObject* title = Node("PropTitle", &root, {800, 120}, {0, 520});
-    Keyed(Label(title, "Rewards", 80, kWhite, engine::TextAnchor::MiddleCenter, kOutline), "Language48");
+    Keyed(Label(title, "Rewards", 80, kWhite, engine::TextAnchor::MiddleCenter, kOutline), "Language503");
     d->_propTitle = title;
     GameObject* novice = Node("Title", &root, {900, 120}, {0, 660});
     Label(novice, "Welcome gift", 70, kGold, engine::TextAnchor::MiddleCenter, kOutline);

@@ -23,9 +23,11 @@ struct CloseSlot {
     Callback callback;
     double shownAt = 0;
     double deadline = 0;
+    bool wentAway = false;  // the application lost its focus during the show
 
     void Arm(Callback cb) {
         callback = std::move(cb);
+        wentAway = false;
         shownAt = engine::Time::realtimeSinceStartup();
         deadline = shownAt + AdvertisingProxy::kWatchdogSeconds;
     }
@@ -90,11 +92,18 @@ protected:
         Expire(S().rewardClose, now, "rewarded");
         Expire(S().interstitialClose, now, "interstitial");
     }
+    // Only a return from an absence during the show starts the grace; a
+    // desktop window may gain its focus at any time.
     void OnApplicationFocus(bool focused) override {
-        if (!focused) return;
         const double grace = engine::Time::realtimeSinceStartup() + AdvertisingProxy::kFocusGraceSeconds;
-        for (CloseSlot* slot : {&S().rewardClose, &S().interstitialClose})
-            if (slot->callback && grace < slot->deadline) slot->deadline = grace;
+        for (CloseSlot* slot : {&S().rewardClose, &S().interstitialClose}) {
+            if (!slot->callback) continue;
+            if (!focused) {
+                slot->wentAway = true;
+            } else if (slot->wentAway && grace < slot->deadline) {
+                slot->deadline = grace;
+            }
+        }
     }
 
 private:

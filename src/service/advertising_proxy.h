@@ -14,7 +14,8 @@
 // late second report reaches nobody. A report that is no JSON answers
 // "fail". A show whose close is never reported ends with "fail" after
 // kWatchdogSeconds of real time, or kFocusGraceSeconds after the
-// application regains its focus without a report (the reports arrive as
+// application, gone to the background during the show, regains its focus
+// without a report (the reports arrive as
 // messages after the focus returns), so no caller waits for ever.
 // Main thread only.
 #pragma once

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/core/application.h"
 #include "engine/core/service.h"
 #include "engine/device/device.h"
 #include "engine/settings/settings.h"
@@ -317,7 +318,16 @@ TEST_F(AdGates, AShowThatIsNeverReportedEndsOnceAsFailed) {
     world.Step(2);
     EXPECT_EQ(calls, 1) << "the late report reaches nobody";
 
-    // Back from the background without a report: a short grace.
+    // Gaining the focus without having lost it changes nothing (a desktop
+    // window); back from the background without a report: a short grace.
+    calls = 0;
+    Global::ShowRewardedVideo([&](const std::string&) { ++calls; }, REWARD_PLACE::AdRevive);
+    engine::Application::SendFocus(true);
+    world.Step(16, 0.25);
+    EXPECT_EQ(calls, 0);
+    ads.Release();
+    world.Step(2);
+    EXPECT_EQ(calls, 1);
     calls = 0;
     Global::ShowLvInterstitial([&](const std::string& r) {
         ++calls;
