@@ -20,12 +20,21 @@ void FakePlatformBridge::Record(std::string_view cls, std::string_view method, c
     lines_.push_back(line + ")");
 }
 
+void FakePlatformBridge::React(std::string_view cls, std::string_view method, const std::vector<std::string>& args) {
+    auto it = reactions_.find({std::string(cls), std::string(method)});
+    if (it == reactions_.end()) return;
+    auto run = it->second;  // a reaction may replace itself
+    run(args);
+}
+
 void FakePlatformBridge::Call(std::string_view cls, std::string_view method, std::vector<std::string> args) {
     Record(cls, method, args);
+    React(cls, method, args);
 }
 
 std::string FakePlatformBridge::CallText(std::string_view cls, std::string_view method, std::vector<std::string> args) {
     Record(cls, method, args);
+    React(cls, method, args);
     auto it = answers_.find({std::string(cls), std::string(method)});
     return it == answers_.end() ? std::string() : it->second;
 }

@@ -20,9 +20,15 @@
 // The desktop bridge has no native layer: calls do nothing, the country
 // code is the device's region, other answers are empty. The fake records
 // every call in order as "Class.method(arg, arg)" and answers from a script
-// (empty when unscripted).
+// (empty when unscripted); a scripted reaction runs after the call is
+// recorded, so a test can answer a call the way the native side would:
+//
+//   fake->SetReaction("AdvertisingProxy", "showRewardAds", [](const std::vector<std::string>& args) {
+//       engine::SendMessage("AdvertisingProxy", "OnRewardAdClose", R"({"Status":"succ"})");
+//   });
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +64,9 @@ public:
     void SetAnswer(std::string cls, std::string method, std::string answer) {
         answers_[{std::move(cls), std::move(method)}] = std::move(answer);
     }
+    void SetReaction(std::string cls, std::string method, std::function<void(const std::vector<std::string>&)> run) {
+        reactions_[{std::move(cls), std::move(method)}] = std::move(run);
+    }
     const std::vector<std::string>& Lines() const { return lines_; }
     void ClearCalls() { lines_.clear(); }
 
@@ -65,7 +74,10 @@ private:
     void Record(std::string_view cls, std::string_view method, const std::vector<std::string>& args);
 
     std::vector<std::string> lines_;
+    void React(std::string_view cls, std::string_view method, const std::vector<std::string>& args);
+
     std::map<std::pair<std::string, std::string>, std::string> answers_;
+    std::map<std::pair<std::string, std::string>, std::function<void(const std::vector<std::string>&)>> reactions_;
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@
 #include "src/core/logger.h"
 #include "src/core/time_manager.h"
 #include "src/data/db.h"
+#include "src/economy/ad_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/startup_neighbours.h"
 #include "src/gameplay/level_end_neighbours.h"
@@ -185,7 +186,7 @@ engine::StepRoutine ApplicationLoader::InitSDKs() {
     }
     co_yield 0.6f;
     AdvertisingProxy::Initialize("Admob");
-    engine::Service<IAdManager>::Get().Initialize();
+    AdManager::Initialize();
     co_yield 0.8f;
     FirebaseSDK::Initialize();
     FacebookSDK::Initialize();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/bridge/platform_bridge.h"
 #include "engine/core/service.h"
 #include "engine/host/host.h"
 #include "engine/ui/text.h"
@@ -18,6 +19,9 @@
 #include "src/data/db.h"
 #include "src/data/player_dates.h"
 #include "src/data/user_label_records.h"
+#include "src/economy/ad_manager.h"
+#include "src/economy/ad_reward_box_manager.h"
+#include "src/economy/desktop_test_ads.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
@@ -103,6 +107,15 @@ public:
 
 private:
     mutable DataCenter::AccountAuth _copy;
+};
+
+// The ad gates count the level the game manager runs or has just ended.
+class GameManagerAdLevel final : public IAdLevelFacts {
+public:
+    int CurrentLevel() const override {
+        auto* gm = Orvel::Tessarine::GamePlay::GameManager::Existing();
+        return gm && gm->Game() ? gm->CurrentLevel() : IAdLevelFacts::CurrentLevel();
+    }
 };
 
 // The level start's daily renewals through the player manager.
@@ -215,6 +228,9 @@ void InstallServices() {
     engine::Service<ILoginScreens>::Install(std::make_shared<LoginScreens>());
     engine::Service<Authentication::IDesktopSignIn>::Install(std::make_shared<DesktopSignIn>());
     engine::Service<Orvel::Tessarine::GamePlay::IRankManager>::Install(std::make_shared<RankUploadService>());
+    engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
+    engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
+    engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
 }
 
 }  // namespace App

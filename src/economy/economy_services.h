@@ -38,21 +38,51 @@ enum class GiftTriggerType : int {
     PropLessPop = 22,
 };
 
-// Rewarded-ad placements.
+// Rewarded-ad placements; the name is the placement text the ad bridge
+// and the analytics get.
 enum class REWARD_PLACE : int {
     None = 0,
     AdRevive = 1,
     AdHint = 2,
     AdBack = 3,
+    AdRefresh = 4,
+    AdFreeze = 5,
+    AdMagnet = 6,
     AdEnergy = 7,
     AdLevelBoxDouble = 8,
     AdModelBoxDouble = 9,
+    AdFreeGold = 10,
+    AdLuckNum = 11,
     AdStarDouble = 12,
+    AdGameBooster = 13,
+    AdGoBack = 14,
+    Mail = 15,
+    AdCardBox = 16,
+    AdStoreBox = 17,
 };
+
+inline const char* RewardPlaceName(REWARD_PLACE place) {
+    static const char* const names[] = {"None",         "AdRevive",         "AdHint",           "AdBack",
+                                        "AdRefresh",    "AdFreeze",         "AdMagnet",         "AdEnergy",
+                                        "AdLevelBoxDouble", "AdModelBoxDouble", "AdFreeGold",   "AdLuckNum",
+                                        "AdStarDouble", "AdGameBooster",    "AdGoBack",         "Mail",
+                                        "AdCardBox",    "AdStoreBox"};
+    const int i = static_cast<int>(place);
+    return i >= 0 && i < 18 ? names[i] : "";
+}
+
+// Interstitial placements, sent by name as the rewarded ones.
+enum class INTER_PLACE : int { AdInterstitial = 0, AdGameInterstitial = 1 };
+
+inline const char* InterPlaceName(INTER_PLACE place) {
+    return place == INTER_PLACE::AdGameInterstitial ? "AdGameInterstitial" : "AdInterstitial";
+}
 
 // Source tags of bag changes, passed by name.
 enum class RewardPlaceEnum : int {
     Revive = 4,
+    Stores = 5,
+    FreeGold = 6,
     Model = 7,
     Level = 8,
     Victories = 11,
@@ -64,6 +94,8 @@ enum class RewardPlaceEnum : int {
 inline const char* RewardPlaceEnumName(RewardPlaceEnum place) {
     switch (place) {
     case RewardPlaceEnum::Revive: return "Revive";
+    case RewardPlaceEnum::Stores: return "Stores";
+    case RewardPlaceEnum::FreeGold: return "FreeGold";
     case RewardPlaceEnum::Model: return "Model";
     case RewardPlaceEnum::Level: return "Level";
     case RewardPlaceEnum::Victories: return "Victories";
@@ -88,6 +120,8 @@ public:
     // The in-level offers; each answers whether it popped a gift.
     // The no-ads gift armed by a shown interstitial (in game: at once).
     virtual bool ShowAdFreeGift(bool /*isOutGame*/) { return false; }
+    // An interstitial really played: decides whether the no-ads gift is due.
+    virtual void SetAdFreeGiftStage() {}
     // The first level gift whose conditions hold; nothing when isShowAdGift.
     virtual bool TryPopLevelGift(bool /*isNew*/, bool /*isShowAdGift*/) { return false; }
     // The prop-shortage gift, within its daily count and level cool-down.

@@ -1,6 +1,5 @@
 // Global: the common facade the screens call for the shared dialogs, the
-// configuration reload request and (as they are built) the ad gates and the
-// store.
+// configuration reload request, the ad gates and the banner switch.
 //
 //   Global::CreateMsgBoxDialog("Language135", nullptr, false, "");   // one button, the key's text
 //   Global::CreateMsgBoxDialog("Leave the team?", [](bool yes) { ... }, true, "Language202");
@@ -12,11 +11,15 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "src/economy/economy_services.h"
+#include "src/economy/reward_manager.h"
 
 class MsgBoxDialog;
 class RetryDialog;
+class RewardsDialog;
 
 class Global {
 public:
@@ -38,25 +41,56 @@ public:
     // at the next level start; every configuration load clears it.
     static bool NeedReloadConfig();
     static void SetNeedReloadConfig(bool value);
-    // Through the installed ad gates (IAdGates).
-    static void ResetInGameInterstitialCD();
     // Nothing sets it.
     static bool CanUseChinese() { return false; }
 
-    // Through the installed ad service (IAdService, shop_services.h).
+    // The rewards dialog over a reward list (rows of id and count, an
+    // ordered id->count map, or the text "id:count|id:count"): unless
+    // isOnlyShow every entry is granted first without announcement (tagged
+    // sign, or the type's name when sign is empty); cback(watched ad) runs
+    // when the dialog closes. A text that does not parse, or a missing
+    // dialog, is logged and opens nothing (grants made stay).
+    static RewardsDialog* CreateRewardDialog(const std::vector<std::pair<int, int>>& rews, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place, bool isOnlyShow);
+    static RewardsDialog* CreateRewardDialog(const RewardList& rew, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place, bool isOnlyShow);
+    static RewardsDialog* CreateRewardDialog(const std::string& rew, const std::string& sign,
+                                             std::function<void(bool)> cback, RewardType rType,
+                                             const std::string& skinName, REWARD_PLACE place);
+
+    // ---- ad gates ----
+    // Every gate answers its caller through one result text: "succ" for a
+    // rewarded ad watched to its reward, "fail" when no ad was shown; an
+    // interstitial that played may answer another text.
+
+    // The rewarded gate. With no video ready: callback("fail") at once and
+    // the message box "Language135". Otherwise the waiting dialog (invisible)
+    // pauses the level while the video plays; its end restarts the in-game
+    // cool-down (placements 8 and 12 also the level one) and calls back.
+    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
+    // The path the interstitial gates share; the callback may be empty.
+    static void ShowInterstitial(std::function<void(const std::string&)> callback, INTER_PLACE place);
+    // The level-end, next-level, pause and in-game gates: each tests its
+    // conditions in order and answers "fail" at the first that does not hold.
+    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
+    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
+    // The two cool-down stamps (local time, in memory; both start when
+    // first used).
+    static void ResetInGameInterstitialCD();
+    static void ResetLevelInterstitialCD();
+    static bool IsInGameInterstitialCDReady();
+    static bool IsLevelInterstitialCDReady();
+
     static void HideBanner();
     // Only for a player who has passed a level and has not bought no-ads.
     static void ShowBanner();
-    // With no video ready: callback("fail") at once and the message box
-    // "Language135". Otherwise the video plays and callback gets its result
-    // ("succ" when it paid out).
-    static void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place);
-    // The end-of-level and the next-level interstitial gates; the callback
-    // always runs, with "fail" when no interstitial was shown.
-    static void ShowLvInterstitial(std::function<void(const std::string&)> callback);
-    static void ShowNextInterstitial(std::function<void(const std::string&)> callback);
-    // In the level after a triple (the callback may be empty), and the
-    // pause dialog's go-on.
-    static void ShowInGameInterstitial(std::function<void(const std::string&)> callback = {});
-    static void ShowPauseInterstitial(std::function<void(const std::string&)> callback);
+
+    // The publisher's pages in the system browser (settings "termsUrl",
+    // "privacyUrl").
+    static void ClickUrlTermsOfUse();
+    static void ClickUrlPrivacyPolicy();
 };

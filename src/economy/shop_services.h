@@ -1,12 +1,9 @@
-// What the in-level purchase dialogs use of the ad manager, the store and
-// the purchase service, which are not built yet, each in its narrowest
-// form with the least real behaviour: no banner to hide or show, no
-// rewarded video ready (the result "fail"), no store dialog to open and no
-// platform purchase that can start. The owners install the real ones in
-// App::InstallServices:
+// What the in-level purchase dialogs use of the store and the purchase
+// service, which are not built yet, each in its narrowest form with the
+// least real behaviour: no store dialog to open and no platform purchase
+// that can start. The owners install the real ones in App::InstallServices:
 //
-//   engine::Service<IAdService>::Install(std::make_shared<AdManagerAds>());
-//   Global::ShowRewardedVideo([](const std::string& result) { ... }, REWARD_PLACE::AdHint);
+//   engine::Service<IIAPManager>::Install(std::make_shared<IAPManager>());
 //
 // The catalogues themselves are store_ref.h.
 #pragma once
@@ -23,35 +20,6 @@
 #include "src/core/prop_id.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/store_ref.h"
-
-class IAdService {
-public:
-    virtual ~IAdService() = default;
-    virtual void HideBanner() {}
-    virtual void ShowBanner() {}
-    virtual bool IsRewardedVideoReady(REWARD_PLACE /*place*/) const { return false; }
-    // Plays a ready video; callback gets "succ" when it paid out.
-    virtual void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE /*place*/) {
-        if (callback) callback("fail");
-    }
-    // No interstitial is ever due without the ad manager.
-    virtual void ShowLvInterstitial(std::function<void(const std::string&)> callback) {
-        if (callback) callback("fail");
-    }
-    virtual void ShowNextInterstitial(std::function<void(const std::string&)> callback) {
-        if (callback) callback("fail");
-    }
-    // In the level after a triple, and when the pause dialog is closed to
-    // play on.
-    virtual void ShowInGameInterstitial(std::function<void(const std::string&)> callback) {
-        if (callback) callback("fail");
-    }
-    virtual void ShowPauseInterstitial(std::function<void(const std::string&)> callback) {
-        if (callback) callback("fail");
-    }
-    // Free-gold ads still to watch today.
-    virtual int LeftFreeGoldAds() const { return 0; }
-};
 
 class IStoresDialogs {
 public:

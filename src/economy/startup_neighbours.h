@@ -1,6 +1,6 @@
 // What the start-up and the player manager use of the economy that its own
 // issues have not built yet, each in its narrowest form: the store's
-// initialisation, the ad manager's set-up, the ad reward boxes' daily
+// initialisation, the ad reward boxes' daily
 // refresh and the prop-shortage gift's reset. Each is an interface with
 // the least behaviour, held by the engine's service slots; the module that
 // builds the real one installs it from src/app/services.cpp:
@@ -22,13 +22,6 @@ public:
     virtual void Init(std::function<void(bool)> /*callback*/) {
         engine::LogError("StoresMgr: no purchase service, the store is not initialised");
     }
-};
-
-class IAdManager {
-public:
-    virtual ~IAdManager() = default;
-    // Creates the ad manager and registers its listeners with the ad bridge.
-    virtual void Initialize() {}
 };
 
 class IAdRewardBoxManager {

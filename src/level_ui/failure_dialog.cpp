@@ -34,7 +34,6 @@
 using Orvel::Tessarine::GamePlay::GameManager;
 using Orvel::Time::TimeUtils;
 
-void FreeGold::Init() { gameObject()->SetActive(engine::Service<IAdService>::Get().LeftFreeGoldAds() > 0); }
 
 namespace GameScene {
 
@@ -475,9 +474,15 @@ void BuildFailureDialog(GameObject& root) {
 
     GameObject* freeGold = Node("FreeGold", panel, {820, 150}, {0, -570});
     Picture(freeGold, "ui_panel", kWhite, false, kSliced);
-    Keyed(TextNode("Text", freeGold, {560, 100}, {-100, 0}, "Free gold", 44, kBody), "Language1209");
-    Picture(Node("Icon", freeGold, {90, 90}, {290, 0}), "icon_video", kDialogBlue, false, kSliced);
-    fail->free = freeGold->AddComponent<FreeGold>();
+    Keyed(TextNode("Text", freeGold, {400, 100}, {-200, 0}, "Free gold", 44, kBody), "Language1209");
+    auto* freeWidget = freeGold->AddComponent<FreeGold>();
+    freeWidget->group = freeGold->AddComponent<engine::CanvasGroup>();
+    freeWidget->numTex = TextNode("NumText", freeGold, {90, 80}, {30, 0}, "", 44, kBody);
+    engine::Text* freeLabel = nullptr;
+    freeWidget->adBtn = Button(freeGold, "AdBtn", {250, 120}, {240, 0}, kGreen, "", &freeLabel, kDialogButton);
+    freeWidget->rewardTex = freeLabel;
+    Picture(Node("Icon", freeWidget->adBtn->gameObject(), {60, 46}, {-80, 4}), "icon_video", kWhite, false, kSliced);
+    fail->free = freeWidget;
     freeGold->SetActive(false);
 
     MButton* close = Button(panel, "CloseBtn", {112, 112}, {430, 620}, kRed, "X", nullptr, kDialogButton);

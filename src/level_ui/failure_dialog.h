@@ -22,16 +22,10 @@
 #include "src/config/config_consts.h"
 #include "src/config/config_tables.h"
 #include "src/core/prop_id.h"
+#include "src/economy/free_gold.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/mbutton.h"
 
-// The free-gold-by-ad offer inside the dialog: shown while free-gold ads
-// are left today; lockCloseBtn(true/false) around its own ad.
-class FreeGold : public engine::Component {
-public:
-    std::function<void(bool)> lockCloseBtn;
-    void Init();
-};
 
 namespace GameScene {
 

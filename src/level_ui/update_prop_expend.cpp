@@ -1,6 +1,7 @@
 #include "src/level_ui/update_prop_expend.h"
 
 #include "src/core/dispatcher_mgr.h"
+#include "src/economy/ad_manager.h"
 #include "src/economy/shop_services.h"
 #include "src/ui/mbutton.h"
 
@@ -107,5 +108,5 @@ void UpdatePropExpend::Tip(bool isOpen) {
 }
 
 bool UpdatePropExpend::IsWatchAdv() const {
-    return engine::Service<IAdService>::Get().IsRewardedVideoReady(REWARD_PLACE::None);
+    return AdManager::I().bRewardedVideoOk();
 }

@@ -62,55 +62,6 @@ void CloseThen(const engine::Ref<DialogShow>& dialog, const engine::Ref<engine::
 
 }  // namespace
 
-// ---- the multiplier bar ------------------------------------------------------
-
-float LeftRightMoveAdsCtl::Left() const {
-    if (cells.empty() || !cells.front().rect) return 0;
-    const engine::RectTransform& r = *cells.front().rect;
-    return r.anchoredPosition().x - r.sizeDelta().x * 0.5f;
-}
-
-float LeftRightMoveAdsCtl::Right() const {
-    if (cells.empty() || !cells.back().rect) return 0;
-    const engine::RectTransform& r = *cells.back().rect;
-    return r.anchoredPosition().x + r.sizeDelta().x * 0.5f;
-}
-
-float LeftRightMoveAdsCtl::MultipleAt(float x) const {
-    for (const Cell& cell : cells) {
-        if (!cell.rect) continue;
-        const float half = cell.rect->sizeDelta().x * 0.5f;
-        const float cx = cell.rect->anchoredPosition().x;
-        if (x >= cx - half && x <= cx + half) return cell.multiple;
-    }
-    // Off the cells: the nearest end.
-    if (cells.empty()) return 1;
-    return x < Left() ? cells.front().multiple : cells.back().multiple;
-}
-
-void LeftRightMoveAdsCtl::MoveArrowTo(float x) {
-    if (engine::RectTransform* a = arrow.get()) a->SetAnchoredPosition({x, a->anchoredPosition().y});
-    if (cback) cback(MultipleAt(x));
-}
-
-void LeftRightMoveAdsCtl::Start() {
-    _started = true;
-    _time = 0;
-    MoveArrowTo(Left());
-}
-
-void LeftRightMoveAdsCtl::Update() {
-    if (!_started || _stopped || cells.empty()) return;
-    _time += engine::Time::unscaledDeltaTime();
-    const double period = 2.0 * SweepSeconds;
-    const double t = std::fmod(_time, period);
-    const float forward = static_cast<float>(t < SweepSeconds ? t / SweepSeconds : (period - t) / SweepSeconds);
-    const float eased = engine::EaseValue(engine::Ease::InOutQuad, forward);
-    MoveArrowTo(Left() + (Right() - Left()) * eased);
-}
-
-void LeftRightMoveAdsCtl::SetStop() { _stopped = true; }
-
 // ---- banners --------------------------------------------------------------------
 
 bool VictoriesActivityBanner::Show() {
@@ -441,13 +392,8 @@ void BuildStar(GameObject& root) {
 
 const engine::TemplateRegistration star("Prefabs/UI/Victory/VictoryStar", BuildStar);
 
-std::vector<float> BarMultiples() {
-    std::vector<float> out;
-    if (!cf_const::victoryStarAdsMul.empty())
-        for (int m : cf_const::victoryStarAdsMul.front()) out.push_back(static_cast<float>(m));
-    if (out.empty()) out = {2, 3, 4, 3, 2};
-    return out;
-}
+// The bar's cells, low at the ends and highest in the middle.
+std::vector<float> BarMultiples() { return {2, 3, 5, 3, 2}; }
 
 void BuildVictoryDialog(GameObject& root) {
     Stretch(root);
@@ -512,11 +458,15 @@ void BuildVictoryDialog(GameObject& root) {
         const float shade = 0.75f + 0.05f * multiples[i];
         Picture(cell, "ui_cell", {shade, 0.55f, 0.95f - 0.1f * multiples[i], 1.0f}, false, kSliced);
         TextNode("Text", cell, {cellWidth - 10, 80}, {0, 0}, engine::text::Format("x{0}", multiples[i]), 44, kWhite);
-        ctl->cells.push_back({multiples[i], static_cast<engine::RectTransform*>(&cell->transform())});
+        auto* lattice = cell->AddComponent<Lattice>();
+        lattice->multiple = multiples[i];
+        lattice->leftBoundary = x - cellWidth * 0.5f;
+        lattice->rightBoundary = x + cellWidth * 0.5f;
+        ctl->lattices.emplace_back(lattice);
     }
     GameObject* arrow = Node("Arrow", bar, {40, 130}, {-400, 0});
     Picture(arrow, "ui_arrow", kRed, false, kSliced);
-    ctl->arrow = static_cast<engine::RectTransform*>(&arrow->transform());
+    ctl->arrowTra = &arrow->transform();
     bar->SetActive(false);
 
     // Buttons under the plate, following its height.

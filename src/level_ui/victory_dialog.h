@@ -23,41 +23,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/config/config_tables.h"
+#include "src/economy/ads_multiplier.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/mbutton.h"
-
-// The multiplier bar: the arrow sweeps from the first cell's left edge to
-// the last cell's right edge in 1.5 s and back (in-out quad), reporting the
-// multiplier of the cell under it; SetStop leaves it where it is.
-class LeftRightMoveAdsCtl : public engine::Component {
-public:
-    static constexpr float SweepSeconds = 1.5f;
-
-    struct Cell {
-        float multiple = 1;
-        engine::Ref<engine::RectTransform> rect;
-    };
-    std::vector<Cell> cells;
-    engine::Ref<engine::RectTransform> arrow;
-    std::function<void(float)> cback;
-
-    void SetStop();
-    bool Stopped() const { return _stopped; }
-    // The arrow to x in the bar's space, reporting the cell under it.
-    void MoveArrowTo(float x);
-    float MultipleAt(float x) const;
-
-protected:
-    void Start() override;
-    void Update() override;
-
-private:
-    float Left() const;
-    float Right() const;
-    bool _started = false;
-    bool _stopped = false;
-    double _time = 0;
-};
 
 // The battle-pass banner: shown only when activated.
 class BattlePassActivaceBanner : public engine::Component {};

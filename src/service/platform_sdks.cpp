@@ -104,8 +104,3 @@ void AppsflyerSDK::Initialize(std::shared_ptr<AppsflyerConversionDelegate> conve
 void AppsflyerSDK::SetCustomerUserId(const std::string& id) {
     engine::Service<engine::PlatformBridge>::Get().Call(kClass, "setCustomerUserId", {id});
 }
-
-void AdvertisingProxy::Initialize(const std::string& network) {
-    Receiver(kObjectName);
-    engine::Service<engine::PlatformBridge>::Get().Call("AdvertisingProxy", "initialize", {network});
-}

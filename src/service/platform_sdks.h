@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "src/service/advertising_proxy.h"
 #include "src/service/analytics_bridges.h"
 
 namespace NativePlatform {
@@ -40,10 +41,3 @@ public:
     std::function<void(const std::string&)> OnAppOpenAttributionFailure;
 };
 
-class AdvertisingProxy {
-public:
-    static constexpr const char* kObjectName = "AdvertisingProxy";
-    static void Initialize(const std::string& network);
-    // Has no effect.
-    static void SendSegment(const std::string& /*segment*/) {}
-};

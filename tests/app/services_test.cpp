@@ -221,10 +221,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
 
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
-        {"IAdGates", "ad manager"},
-        {"IAdManager", "ad manager"},
-        {"IAdRewardBoxManager", "ad reward boxes"},
-        {"IAdService", "ad manager"},
         {"IBattlePassController", "battle pass"},
         {"IBattlePassState", "battle pass"},
         {"IGiftManager", "gift offers"},

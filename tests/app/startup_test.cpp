@@ -254,7 +254,7 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
                                         "ThinkingAnalyticsSDK.initialize(, )", "ThinkingAnalyticsSDK.identify(fake-device-id)",
                                         "ThinkingAnalyticsSDK.enableAutoTrack()",
                                         "AppsflyerSDK.setCustomerUserId(fake-device-id)", "AppsflyerSDK.initialize()",
-                                        "AdvertisingProxy.initialize(Admob)", "FirebaseSDK.initialize()",
+                                        R"(AdvertisingProxy.initialize({"AppID":"","RewardUnitID":"","InterstitialID":"","BannerID":""}, Admob))", "FirebaseSDK.initialize()",
                                         "FacebookSDK.initialize()"};
     EXPECT_EQ(s.platform->Lines(), sdks);
 }

@@ -24,6 +24,7 @@
 #include "src/ui/scene_mgr.h"
 #include "src/ui/ui_template.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/fake_ads.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
 
@@ -317,15 +318,6 @@ struct Gifts : IGiftManager {
         return false;
     }
 };
-struct Ads : IAdService {
-    std::string result = "succ";
-    bool IsRewardedVideoReady(REWARD_PLACE) const override { return true; }
-    void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place) override {
-        places.push_back(static_cast<int>(place));
-        if (callback) callback(result);
-    }
-    std::vector<int> places;
-};
 
 class EnergyScreens : public Energy {
 protected:
@@ -333,7 +325,7 @@ protected:
         Energy::SetUp();
         engine::Service<IStoresDialogs>::Install(stores);
         engine::Service<IGiftManager>::Install(gifts);
-        engine::Service<IAdService>::Install(ads);
+        screens.layers()->CreateLayer(6);
     }
     UpdateEnergy* Widget() {
         engine::GameObject* go = engine::Instantiate("Tests/EnergyWidget", screens.layers()->gameObject());
@@ -352,7 +344,7 @@ protected:
     shelftest::Screens screens{world};
     std::shared_ptr<Stores> stores = std::make_shared<Stores>();
     std::shared_ptr<Gifts> gifts = std::make_shared<Gifts>();
-    std::shared_ptr<Ads> ads = std::make_shared<Ads>();
+    shelftest::FakeAds ads;
 };
 
 TEST_F(EnergyScreens, TheWidgetShowsCountCountdownFullAndFree) {
@@ -447,15 +439,17 @@ TEST_F(EnergyScreens, TheBoxSellsEnergyForGoldOrAnAd) {
     EXPECT_EQ(granted, 1) << "too little gold runs nothing";
     EXPECT_EQ(screens.layers()->GetLayerController(3)->CurrentContent(), nullptr);
 
-    ads->result = "fail";
+    ads.rewardedStatus = "fail";
     box = Box();
     box->CallBack = [&granted] { ++granted; };
     ASSERT_TRUE(screens.Click(box, "BtnAdv"));
+    world.Step(2);
     EXPECT_EQ(Count(), 5);
     EXPECT_TRUE(box->adBtn->interactable());
-    ads->result = "succ";
+    ads.rewardedStatus = "succ";
     ASSERT_TRUE(screens.Click(box, "BtnAdv"));
-    EXPECT_EQ(ads->places, (std::vector<int>{7, 7}));
+    world.Step(2);
+    EXPECT_EQ(ads.Take(), "rewarded(AdEnergy) rewarded(AdEnergy)");
     EXPECT_EQ(Count(), 6);
     EXPECT_EQ(granted, 2);
 

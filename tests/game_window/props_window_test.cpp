@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
+#include "tests/support/fake_ads.h"
 #include "tests/game_window/window_pixels.h"
 #include "src/config/cf_const.h"
 #include "src/data/db.h"
@@ -27,10 +28,6 @@ using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
 using gwtest::Rgb;
-
-struct ReadyAds : IAdService {
-    bool IsRewardedVideoReady(REWARD_PLACE) const override { return true; }
-};
 
 class PropsWindow : public ::testing::Test {
 protected:
@@ -105,7 +102,7 @@ TEST_F(PropsWindow, PropButtonsWithCountAndCoolDown) {
 }
 
 TEST_F(PropsWindow, BuyPropDialogOverTheLevel) {
-    engine::Service<IAdService>::Install(std::make_shared<ReadyAds>());
+    shelftest::FakeAds ads;
     DB::User->SurHintAdNum(2);
     DB::Bag->SetProp("Hint", 0);
     DB::Bag->SetProp("Money", 450);

@@ -15,6 +15,7 @@
 #include "src/ui/scene_mgr.h"
 #include "src/ui/ui_services.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/fake_ads.h"
 #include "tests/level_ui/props_fixture.h"
 
 namespace lutest {
@@ -30,18 +31,6 @@ struct Recorder {
     }
 };
 
-struct Ads : IAdService {
-    Recorder* r = nullptr;
-    bool ready = true;
-    std::string result = "succ";
-    void HideBanner() override { r->calls.push_back("banner.hide"); }
-    void ShowBanner() override { r->calls.push_back("banner.show"); }
-    bool IsRewardedVideoReady(REWARD_PLACE) const override { return ready; }
-    void ShowRewardedVideo(std::function<void(const std::string&)> cb, REWARD_PLACE place) override {
-        r->calls.push_back("video(" + std::to_string(static_cast<int>(place)) + ")");
-        cb(result);
-    }
-};
 struct Stores : IStoresDialogs {
     Recorder* r = nullptr;
     void PopStoreDialog(GiftTriggerType t, bool pause, bool hide) override {
@@ -85,9 +74,15 @@ protected:
             service->r = &rec;
             return service;
         };
-        ads = make(std::make_shared<Ads>());
+        ads = std::make_unique<shelftest::FakeAds>();
+        ads->onShow = [this](const std::string& what) {
+            if (what.rfind("rewarded(", 0) == 0) {
+                rec.calls.push_back("video(" + what.substr(9));
+            } else {
+                rec.calls.push_back(what);
+            }
+        };
         iap = make(std::make_shared<Iap>());
-        engine::Service<IAdService>::Install(ads);
         engine::Service<IStoresDialogs>::Install(make(std::make_shared<Stores>()));
         engine::Service<IGiftManager>::Install(make(std::make_shared<Gifts>()));
         engine::Service<IIAPManager>::Install(iap);
@@ -123,7 +118,7 @@ protected:
 
     Recorder rec;
     std::unique_ptr<PropsFixture> f;
-    std::shared_ptr<Ads> ads;
+    std::unique_ptr<shelftest::FakeAds> ads;
     std::shared_ptr<Iap> iap;
     UIPropsItem* hint = nullptr;
 };
@@ -197,20 +192,22 @@ TEST_F(BuyPropTest, OneGoldShortOpensTheStoreAndTheDialogStays) {
 TEST_F(BuyPropTest, OnlySuccFromTheVideoGrantsAndUsesOneAtOnce) {
     for (const char* result : {"fail", "skip", ""}) {
         SCOPED_TRACE(result);
-        ads->result = result;
+        ads->rewardedStatus = result;
         BuyPropDialog* d = dialog() ? dialog() : Open();
         rec.Take();
         EXPECT_TRUE(Tap(d->btnAdv));
-        EXPECT_EQ(rec.Take(), "video(2)");
+        f->Frames(2);
+        EXPECT_EQ(rec.Take(), "video(AdHint)");
         EXPECT_TRUE(d->btnAdv->interactable());
         EXPECT_TRUE(d->closeBtn->interactable());
         EXPECT_EQ(DB::User->SurHintAdNum(), 1);
     }
-    ads->result = "succ";
+    ads->rewardedStatus = "succ";
     BuyPropDialog* d = dialog();
     engine::Ref<BuyPropDialog> ref(d);
     EXPECT_TRUE(Tap(d->btnAdv));
-    EXPECT_EQ(rec.Take(), "video(2) resume(BuyProp) banner.show");
+    f->Frames(1);
+    EXPECT_EQ(rec.Take(), "video(AdHint) resume(BuyProp) banner.show");
     EXPECT_EQ(DB::User->SurHintAdNum(), 0);
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 0);
     EXPECT_NE(f->board.Trace().find("clr"), std::string::npos);  // the hint ran as a free use
@@ -219,7 +216,7 @@ TEST_F(BuyPropTest, OnlySuccFromTheVideoGrantsAndUsesOneAtOnce) {
 }
 
 TEST_F(BuyPropTest, NoVideoReadyFailsAtOnceWithTheMessageBox) {
-    ads->ready = false;
+    ads->rewardedReady = false;
     BuyPropDialog* d = Open();
     rec.Take();
     EXPECT_TRUE(Tap(d->btnAdv));

@@ -107,16 +107,17 @@ TEST_F(FailOffers, BoxBackgroundByGearAndNoOfferWithoutAGearOrAStoreEntry) {
 TEST_F(FailOffers, GivingUpSpendsEnergyOnceThenReplaysOrGoesHome) {
     ConsecutiveFailBox* box = OpenBox();
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(box, "CloseBtn")));
-    // The box breaks the streak, and so does the game manager's replay.
-    EXPECT_EQ(f.Calls(), "energy-1 streak.lose ad.lv streak.lose");
-    EXPECT_EQ(DB::User->LevelFailCount(), 1);  // the replay
     f.Frames(2);
+    // The box breaks the streak, and so does the game manager's replay.
+    EXPECT_EQ(f.Calls(), "energy-1 streak.lose ad.interstitial(AdInterstitial) streak.lose");
+    EXPECT_EQ(DB::User->LevelFailCount(), 1);  // the replay
     EXPECT_FALSE(Open("ConsecutiveFailBox"));
 
     f.energy = false;
     box = OpenBox();
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(box, "CloseBtn")));
-    EXPECT_EQ(f.Calls(), "energy-1 streak.lose streak.lose ad.lv");
+    f.Frames(2);
+    EXPECT_EQ(f.Calls(), "energy-1 streak.lose streak.lose ad.interstitial(AdInterstitial)");
     EXPECT_EQ(DB::User->LevelFailCount(), 2);  // home
 }
 

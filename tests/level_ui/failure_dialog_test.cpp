@@ -6,6 +6,7 @@
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/economy/economy_services.h"
+#include "src/economy/rewards_dialog.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/failure_dialog.h"
 #include "src/ui/scene_mgr.h"
@@ -161,15 +162,17 @@ TEST_F(FailureDialog, AdReviveSpendsOneOfTodaysAndAFailedAdChangesNothing) {
     DB::User->LoginTimestamp(TimeUtils::TotalSeconds(TimeUtils::UtcNow()));
     DB::User->SurReviveAdNum(2);
     FailureControl* d = Lose();
-    f.rewardedResult = "fail";
+    f.ads.rewardedStatus = "fail";
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1)");
+    f.Frames(2);
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive)");
     EXPECT_TRUE(Button(d, "AdReviveBtn")->interactable());
     EXPECT_EQ(DB::User->SurReviveAdNum(), 2);
 
-    f.rewardedResult = "succ";
+    f.ads.rewardedStatus = "succ";
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1) addTime(1)");
+    f.Frames(2);
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive) addTime(1)");
     EXPECT_EQ(DB::User->SurReviveAdNum(), 1);
     EXPECT_EQ(f.game().Statistics()._reviveByAdCount, 1);
     EXPECT_EQ(f.game().Statistics()._reviveCount, 0);
@@ -179,13 +182,14 @@ TEST_F(FailureDialog, AdReviveSpendsOneOfTodaysAndAFailedAdChangesNothing) {
 TEST_F(FailureDialog, AnAdAnsweringAfterHomeNeverRevives) {
     ASSERT_TRUE(Load(-1));
     FailureControl* d = Lose();
-    f.rewardedHold = true;
+    f.ads.hold = true;
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdReviveBtn")));
+    f.Frames(3 * 64 + 2);  // the invisible waiting dialog over the screen closes itself
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "HomeBtn")));
     EXPECT_TRUE(f.ReleaseAd());
     f.Frames(64);
     // The dialog breaks the streak, and so does the way home.
-    EXPECT_EQ(f.Calls(), "ad.rewarded(1) streak.lose streak.lose energy-1 ad.lv");
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdRevive) streak.lose streak.lose energy-1 ad.interstitial(AdInterstitial)");
     EXPECT_FALSE(f.gm().LevelPlaying());
     EXPECT_EQ(f.game().Statistics()._reviveByAdCount, 0);
     EXPECT_FALSE(Open());
@@ -200,7 +204,7 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "CloseBtn")));
     f.board.world.Click(f.screens.Part(d, "CloseBtn"));
     f.board.world.Click(f.screens.Part(d, "HomeBtn"));
-    EXPECT_EQ(f.Calls(), "ad.lv streak.lose energy-1");
+    EXPECT_EQ(f.Calls(), "ad.interstitial(AdInterstitial) streak.lose energy-1");
     f.Frames(64);
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 1);  // the replay's give-up
@@ -211,7 +215,7 @@ TEST_F(FailureDialog, RetryAndHomeSpendEnergyOnce) {
     f.Frames(128);
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "CloseBtn")));
     f.board.world.Click(f.screens.Part(d, "HomeBtn"));
-    EXPECT_EQ(f.Calls(), "streak.lose streak.lose energy-1 ad.lv");
+    EXPECT_EQ(f.Calls(), "streak.lose streak.lose energy-1 ad.interstitial(AdInterstitial)");
     f.Frames(64);
     EXPECT_FALSE(Open());
     EXPECT_EQ(DB::User->LevelFailCount(), 2);
@@ -256,4 +260,50 @@ TEST_F(FailureDialog, WithoutAReviveRowOnlyGivingUpIsOffered) {
 }
 
 }  // namespace
+}  // namespace lutest
+
+namespace lutest {
+
+// The free-gold widget: a failed watch changes nothing and unlocks the close
+// button; the last watch pays its gold through the rewards dialog, shows 0
+// and hides the widget.
+TEST_F(FailureDialog, TheLastFreeGoldWatchPaysShowsZeroAndHides) {
+    ASSERT_TRUE(Load(3));
+    cf_const::freeGoldReward = 40;
+    DB::User->LoginTimestamp(TimeUtils::TotalSeconds(TimeUtils::UtcNow()));
+    DB::User->SurReviveAdNum(2);
+    DB::User->SurFreeGoldNum(1);
+    DB::Bag->SetProp("Money", 7);
+    FailureControl* d = Lose();
+    f.Frames(64);
+    ASSERT_TRUE(f.screens.Active(d, "FreeGold"));
+    EXPECT_EQ(f.screens.Text(d, "NumText"), "1");
+    EXPECT_EQ(f.screens.Text(f.screens.Part(d, "FreeGold")->GetComponent<FreeGold>(), "AdBtn"), "+40");
+    MButton* close = d->pDialog->closeBtn.get();
+
+    f.ads.rewardedStatus = "fail";
+    f.ads.hold = true;
+    ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdBtn")));
+    EXPECT_FALSE(close->interactable()) << "locked while the ad runs";
+    f.ReleaseAd();
+    f.Frames(2);
+    EXPECT_TRUE(close->interactable());
+    EXPECT_EQ(DB::User->SurFreeGoldNum(), 1);
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdFreeGold)");
+
+    f.ads.hold = false;
+    f.ads.rewardedStatus = "succ";
+    f.Frames(3 * 64);
+    ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdBtn")));
+    f.Frames(2);
+    EXPECT_EQ(DB::User->SurFreeGoldNum(), 0);
+    EXPECT_EQ(f.screens.Text(d, "NumText"), "0");
+    EXPECT_FALSE(f.screens.Active(d, "FreeGold"));
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Money), 47);
+    auto* rewards = dynamic_cast<RewardsDialog*>(f.screens.layers()->GetLayerController(3)->CurrentContent());
+    ASSERT_NE(rewards, nullptr);
+    EXPECT_EQ(rewards->sSign, "FreeGold");
+    EXPECT_FALSE(f.screens.Active(rewards, "AdBtn")) << "no double for free gold";
+}
+
 }  // namespace lutest

@@ -14,9 +14,12 @@ std::string Calls::Take() {
 }
 
 HudFixture::HudFixture() {
-    ads->calls = calls;
+    ads = std::make_unique<shelftest::FakeAds>();
+    ads->onShow = [this](const std::string& what) {
+        if (what == "interstitial(AdInterstitial)") calls->Add("inter-ad");
+        if (what == "interstitial(AdGameInterstitial)") calls->Add("ingame-ad");
+    };
     energy->calls = calls;
-    engine::Service<IAdService>::Install(ads);
     engine::Service<IEnergyManager>::Install(energy);
     road.screens.layers()->CreateLayer(6);
     // Level n is LevelFixed n: 1-3 one stage, 4 three stages of two

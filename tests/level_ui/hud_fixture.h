@@ -19,6 +19,7 @@
 #include "src/economy/energy_manager.h"
 #include "src/level_ui/game_play_layer.h"
 #include "tests/gameplay/level_road.h"
+#include "tests/support/fake_ads.h"
 
 namespace leveluitest {
 
@@ -27,26 +28,6 @@ struct Calls {
     void Add(const std::string& call) { list.push_back(call); }
     // Every call since the last Take, space-separated.
     std::string Take();
-};
-
-struct AdGates : IAdService {
-    std::shared_ptr<Calls> calls;
-    bool banner = false;
-    // The banner's state only: several screens hide or show it in a row.
-    void ShowBanner() override { banner = true; }
-    void HideBanner() override { banner = false; }
-    void ShowInGameInterstitial(std::function<void(const std::string&)> cb) override {
-        calls->Add("ingame-ad");
-        if (cb) cb("fail");
-    }
-    void ShowLvInterstitial(std::function<void(const std::string&)> cb) override {
-        calls->Add("lv-ad");
-        if (cb) cb("fail");
-    }
-    void ShowPauseInterstitial(std::function<void(const std::string&)> cb) override {
-        calls->Add("pause-ad");
-        if (cb) cb("fail");
-    }
 };
 
 struct Energy : IEnergyManager {
@@ -79,7 +60,8 @@ public:
     std::shared_ptr<leveluitest::Calls> calls = std::make_shared<leveluitest::Calls>();
     // "GamePause" as "paused,source" texts.
     std::vector<std::string> pauses;
-    std::shared_ptr<AdGates> ads = std::make_shared<AdGates>();
+    // Interstitials reach the call list as "inter-ad" and "ingame-ad".
+    std::unique_ptr<shelftest::FakeAds> ads;
     std::shared_ptr<Energy> energy = std::make_shared<Energy>();
     gptest::LevelRoad road{1080, 1920, false};
 };

@@ -46,7 +46,7 @@ TEST_F(Pause, RestartWithEnergyShowsTheInterstitialSpendsOnceAndReplays) {
     const int fails = DB::User->LevelFailCount();
     ASSERT_TRUE(Click(dialog, "BtnRestart"));
     EXPECT_TRUE(Click(dialog, "BtnRestart") || true);  // a second tap during the close
-    EXPECT_EQ(f.Calls(), "lv-ad energy-1");
+    EXPECT_EQ(f.Calls(), "inter-ad energy-1");
     ASSERT_TRUE(f.road.UntilDoorOpen());
     EXPECT_EQ(DB::User->LevelFailCount(), fails + 1);  // one manual replay
     EXPECT_EQ(Level(), 3);
@@ -87,7 +87,7 @@ TEST_F(Pause, HomeLeavesWithoutAskingForEnergy) {
     auto* dialog = OpenPause();
     ASSERT_TRUE(Click(dialog, "BtnHome"));
     Click(dialog, "BtnHome");  // turned off at once
-    EXPECT_EQ(f.Calls(), "lv-ad energy-1");
+    EXPECT_EQ(f.Calls(), "inter-ad energy-1");
     f.Seconds(1);
     EXPECT_EQ(f.road.gm()->Game()->IsLeft(), true);
     EXPECT_TRUE(f.road.screens.layers()->IsLayerVisible(0) || !f.road.screens.layers()->GetLayer(1).Root->activeSelf());
@@ -98,7 +98,7 @@ TEST_F(Pause, GoOnClosesOnlyAfterThePauseInterstitial) {
     auto* dialog = OpenPause();
     ASSERT_TRUE(Click(dialog, "BtnContinue"));
     Click(dialog, "BtnClose");  // ignored: the dialog is on its way out
-    EXPECT_EQ(f.Calls(), "pause-ad");
+    EXPECT_EQ(f.Calls(), "inter-ad");
     f.Seconds(1);
     EXPECT_EQ(Top(), nullptr);
     EXPECT_TRUE(f.road.gm()->Playing());
@@ -121,7 +121,7 @@ TEST_F(Pause, CollectedGoldBlocksRouteRestartAndHomeThroughTheConfirmation) {
 
     ASSERT_TRUE(Click(box, "BtnConfirm"));
     Click(box, "BtnConfirm");
-    EXPECT_EQ(f.Calls(), "lv-ad energy-1");
+    EXPECT_EQ(f.Calls(), "inter-ad energy-1");
     ASSERT_TRUE(f.road.UntilDoorOpen());
     EXPECT_EQ(Level(), 3);
 

@@ -17,31 +17,6 @@ void Record(const std::string& call) {
     if (g_fixture) g_fixture->Record(call);
 }
 
-struct Ads : IAdService {
-    bool IsRewardedVideoReady(REWARD_PLACE) const override { return true; }
-    void ShowRewardedVideo(std::function<void(const std::string&)> callback, REWARD_PLACE place) override {
-        Record("ad.rewarded(" + std::to_string(static_cast<int>(place)) + ")");
-        if (!g_fixture) return;
-        std::string answer = g_fixture->rewardedResult;
-        auto run = [callback, answer] {
-            if (callback) callback(answer);
-        };
-        if (g_fixture->rewardedHold) {
-            g_fixture->heldAd = run;
-        } else {
-            run();
-        }
-    }
-    void ShowLvInterstitial(std::function<void(const std::string&)> callback) override {
-        Record("ad.lv");
-        if (callback) callback("fail");
-    }
-    void ShowNextInterstitial(std::function<void(const std::string&)> callback) override {
-        Record("ad.next");
-        if (callback) callback("fail");
-    }
-    void HideBanner() override { Record("banner.hide"); }
-};
 struct Energy : IEnergyManager {
     bool HasEnergy() const override { return g_fixture && g_fixture->energy; }
     void ConsumeEnergy() override { Record("energy-1"); }
@@ -72,7 +47,7 @@ struct Ranks : IRankManager {
 ResultsFixture::ResultsFixture() {
     g_fixture = this;
     DB::Init();
-    engine::Service<IAdService>::Install(std::make_shared<Ads>());
+    ads.onShow = [this](const std::string& what) { Record("ad." + what); };
     engine::Service<IEnergyManager>::Install(std::make_shared<Energy>());
     engine::Service<IStoresDialogs>::Install(std::make_shared<Store>());
     engine::Service<IVictoriesActivityMgr>::Install(std::make_shared<Streak>());
@@ -104,14 +79,6 @@ std::string ResultsFixture::Calls() {
     for (const std::string& c : calls) out += (out.empty() ? "" : " ") + c;
     calls.clear();
     return out;
-}
-
-bool ResultsFixture::ReleaseAd() {
-    if (!heldAd) return false;
-    std::function<void()> run = std::move(heldAd);
-    heldAd = nullptr;
-    run();
-    return true;
 }
 
 std::string Shown(engine::Component* screen, const std::vector<std::string>& names) {

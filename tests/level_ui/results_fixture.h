@@ -1,7 +1,7 @@
 // A lost or won level on the bench with the real result dialogs: the UI
 // layers, the player records, a Board handed to the game manager, and the
 // neighbours recording their calls into one trace. The ads answer as the
-// test sets them; a held answer waits until the test releases it.
+// test scripts them (ads); a held answer waits until the test releases it.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "src/economy/shop_services.h"
 #include "src/gameplay/game_manager.h"
 #include "tests/gameplay/board.h"
+#include "tests/support/fake_ads.h"
 #include "tests/support/screens.h"
 
 namespace lutest {
@@ -32,16 +33,15 @@ public:
     // The calls since the last call, space-separated.
     std::string Calls();
     void Record(const std::string& call) { calls.push_back(call); }
-    // Runs the ad answer held back (rewardedHold); false when none waits.
-    bool ReleaseAd();
+    // Sends the ad answer held back (ads.hold); false when none waits.
+    bool ReleaseAd() { return ads.Release(); }
     void Frames(int n, double dt = 1.0 / 64.0) { board.world.Step(n, dt); }
 
     Board board;
     shelftest::Screens screens{board.world};
     std::vector<std::string> calls;
-    std::string rewardedResult = "succ";
-    bool rewardedHold = false;
-    std::function<void()> heldAd;
+    // Shows reach the trace as "ad.rewarded(AdRevive)", "ad.banner.hide".
+    shelftest::FakeAds ads;
     bool energy = true;
     int judgeAutoEject = 0;
     int activityStatus = 0;

@@ -118,10 +118,11 @@ TEST_F(VictoryDialog, AdMultiplierFliesStarsWorthTheExtraAndGoesOn) {
         d->adsCrl->SetStop();
         d->adsCrl->cback(c.multiple);
         ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdBtn")));
+        f.Frames(1);  // the ad's close report
         EXPECT_EQ(Stars(d), c.flying);
         EXPECT_EQ(DB::Bag->GetProp(PropID::Star) - bagBefore, c.extra);
         EXPECT_EQ(DB::User->SumStar() - sumBefore, c.extra);
-        EXPECT_EQ(f.Calls(), "ad.rewarded(12) rank.upload league+" + std::to_string(c.extra));
+        EXPECT_EQ(f.Calls(), "ad.rewarded(AdStarDouble) rank.upload league+" + std::to_string(c.extra));
         std::vector<std::string> seen{f.screens.Text(d, "StarText")};
         for (int i = 0; i < 64 * 2 && Open(); ++i) {
             f.Frames(1);
@@ -215,7 +216,7 @@ TEST_F(VictoryDialog, NextSkipsTheInterstitialOnlyAfterTheRateUsLevel) {
         ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "NoBgNextBtn")));
         f.board.world.Click(f.screens.Part(d, "HomeBtn"));
         f.Frames(64);
-        EXPECT_EQ(f.Calls(), passed == 13 ? "" : "ad.next");
+        EXPECT_EQ(f.Calls(), passed == 13 ? "" : "ad.interstitial(AdInterstitial)");
         EXPECT_FALSE(Open());
     }
     EXPECT_EQ(pauses, (std::vector<std::string>{"pause:Victory", "resume:Victory", "pause:Victory", "resume:Victory"}));
@@ -226,7 +227,7 @@ TEST_F(VictoryDialog, AutoEjectGoesHomeOnce) {
     VictoryControl* d = Win(10, 5);
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "HasBgNextBtn")));
     f.Frames(64);
-    EXPECT_EQ(f.Calls(), "ad.lv");
+    EXPECT_EQ(f.Calls(), "ad.interstitial(AdInterstitial)");
     EXPECT_EQ(pauses, (std::vector<std::string>{"pause:Victory", "resume:Victory"}));
     EXPECT_FALSE(f.gm().Building());
 }
@@ -236,6 +237,7 @@ TEST_F(VictoryDialog, ANextTapDuringTheStarFlightLeavesOnce) {
     d->adsCrl->SetStop();
     d->adsCrl->cback(2);
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdBtn")));
+    f.Frames(2);  // the ad closes
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "NoBgNextBtn")));
     f.Frames(64 * 3);
     EXPECT_FALSE(Open());
@@ -246,14 +248,15 @@ TEST_F(VictoryDialog, AnAdPayingOutAfterTheDialogWentStillGrantsItsStars) {
     VictoryControl* d = Win(20, 8);
     d->adsCrl->SetStop();
     d->adsCrl->cback(3);
-    f.rewardedHold = true;
+    f.ads.hold = true;
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "AdBtn")));
     engine::Destroy(d->gameObject());
     f.Frames(1);
     const int bag = DB::Bag->GetProp(PropID::Star);
     ASSERT_TRUE(f.ReleaseAd());
+    f.Frames(1);
     EXPECT_EQ(DB::Bag->GetProp(PropID::Star) - bag, 40);
-    EXPECT_EQ(f.Calls(), "ad.rewarded(12) rank.upload league+40");
+    EXPECT_EQ(f.Calls(), "ad.rewarded(AdStarDouble) rank.upload league+40");
 }
 
 struct Chest : IModelChestControl {
@@ -273,7 +276,7 @@ TEST_F(VictoryDialog, AModelChestThresholdCrossedSendsTheWinnerHome) {
     EXPECT_FALSE(d->CheckCompletedModelChest(4));
     ASSERT_TRUE(f.board.world.Click(f.screens.Part(d, "NoBgNextBtn")));
     f.Frames(64);
-    EXPECT_EQ(f.Calls(), "ad.lv");
+    EXPECT_EQ(f.Calls(), "ad.interstitial(AdInterstitial)");
     EXPECT_FALSE(f.gm().Building());
 }
 
