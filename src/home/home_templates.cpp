@@ -9,6 +9,7 @@
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
 #include "src/home/scene_main_top.h"
+#include "src/social/ranking/ranking_pages.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/update_prop.h"
 
@@ -84,7 +85,7 @@ struct TabSpec {
 
 const TabSpec kTabs[] = {
     {"BtnShop", "Shop", "Prefabs/UI/Store/StoreLayer", 1},
-    {"BtnRank", "Ranks", "Prefabs/UI/Rank/RankLayer", 2},
+    {"BtnRank", "Ranks", RankingRootControl::TemplatePath, 2},
     {"BtnHome", "Home", SceneMainContent::Path, SceneMainBottom::HomeTag},
     {"BtnTeam", "Team", "Prefabs/UI/Team/TeamLayer", 4},
     {"BtnGetEnergy", "Lives", "Prefabs/UI/Team/GetEnergyLayer", 5},

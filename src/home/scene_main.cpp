@@ -3,6 +3,7 @@
 #include "engine/core/service.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/economy/economy_services.h"
+#include "src/economy/global.h"
 #include "src/economy/notice_http_mgr.h"
 #include "src/economy/shop_services.h"
 #include "src/home/background_controller.h"
@@ -27,7 +28,7 @@ void SceneMain::Awake() {
 void SceneMain::OnEnable() { engine::Service<IGiftManager>::Get().UpdateGiftInfo(); }
 
 void SceneMain::Start() {
-    engine::Service<IAdService>::Get().HideBanner();
+    Global::HideBanner();
     StartRoutine(PopupCheck());
 }
 

@@ -247,9 +247,7 @@ void SceneMainContent::OpenVictoriesStartNotice() {
 
 void SceneMainContent::OpenVictoriesDialog() { engine::Service<IHomeVictories>::Get().EnterActivityDialog(); }
 
-void SceneMainContent::OpenLoginDialogBox() {
-    SceneMgr::AddTopNode<Orvel::UI::Layer::LayerContent>(LoginDialogBoxPath);
-}
+void SceneMainContent::OpenLoginDialogBox() { LoginBox::Open(); }
 
 void SceneMainContent::OpenGoldBlockBox() { SceneMgr::AddTopNode<Orvel::UI::Layer::LayerContent>(GoldBlockBoxPath); }
 

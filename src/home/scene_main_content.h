@@ -25,13 +25,14 @@
 #include "src/config/config_consts.h"
 #include "src/core/event_system.h"
 #include "src/gameplay/level_start.h"
+#include "src/social/account_panels.h"
 #include "src/ui/mbutton.h"
 
 class SceneMainContent : public engine::Component {
 public:
     static constexpr const char* Path = "Prefabs/UI/Home/HomeLayer";
     static constexpr int MinPopupCount = 1;
-    static constexpr const char* LoginDialogBoxPath = "Prefabs/UI/Login/LoginDialogBox";
+    static constexpr const char* LoginDialogBoxPath = LoginBox::TemplatePath;
     static constexpr const char* GoldBlockBoxPath = "Prefabs/UI/GoldBlock/GoldBlockBox";
 
     engine::Ref<MButton> adsBtnObj;

@@ -1,7 +1,7 @@
 // The home screen drawn in the window on the packed content: a new
-// player's home, a home after level 10 with its offers, and the home with
-// a tab of a module not built yet tapped. The pictures go under the build
-// folder's "screenshots".
+// player's home, a home after level 10 with its offers, and the ranking
+// tab opened after the tabs of modules not built yet were tapped. The
+// pictures go under the build folder's "screenshots".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "src/home/scene_main.h"
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
+#include "src/social/ranking/ranking_pages.h"
 #include "tests/game_window/window_pixels.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/screens.h"
@@ -118,17 +119,28 @@ TEST(HomeWindow, AfterLevelTenWithOffers) {
     EXPECT_TRUE(checked);
 }
 
-TEST(HomeWindow, ATabOfAModuleNotBuiltStaysOnHome) {
+TEST(HomeWindow, TabsOfModulesNotBuiltStayOnHomeAndRanksSlidesToTheBoards) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
-    bool stayed = false;
-    engine::window::Pixels p = ShootHome("home_tab_locked.png", 10, [&] {
+    bool stayed = false, ranks = false;
+    engine::window::Pixels p = ShootHome("home_tab_ranks.png", 10, [&] {
         SceneMainBottom* bar = SceneMainBottom::instance().get();
         ASSERT_TRUE(bar);
-        for (auto& tab : bar->tabs) tab->ClickSelf();
+        MButton* rank = nullptr;
+        for (auto& tab : bar->tabs) {
+            if (tab->sMsg == RankingRootControl::TemplatePath) {
+                rank = tab.get();
+                continue;
+            }
+            tab->ClickSelf();
+        }
         stayed = bar->curBtn.get() == bar->homeBtn.get();
+        ASSERT_TRUE(rank);
+        rank->ClickSelf();
+        ranks = bar->curBtn.get() == rank;
     });
     ASSERT_GT(p.width, 0);
     EXPECT_TRUE(stayed);
+    EXPECT_TRUE(ranks);
 }
 
 }  // namespace
