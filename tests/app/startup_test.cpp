@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,7 +256,9 @@ TEST(Startup, OfflineNewPlayerReachesHomeThroughTimedSteps) {
                                         "ThinkingAnalyticsSDK.enableAutoTrack()",
                                         "AppsflyerSDK.setCustomerUserId(fake-device-id)", "AppsflyerSDK.initialize()",
                                         R"(AdvertisingProxy.initialize({"AppID":"","RewardUnitID":"","InterstitialID":"","BannerID":""}, Admob))", "FirebaseSDK.initialize()",
-                                        "FacebookSDK.initialize()"};
+                                        "FacebookSDK.initialize()",
+                                        // the home's first frame
+                                        "AdvertisingProxy.hideBanner()"};
     EXPECT_EQ(s.platform->Lines(), sdks);
 }
 
@@ -340,7 +343,12 @@ TEST(Startup, ReloadSkipsOncePerProcessStepsAndGrantsTheGiftOnce) {
     s.Launch();
     ASSERT_TRUE(s.RunToHome());
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3);
-    const size_t sdkCalls = s.platform->Lines().size();
+    // Each home hides the banner on its first frame; the rest are the SDKs.
+    auto sdkLines = [&s] {
+        return std::count_if(s.platform->Lines().begin(), s.platform->Lines().end(),
+                             [](const std::string& l) { return l != "AdvertisingProxy.hideBanner()"; });
+    };
+    const auto sdkCalls = sdkLines();
     s.login->Answer(1, "tok", "u1");
     s.Step(4);
 
@@ -351,7 +359,7 @@ TEST(Startup, ReloadSkipsOncePerProcessStepsAndGrantsTheGiftOnce) {
     s.Step(4);  // the 1 s alert opens the loading screen again
     ASSERT_TRUE(s.Loading());
     ASSERT_TRUE(s.RunToHome());
-    EXPECT_EQ(s.platform->Lines().size(), sdkCalls) << "InitSDKs runs once per process";
+    EXPECT_EQ(sdkLines(), sdkCalls) << "InitSDKs runs once per process";
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 3) << "the novice gift is granted once";
     EXPECT_EQ(s.store->calls, 2);
 }

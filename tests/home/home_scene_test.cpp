@@ -111,10 +111,11 @@ TEST_F(TabBar, ATabWithoutItsPageShowsALockAndDoesNothing) {
     ASSERT_TRUE(OpenHome());
     ASSERT_TRUE(UntilPage());
     events.clear();
-    MButton* rank = Bar()->btnRank.get();
-    EXPECT_TRUE(screens->Active(rank, "Lock"));
+    MButton* lives = Bar()->btnGetEnergy.get();
+    EXPECT_TRUE(screens->Active(lives, "Lock"));
     EXPECT_FALSE(screens->Active(Bar()->homeBtn.get(), "Lock"));
-    EXPECT_TRUE(rank->ClickSelf());
+    EXPECT_FALSE(screens->Active(Bar()->btnRank.get(), "Lock")) << "the boards are built";
+    EXPECT_TRUE(lives->ClickSelf());
     Step(30);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Page());

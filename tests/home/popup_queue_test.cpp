@@ -115,10 +115,6 @@ public:
     std::vector<void (*)()> extra;
 };
 
-void BuildLoginBox(engine::GameObject& root) {
-    HudParts::Stretch(root);
-    root.AddComponent<PopupContent>();
-}
 void BuildGoldBlockBox(engine::GameObject& root) {
     HudParts::Stretch(root);
     root.AddComponent<PopupContent>();
@@ -128,9 +124,7 @@ class EntryPopups : public hometest::Home {
 protected:
     void SetUp() override {
         Home::SetUp();
-        // The sign-in and gold-block boxes of their own modules when built.
-        if (!engine::Template::Find(SceneMainContent::LoginDialogBoxPath))
-            loginBox = std::make_unique<engine::TemplateRegistration>(SceneMainContent::LoginDialogBoxPath, BuildLoginBox);
+        // The gold-block box of its own module when built.
         if (!engine::Template::Find(SceneMainContent::GoldBlockBoxPath))
             goldBox = std::make_unique<engine::TemplateRegistration>(SceneMainContent::GoldBlockBoxPath, BuildGoldBlockBox);
         pass = std::make_shared<Pass>(armed);
@@ -168,7 +162,13 @@ protected:
             Orvel::UI::Layer::LayerContent* c = popups()->CurrentContent();
             if (!c) break;
             opened.push_back(c->gameObject()->name());
-            popups()->CloseCurrent();
+            // The sign-in prompt lets the queue go on from its close button only.
+            if (auto* login = c->GetComponent<LoginBox>())
+                login->ClickClose();
+            else
+                popups()->CloseCurrent();
+            // A real dialog closes through its animation.
+            for (int f = 0; f < 60 && popups()->CurrentContent() == c; ++f) Step(1);
         }
         return opened;
     }
@@ -178,7 +178,7 @@ protected:
     std::shared_ptr<Streak> streak;
     std::shared_ptr<Gifts> gifts;
     std::shared_ptr<GoldBlock> goldBlock;
-    std::unique_ptr<engine::TemplateRegistration> loginBox, goldBox;
+    std::unique_ptr<engine::TemplateRegistration> goldBox;
 };
 
 using Names = std::vector<std::string>;
