@@ -23,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -47,16 +46,10 @@ engine::window::Pixels Shoot(const char* file, const std::function<void()>& open
         EXPECT_TRUE(DB::Init());
         screens.layers()->CreateLayer(0);
         EXPECT_NE(screens.Open<SceneMain>("Prefabs/Scenes/MainScene", 0), nullptr);
-        for (int i = 0; i < 90; ++i) {
-            if (i == 8) open();
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Frames(*window, 8);
+        open();
+        gwtest::Frames(*window, 82);
+        pixels = gwtest::Save(*window, file);
     }
     engine::ResetEngine();
     window.reset();

@@ -25,7 +25,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -58,18 +57,12 @@ engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widg
         if (!home) return pixels;
         auto* top = home->gameObject()->GetComponentInChildren<SceneMainTop>();
         *widget = top ? top->pEnergy.get() : nullptr;
-        for (int i = 0; i < 120; ++i) {
-            if (i == 8 && openBox) {
-                EXPECT_NE(SceneMgr::AddTopNode<EnergyBox>(EnergyBox::TemplatePath), nullptr);
-            }
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
+        gwtest::Frames(*window, 8);
+        if (openBox) {
+            EXPECT_NE(SceneMgr::AddTopNode<EnergyBox>(EnergyBox::TemplatePath), nullptr);
         }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Frames(*window, 112);
+        pixels = gwtest::Save(*window, file);
         if (*widget) {
             EXPECT_EQ((*widget)->ttNum->text, "3");
             EXPECT_EQ((*widget)->ttTime->text.substr(0, 4), "05:3") << "counting down from 05:40";

@@ -28,7 +28,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -61,16 +60,10 @@ engine::window::Pixels ShootHome(const char* file, int passed, const std::functi
         if (passed >= 10) engine::Service<IPigBankManager>::Install(std::make_shared<OpenPigBank>());
         screens.layers()->CreateLayer(0);
         EXPECT_NE(screens.Open<SceneMain>(SceneMain::Path, 0), nullptr);
-        for (int i = 0; i < 100; ++i) {
-            if (i == 60 && before) before();
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Frames(*window, 60);
+        if (before) before();
+        gwtest::Frames(*window, 40);
+        pixels = gwtest::Save(*window, file);
     }
     engine::ResetEngine();
     window.reset();

@@ -31,7 +31,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -75,11 +74,7 @@ void WithHud(int passed, const char* file,
         auto window = engine::window::SdlWindow::Open(o, error);
         ASSERT_TRUE(window) << error;
         const Frames frames = [&window](int n) {
-            for (int i = 0; i < n; ++i) {
-                window->Pump();
-                engine::Frame(1.0 / 64);
-                window->Present();
-            }
+            gwtest::Frames(*window, n);
         };
         DB::User->MaxPassedLevel(passed);
         DB::Bag->SetProp("Energy", 5);  // enough to enter
@@ -91,9 +86,7 @@ void WithHud(int passed, const char* file,
         auto* hud = dynamic_cast<GamePlayLayer*>(screens.layers()->GetLayerController(1)->CurrentContent());
         ASSERT_NE(hud, nullptr);
         check(hud, *window, frames);
-        const fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Save(*window, file);
         subs.Dispose();
         gm->UnloadView();
         window.reset();

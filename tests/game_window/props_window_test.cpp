@@ -23,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -61,20 +60,9 @@ protected:
         window.reset();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
+        gwtest::Frames(*window, n);
     }
-    engine::window::Pixels Shot(const std::string& name) {
-        engine::window::Pixels p = window->Capture();
-        const fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        std::string error;
-        EXPECT_TRUE(window->Screenshot((dir / name).string(), error)) << error;
-        return p;
-    }
+    engine::window::Pixels Shot(const std::string& name) { return gwtest::Save(*window, name); }
 
     std::unique_ptr<lutest::PropsFixture> f;
     std::unique_ptr<engine::window::SdlWindow> window;

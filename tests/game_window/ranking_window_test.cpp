@@ -27,7 +27,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -72,15 +71,8 @@ engine::window::Pixels RankingPage(const char* file, const std::function<void(sh
         EXPECT_TRUE(RankingRootControl::Create(screens.layers()->gameObject()));
         for (int i = 0; i < 8; ++i) engine::Frame(1.0 / 64);
         more(screens);
-        for (int i = 0; i < 80; ++i) {
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Frames(*window, 80);
+        pixels = gwtest::Save(*window, file);
     }
     engine::ResetEngine();
     window.reset();

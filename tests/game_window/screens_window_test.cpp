@@ -35,7 +35,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -53,25 +52,13 @@ TEST(ScreensWindow, TwoButtonMessageBoxOverADimmedScreen) {
         shelftest::Screens screens(world, 540, 960);
         gwtest::LoadPictures();
         // A bright screen behind the box, on the home layer.
-        engine::GameObject* back = engine::GameObject::Create("Back", screens.layers()->gameObject());
-        auto& rt = back->UseTransform<engine::RectTransform>();
-        rt.SetAnchorMin({0, 0});
-        rt.SetAnchorMax({1, 1});
-        rt.SetSizeDelta({0, 0});
-        back->AddComponent<engine::Image>()->color = {0.2f, 0.7f, 1.0f, 1.0f};
+        gwtest::Backdrop(screens.layers()->gameObject(), {0.2f, 0.7f, 1.0f, 1.0f});
 
         MsgBoxDialog* box = Global::CreateMsgBoxDialog("Leave this level? Your progress will be lost.", nullptr, true,
                                                        "Leave");
         ASSERT_NE(box, nullptr);
-        for (int i = 0; i < 60; ++i) {  // past the open animation
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        engine::window::Pixels p = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        ASSERT_TRUE(window->Screenshot((dir / "msgbox.png").string(), error)) << error;
+        gwtest::Frames(*window, 60);  // past the open animation
+        engine::window::Pixels p = gwtest::Save(*window, "msgbox.png");
 
         // The corner shows the screen behind, dimmed by the mask.
         Rgb corner = At(p, 10, 10);

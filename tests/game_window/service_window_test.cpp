@@ -21,7 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -43,15 +42,8 @@ engine::window::Pixels OverTheHome(const char* file, const std::function<void(sh
         EXPECT_TRUE(DB::Init());
         engine::Instantiate(engine::Template::Find("Prefabs/Scenes/MainScene"), screens.layers()->gameObject());
         open(screens);
-        for (int i = 0; i < 80; ++i) {
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        gwtest::Frames(*window, 80);
+        pixels = gwtest::Save(*window, file);
     }
     engine::ResetEngine();
     window.reset();

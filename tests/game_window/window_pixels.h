@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/resources/resources.h"
+#include "engine/core/game_object.h"
+#include "engine/core/kernel.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/window/gl_renderer.h"
+#include "engine/window/window.h"
 #include "src/assets/load_mgr.h"
 
 namespace gwtest {
@@ -43,6 +51,35 @@ inline Rgb At(const engine::window::Pixels& p, int x, int y) {
 
 inline Rgb At(const engine::window::Pixels& p, glm::vec2 screen) {
     return At(p, static_cast<int>(screen.x), static_cast<int>(screen.y));
+}
+
+// n frames of 1/64 s, drawn.
+inline void Frames(engine::window::SdlWindow& window, int n) {
+    for (int i = 0; i < n; ++i) {
+        window.Pump();
+        engine::Frame(1.0 / 64);
+        window.Present();
+    }
+}
+
+// The frame as drawn, kept as the build folder's screenshots/<file>.
+inline engine::window::Pixels Save(engine::window::SdlWindow& window, const std::string& file) {
+    engine::window::Pixels pixels = window.Capture();
+    const std::filesystem::path dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    std::string error;
+    EXPECT_TRUE(window.Screenshot((dir / file).string(), error)) << error;
+    return pixels;
+}
+
+// A plain colour over the whole screen, behind what the test shows.
+inline void Backdrop(engine::GameObject* parent, glm::vec4 colour) {
+    engine::GameObject* back = engine::GameObject::Create("Back", parent);
+    auto& rt = back->UseTransform<engine::RectTransform>();
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({1, 1});
+    rt.SetSizeDelta({0, 0});
+    back->AddComponent<engine::Image>()->color = colour;
 }
 
 }  // namespace gwtest
