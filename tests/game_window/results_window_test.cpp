@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/text/format.h"
 #include "engine/window/window.h"
 #include "tests/game_window/window_pixels.h"
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
+#include "src/economy/ads_multiplier.h"
 #include "src/level_ui/failure_dialog.h"
 #include "src/level_ui/level_screens.h"
 #include "src/level_ui/pause_control.h"
@@ -33,7 +36,8 @@ using gwtest::kNoDisplay;
 using gwtest::Rgb;
 
 // Opens the dialog at path over a bright level-coloured screen, runs past its
-// opening and writes the picture; then prepare adjusts what it shows.
+// opening and writes the picture; prepare adjusts what it shows and check
+// reads the dialog as it was drawn.
 // The screen under a dialog is dimmed as phone games do: darker, yet the
 // level still shows through (back is the level-coloured screen's colour).
 void ExpectDimmedNotBlack(Rgb corner) {
@@ -43,7 +47,8 @@ void ExpectDimmedNotBlack(Rgb corner) {
 }
 
 template <class T>
-engine::window::Pixels Shoot(const char* path, const char* file, const std::function<void(T*)>& prepare) {
+engine::window::Pixels Shoot(const char* path, const char* file, const std::function<void(T*)>& prepare,
+                             const std::function<void(T*)>& check = {}) {
     shelftest::World world;
     engine::window::Options o;
     o.audio = false;
@@ -81,6 +86,7 @@ engine::window::Pixels Shoot(const char* path, const char* file, const std::func
         fs::path dir = fs::current_path() / "screenshots";
         fs::create_directories(dir);
         EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        if (check) check(dialog);
     }
     engine::ResetEngine();
     window.reset();
@@ -121,6 +127,42 @@ TEST(ResultsWindow, VictoryDialogThrowsConfettiAndShowsTheChest) {
     EXPECT_GT(confetti, 300);
     EXPECT_GT(wood, 400);
     EXPECT_GT(ribbon, 2000);
+}
+
+// The multiplier bar under the won level: its five cells and the red arrow
+// stopped over one of them, with the ad button offering that cell's multiple.
+TEST(ResultsWindow, VictoryDialogWithTheMultiplierBar) {
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    std::string offered, under;
+    engine::window::Pixels p = Shoot<VictoryControl>(
+        VictoryControl::TemplatePath, "victory_multiplier.png",
+        [](VictoryControl* d) {
+            d->starNum = 24;
+            d->starTex->text = "24";
+        },
+        [&](VictoryControl* d) {
+            ASSERT_TRUE(d->adsCrl && d->LeftRightMoveAdsObj);
+            EXPECT_TRUE(d->LeftRightMoveAdsObj->activeInHierarchy());
+            d->adsCrl->SetStop();
+            const float x = d->adsCrl->arrowTra->localPosition().x;
+            for (const auto& cell : d->adsCrl->lattices)
+                if (x >= cell->leftBoundary && x <= cell->rightBoundary)
+                    under = engine::text::Format("X{0}", cell->multiple);
+            offered = d->adMultipleTex->text;
+        });
+    ASSERT_GT(p.width, 0);
+    EXPECT_FALSE(under.empty()) << "the arrow is over a cell";
+    EXPECT_EQ(offered, under);
+    // The bar's cells are violet, its arrow red; both low on the plate.
+    int violet = 0, red = 0;
+    for (int y = 0; y < p.height / 2; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb c = At(p, x, y);
+            if (c.r > 150 && c.b > 90 && c.g < c.r * 0.75 && c.g < c.b) ++violet;
+            if (c.r > 170 && c.g < 80 && c.b < 80) ++red;
+        }
+    EXPECT_GT(violet, 3000);
+    EXPECT_GT(red, 25);  // the slim arrow
 }
 
 TEST(ResultsWindow, FailureDialogWithBothRevives) {
