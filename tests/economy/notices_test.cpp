@@ -18,6 +18,7 @@
 #include "src/data/db.h"
 #include "src/economy/notice_http_mgr.h"
 #include "src/home/scene_main.h"
+#include "src/service/http_senders.h"
 #include "src/ui/dialog_base.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/screens.h"
@@ -69,7 +70,9 @@ protected:
     void Ask() {
         const int before = replies;
         NoticeHttpMgr::Instance()->GetNotice();
-        ASSERT_TRUE(world.RunUntil([&] { return replies > before; }, 10.0));
+        // The home may have asked as well: wait until no notice request is left.
+        ASSERT_TRUE(world.RunUntil(
+            [&] { return replies > before && !OwnHttpMgr::I().InFlight(NoticeHttpMgr::RequestKey); }, 10.0));
     }
     int NoticeRequests() {
         int n = 0;

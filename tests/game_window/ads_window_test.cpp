@@ -29,7 +29,6 @@ const bool kDriversPinned = [] {
     return true;
 }();
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -48,12 +47,7 @@ protected:
         gwtest::LoadPictures();
         ASSERT_TRUE(DB::Init());
         screens->layers()->CreateLayer(6);
-        engine::GameObject* back = engine::GameObject::Create("Back", screens->layers()->gameObject());
-        auto& rt = back->UseTransform<engine::RectTransform>();
-        rt.SetAnchorMin({0, 0});
-        rt.SetAnchorMax({1, 1});
-        rt.SetSizeDelta({0, 0});
-        back->AddComponent<engine::Image>()->color = {0.2f, 0.7f, 1.0f, 1.0f};
+        gwtest::Backdrop(screens->layers()->gameObject(), {0.2f, 0.7f, 1.0f, 1.0f});
     }
     void TearDown() override {
         engine::settings::SetDocument(nlohmann::json::object());
@@ -62,20 +56,9 @@ protected:
         window.reset();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window->Pump();
-            engine::Frame(1.0 / 64);
-            window->Present();
-        }
+        gwtest::Frames(*window, n);
     }
-    engine::window::Pixels Shot(const std::string& name) {
-        engine::window::Pixels p = window->Capture();
-        const fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        std::string error;
-        EXPECT_TRUE(window->Screenshot((dir / name).string(), error)) << error;
-        return p;
-    }
+    engine::window::Pixels Shot(const std::string& name) { return gwtest::Save(*window, name); }
 
     shelftest::World world;
     std::unique_ptr<shelftest::Screens> screens;

@@ -29,7 +29,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using gwtest::At;
 using gwtest::HaveDisplay;
 using gwtest::kNoDisplay;
@@ -66,12 +65,7 @@ engine::window::Pixels Shoot(const char* path, const char* file, const std::func
         DB::User->SurReviveAdNum(2);
         EXPECT_TRUE(shelftest::LoadConfigTexts(world, {{"config/tables/Revive", "1,0,120,,,30,0\n"},
                                                        {"config/const/AdsConst", "ReviveAdNum,3,\n"}}));
-        engine::GameObject* back = engine::GameObject::Create("Back", screens.layers()->gameObject());
-        auto& rt = back->UseTransform<engine::RectTransform>();
-        rt.SetAnchorMin({0, 0});
-        rt.SetAnchorMax({1, 1});
-        rt.SetSizeDelta({0, 0});
-        back->AddComponent<engine::Image>()->color = {0.55f, 0.78f, 0.95f, 1.0f};
+        gwtest::Backdrop(screens.layers()->gameObject(), {0.55f, 0.78f, 0.95f, 1.0f});
 
         T* dialog = SceneMgr::AddTopNode<T>(path);
         EXPECT_NE(dialog, nullptr);
@@ -82,10 +76,7 @@ engine::window::Pixels Shoot(const char* path, const char* file, const std::func
             engine::Frame(1.0 / 64);
             window->Present();
         }
-        pixels = window->Capture();
-        fs::path dir = fs::current_path() / "screenshots";
-        fs::create_directories(dir);
-        EXPECT_TRUE(window->Screenshot((dir / file).string(), error)) << error;
+        pixels = gwtest::Save(*window, file);
         if (check) check(dialog);
     }
     engine::ResetEngine();
