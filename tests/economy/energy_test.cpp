@@ -24,6 +24,7 @@
 #include "src/ui/scene_mgr.h"
 #include "src/ui/ui_template.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/game_log.h"
 #include "tests/support/fake_ads.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
@@ -32,23 +33,7 @@ namespace {
 
 using shelftest::World;
 
-// Lines of the game's loggers while the test runs.
-struct GameLog : Orvel::Logger::ILogAppender {
-    std::vector<std::string> lines;
-    void Append(Orvel::Logger::LogLevel, const std::string& message, const std::string&) override {
-        lines.push_back(message);
-    }
-    bool Has(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    static std::shared_ptr<GameLog> Install() {
-        auto log = std::make_shared<GameLog>();
-        Orvel::Logger::LogManager::RegisterAppender(log);
-        return log;
-    }
-};
+using shelftest::GameLog;
 
 struct Pass : IBattlePassState {
     bool on = false;

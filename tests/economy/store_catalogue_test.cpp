@@ -15,29 +15,14 @@
 #include "src/economy/gift_stalls_ref.h"
 #include "src/economy/store_ref.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/game_log.h"
 #include "tests/support/world.h"
 
 namespace {
 
 using shelftest::World;
 
-// Lines of the game's loggers while the test runs.
-struct GameLog : Orvel::Logger::ILogAppender {
-    std::vector<std::string> lines;
-    void Append(Orvel::Logger::LogLevel, const std::string& message, const std::string&) override {
-        lines.push_back(message);
-    }
-    bool Has(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    static std::shared_ptr<GameLog> Install() {
-        auto log = std::make_shared<GameLog>();
-        Orvel::Logger::LogManager::RegisterAppender(log);
-        return log;
-    }
-};
+using shelftest::GameLog;
 
 const char* kStores =
     "# Id,GoogleProductId,AppleProductId,ProductType,UsDollor\n"
