@@ -51,6 +51,25 @@ public:
     virtual bool Buy(const StoreInfo& /*item*/) { return false; }
 };
 
+// What a direct purchase of a live-ops product grants: the battle pass and
+// the next treasure-chain stage. Their modules install the real ones; until
+// then a purchase of either changes nothing.
+class IBattlePassPurchase {
+public:
+    virtual ~IBattlePassPurchase() = default;
+    virtual void BoughtBattlePass() {}
+    // The level whose paid reward the purchase itself takes.
+    virtual int GetFirstLevelInList() const { return 0; }
+    virtual void CollectCostReward(int /*level*/) {}
+};
+
+class ITreasureChainPurchase {
+public:
+    virtual ~ITreasureChainPurchase() = default;
+    // The next stage counts as bought.
+    virtual void ReceivedIndexReward() {}
+};
+
 // The gift pop-up of a store row; without the gift manager nothing opens.
 class IGiftPop {
 public:

@@ -63,6 +63,9 @@ protected:
     void TearDown() override { service.Stop(); }
 
     void Publish(int id, const std::string& title, const std::string& content) {
+        // A request the home sent before would answer without this notice,
+        // and an ask made while it is in flight is dropped.
+        ASSERT_TRUE(world.RunUntil([] { return !OwnHttpMgr::I().InFlight(NoticeHttpMgr::RequestKey); }, 10.0));
         std::string error;
         ASSERT_TRUE(service.PutNotice({{"id", id}, {"title", title}, {"content", content}}, error)) << error;
     }
