@@ -57,6 +57,8 @@ public:
 class IBattlePassPurchase {
 public:
     virtual ~IBattlePassPurchase() = default;
+    // The pass can be bought now: its shop cell and offers show.
+    virtual bool IsAvailableForPurchase() const { return false; }
     virtual void BoughtBattlePass() {}
     // The level whose paid reward the purchase itself takes.
     virtual int GetFirstLevelInList() const { return 0; }
