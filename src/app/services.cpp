@@ -34,6 +34,7 @@
 #include "src/home/background_controller.h"
 #include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
+#include "src/level_ui/offered_ad_button.h"
 #include "src/level_ui/revive_controller.h"
 #include "src/service/data_analytics.h"
 #include "src/service/data_center_login_mgr.h"
@@ -225,6 +226,7 @@ void InstallServices() {
     engine::Service<Orvel::Tessarine::GamePlay::IBackgroundController>::Install(background);
     engine::Service<IHomeBackgroundFacts>::Install(background);
     engine::Service<Orvel::Tessarine::GamePlay::IHomePlayButton>::Install(std::make_shared<HomePlayButton>());
+    engine::Service<Orvel::Tessarine::GamePlay::IOfferedAdButton>::Install(std::make_shared<OfferedAdButton>());
     engine::Service<ILoginScreens>::Install(std::make_shared<LoginScreens>());
     engine::Service<Authentication::IDesktopSignIn>::Install(std::make_shared<DesktopSignIn>());
     engine::Service<Orvel::Tessarine::GamePlay::IRankManager>::Install(std::make_shared<RankUploadService>());

@@ -7,7 +7,9 @@
 // touch area, the shelf ray cast, the game manager). After a level ends it
 // waits for the result chain, closes the pop-ups and goes on: the next level
 // after a win, the same level again after a loss. At home it taps the play
-// button once home has been idle a moment.
+// button once home has been idle a moment. Once per level it takes a
+// rewarded ad a result dialog offers (the revive, the victory multiplier):
+// it taps the offer and waits until the ad has reported its end.
 //
 //   AutoplayBot::Instance();                    // from now on every level is played
 //   Product* p = AutoplayBot::ChooseProduct(*game);
@@ -33,6 +35,10 @@ public:
     // A pop-up over a level in play (a guide, an offer) is dismissed after
     // this long, as a player in a hurry would.
     static constexpr float PopupDismissDelay = 2.0f;
+    // An offer tap that brought no ad (it landed on an opening dialog) is
+    // tried again after this long, at most AdTapTries times a level.
+    static constexpr float AdTapRetry = 0.5f;
+    static constexpr int AdTapTries = 10;
 
     // The front product to take next: one that completes a triple in the
     // tray, else the first step of the cheapest triple the visible products
@@ -50,6 +56,8 @@ public:
     int Taps() const { return _taps; }
     int Wins() const { return _wins; }
     int Losses() const { return _losses; }
+    // Rewarded ads taken from the result dialogs.
+    int AdsTaken() const { return _adsTaken; }
 
 protected:
     void Init() override;
@@ -63,6 +71,11 @@ private:
     void OnGameEnd(Game::GameEndResultEvent* e);
     void GoOn();
     void StartFromHome(float dt);
+    // A new level: its offered ad may be taken again.
+    void NewLevel();
+    // Taps an offered ad or waits for the one showing; true while busy with it.
+    bool WatchOfferedAd(float dt);
+    bool AdOfferPending() const;
 
     Orvel::EventSystem::EventSubscriber _subscriber;
     float _sinceTap = TapInterval;
@@ -74,6 +87,10 @@ private:
     int _wins = 0;
     int _losses = 0;
     bool _toldNoCamera = false;
+    bool _adTaken = false;  // this level's ad
+    int _adTries = 0;
+    float _sinceAdTap = AdTapRetry;
+    int _adsTaken = 0;
 };
 
 }  // namespace Orvel::Tessarine::GamePlay

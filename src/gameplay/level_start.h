@@ -31,4 +31,17 @@ public:
     virtual bool PlayButtonPoint(glm::vec2& /*screen*/) const { return false; }
 };
 
+// The rewarded ad a result dialog of the level offers now (the revive, the
+// victory multiplier), for the bot that accepts one as a player would; the
+// level screens install it. None: no ad is offered.
+class IOfferedAdButton {
+public:
+    virtual ~IOfferedAdButton() = default;
+    // A result dialog shows an ad button that can be used, perhaps still
+    // coming in with the dialog's opening.
+    virtual bool AdOffered() const { return false; }
+    // The offered ad button's centre in screen pixels, once it takes taps.
+    virtual bool OfferedAdPoint(glm::vec2& /*screen*/) const { return false; }
+};
+
 }  // namespace Orvel::Tessarine::GamePlay
