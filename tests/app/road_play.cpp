@@ -105,7 +105,12 @@ Road::~Road() { subs.Dispose(); }
 void Road::Launch() { engine::LoadScene("Logo"); }
 
 void Road::Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Frame(kFrame);
+    for (int i = 0; i < n; ++i) {
+        if (frame)
+            frame();
+        else
+            engine::Frame(kFrame);
+    }
 }
 
 bool Road::Until(bool (Road::*done)() const, double gameSeconds) {

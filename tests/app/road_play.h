@@ -12,6 +12,7 @@
 //   road.UntilLevelPlaying(); road.PlayToWin();
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,6 +47,8 @@ public:
 
     void Launch();
     void Frames(int n);
+    // One frame of kFrame; a window test draws it as well.
+    std::function<void()> frame;
     // Frames until home is open and the loading screen gone (a new player's
     // level 1 may cover it at once).
     bool UntilHome(double gameSeconds = 60);
