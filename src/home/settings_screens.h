@@ -36,7 +36,7 @@ public:
     engine::Ref<MButton> _btnMusic;
     engine::Ref<MButton> btnExpand;
     // [0] while the list is open, [1] while closed.
-    std::array<std::string, 2> spBtnExpand{"ui_arrow_up", "ui_arrow_down"};
+    std::array<std::string, 2> spBtnExpand{"ui_arrow", "ui_badge_add"};
     engine::Ref<engine::ScrollRect> pScroll;
     // The scroll view's bar, shown only while the list is open.
     engine::Ref<engine::GameObject> verticalScrollbar;

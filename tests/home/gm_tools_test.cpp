@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bridge/analytics_bridge.h"
 #include "engine/core/service.h"
 #include "src/config/user_label_getters.h"
 #include "src/core/dispatcher_mgr.h"
@@ -213,6 +214,18 @@ TEST_F(GmTools, DialogShowsTheChosenCommandAndReloadsAfterALabelChange) {
     dialog->CloseDialog();
     world.Step(2);
     EXPECT_TRUE(DB::Servlet().DictCls().empty()) << "the game reloads";
+}
+
+TEST_F(GmTools, ClearAccountWithoutTokenResetsLocallyAndClosesEveryPopup) {
+    shelftest::Screens screens(world);
+    screens.Open<GMDialog>(GMDialog::Path, 3);
+    screens.Open<Orvel::UI::Layer::LayerContent>("Prefabs/MakeSureBox", 3);
+    world.Step(2);
+    ASSERT_EQ(screens.layers()->GetLayerController(3)->ContentCount(), 2);
+    Run(GMType::ClearAccount, "");
+    EXPECT_EQ(screens.layers()->GetLayerController(3)->ContentCount(), 0);
+    EXPECT_EQ(world.analytics().OfEvent("AcountDate_Clear").size(), 1u);
+    EXPECT_EQ(selected, std::vector<int>{static_cast<int>(GMType::ClearAccount)});
 }
 
 TEST_F(GmTools, ClosingWithoutALabelChangeKeepsTheGame) {

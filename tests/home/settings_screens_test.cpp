@@ -12,10 +12,12 @@
 #include "engine/bridge/analytics_bridge.h"
 #include "engine/core/service.h"
 #include "engine/device/device.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/selectable.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/storage_mgr.h"
 #include "src/data/db.h"
+#include "src/home/gm_tools.h"
 #include "src/service/http_senders.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/common_boxes.h"
@@ -55,6 +57,9 @@ protected:
         engine::GameObject::Create("Vibration")->AddComponent<VibrationController>();
         screens = std::make_unique<shelftest::Screens>(world);
     }
+
+    // The debug setting stays with this test.
+    void TearDown() override { engine::settings::SetDocument(nlohmann::json::object()); }
 
     template <class T>
     T* Open(const std::string& path) {
@@ -271,6 +276,20 @@ TEST_F(SettingsScreens, TopBarDialogShowsIdVersionAndHidesDebugAndPassButtons) {
     EXPECT_NE(control->ttVersion->text.find('_'), std::string::npos);
     EXPECT_FALSE(control->_gMButton->gameObject()->activeSelf());
     EXPECT_FALSE(control->_passLevel->gameObject()->activeSelf());
+}
+
+// Development builds may show the debug button; it opens the debug layer.
+TEST_F(SettingsScreens, DebugButtonShowsOnlyUnderTheDevelopmentSetting) {
+    auto* hidden = Open<SettingView>("Prefabs/SettingsDialog");
+    EXPECT_FALSE(hidden->_gMButton->gameObject()->activeSelf());
+    hidden->Close();
+    world.Step(2);
+    engine::settings::SetDocument({{"showDebugTools", true}});
+    auto* view = Open<SettingView>("Prefabs/SettingsDialog");
+    ASSERT_TRUE(view->_gMButton->gameObject()->activeSelf());
+    view->_gMButton->ClickSelf();
+    world.Step(2);
+    EXPECT_TRUE(dynamic_cast<GMDialog*>(screens->layers()->GetLayerController(3)->CurrentContent()));
 }
 
 // Without a login token two confirmations reset the player with no request;
