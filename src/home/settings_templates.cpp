@@ -26,24 +26,22 @@ ButtonStyle Round() {
     return style;
 }
 
-// A labelled row with an on/off switch: green "ON" while interactable,
-// grey "OFF" while not.
+// A labelled row that is itself the on/off switch: green "ON" while
+// interactable, grey "OFF" while not; hiding the switch hides its caption.
 MButton* SwitchRow(GameObject* panel, const std::string& name, const std::string& caption, float y) {
-    GameObject* row = Node(name + "Row", panel, {760, 110}, {0, y});
-    Picture(row, "ui_row", kRowFace, false, kSliced);
-    TextNode("Caption", row, {420, 90}, {-150, 0}, caption, 48, kTitle)->alignment = engine::TextAnchor::MiddleLeft;
-    GameObject* go = Node(name, row, {200, 86}, {250, 0});
-    Picture(go, "ui_pill", kWhite, true, kSliced)->color = {1, 1, 1, 0.0f};
-    auto* button = go->AddComponent<MButton>();
+    GameObject* row = Node(name, panel, {760, 110}, {0, y});
+    Picture(row, "ui_row", kRowFace, true, kSliced);
+    auto* button = row->AddComponent<MButton>();
     button->m_touchAni = true;
-    GameObject* on = Node("On", go, {200, 86}, {0, 0});
+    TextNode("Caption", row, {420, 90}, {-150, 0}, caption, 48, kTitle)->alignment = engine::TextAnchor::MiddleLeft;
+    GameObject* on = Node("On", row, {200, 86}, {250, 0});
     Picture(on, "ui_pill", kGreen, false, kSliced);
     TextNode("Text", on, {180, 70}, {0, 0}, "ON", 40, kWhite);
-    GameObject* off = Node("Off", go, {200, 86}, {0, 0});
+    GameObject* off = Node("Off", row, {200, 86}, {250, 0});
     Picture(off, "ui_pill", kOff, false, kSliced);
     TextNode("Text", off, {180, 70}, {0, 0}, "OFF", 40, kWhite);
     off->SetActive(false);
-    auto* show = go->AddComponent<InteractableSetShow>();
+    auto* show = row->AddComponent<InteractableSetShow>();
     show->objOn = on;
     show->objOff = off;
     return button;
@@ -124,7 +122,7 @@ void BuildSettingView(GameObject& root, bool festive) {
     view->_btnMusic = SwitchRow(panel, "BtnMusic", "Music", 345);
     view->btnVibrate = SwitchRow(panel, "BtnVibrate", "Vibration", 220);
     view->_btnTheme = SwitchRow(panel, "BtnTheme", "Festival theme", 95);
-    GameObject* using_ = Node("UsingTheme", view->_btnTheme->gameObject()->parent(), {60, 60}, {-330, 0});
+    GameObject* using_ = Node("UsingTheme", view->_btnTheme->gameObject(), {60, 60}, {100, 0});
     Picture(using_, "ui_star", kGold);
     view->_usingTheme = using_;
 
