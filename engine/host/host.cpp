@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/bridge/local_notifications.h"
 #include "engine/core/application.h"
 #include "engine/core/kernel.h"
 #include "engine/core/scene.h"
@@ -91,6 +92,7 @@ std::string DefaultPackageDir() {
 const char* Usage() {
     return "usage: shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS] [--seconds S] [--settings FILE]\n"
            "                 [--screenshot FILE] [--service URL] [--autoplay]\n"
+           "                 [--from-notification N]\n"
            "  --headless     run without a window (the default when there is no display)\n"
            "  --data DIR     persistent data folder (default: $XDG_DATA_HOME/shelfgame)\n"
            "  --frames N     stop after N frames\n"
@@ -99,7 +101,8 @@ const char* Usage() {
            "  --settings F   settings file (JSON object)\n"
            "  --screenshot F write the window's last frame to F as PNG when the run ends\n"
            "  --service URL  the game service to run against (http:// or https://); frames follow the wall clock\n"
-           "  --autoplay     the game's bot plays the levels\n";
+           "  --autoplay     the game's bot plays the levels\n"
+           "  --from-notification N  start as if opened from the local notification with id N\n";
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error, bool& help) {
@@ -146,6 +149,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 return false;
             }
             while (o.service.size() > 1 && o.service.back() == '/') o.service.pop_back();
+        } else if (a == "--from-notification") {
+            if (!value(v)) return false;
+            int id = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), id);
+            if (ec != std::errc() || end != v.data() + v.size()) {
+                error = "--from-notification needs a notification id, got \"" + v + "\"";
+                return false;
+            }
+            o.fromNotification = id;
         } else if (a == "--frames") {
             if (!value(v)) return false;
             uint64_t n = 0;
@@ -199,6 +211,7 @@ int Run(const Options& o, const std::string& firstScene, const StartHook& onStar
         return 2;
     }
     Application::SetPersistentDataPath(fs::absolute(o.dataDir).string());
+    DesktopNotificationScheduler::SetLaunchNotification(o.fromNotification);
     if (Application::packagePath().empty()) Application::SetPackagePath(DefaultPackageDir());
 
     if (!o.settingsFile.empty()) {

@@ -5,7 +5,7 @@
 //
 //   shelfgame [--headless] [--data DIR] [--frames N] [--dt SECONDS]
 //             [--seconds S] [--settings FILE] [--screenshot FILE] [--service URL]
-//             [--autoplay]
+//             [--autoplay] [--from-notification N]
 //
 // --service names the real peer the game talks to (its base address); the
 // game reads it in its start hook. With a peer, headless frames are paced
@@ -17,6 +17,8 @@
 // window's close button ends the run through the normal quit hooks, and
 // --screenshot writes the last frame as PNG when the run ends. Without a
 // registered first scene the window shows the opener's demo scene.
+// --from-notification N starts the run as if the player had tapped the
+// local notification with id N (the desktop scheduler reports it).
 // Options the engine does not act on itself (--autoplay) reach the program
 // through the start hook, which runs before the first scene loads.
 // Exit status: 0; 1 when the screenshot failed; 2 for a bad command line,
@@ -44,6 +46,7 @@ struct Options {
     std::string service;  // http:// or https:// base address; empty: none
     // The program lets its bot play.
     bool autoplay = false;
+    std::optional<int> fromNotification;
 };
 
 // A window the frame loop runs in.

@@ -26,6 +26,7 @@
 #include "src/data/db.h"
 #include "src/economy/reward_manager.h"
 #include "src/gameplay/level_start.h"
+#include "src/home/notification_message_manager.h"
 #include "src/service/log_event.h"
 #include "src/ui/scene_mgr.h"
 #include "src/ui/ui_template.h"
@@ -226,6 +227,7 @@ const engine::SceneRegistration mainScene("MainScene", [](engine::Scene&) {
     root->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.0f;
     root->AddComponent<Orvel::UI::Layer::LayerManager>();
     GameObject::Create("InitManager")->AddComponent<InitManager>();
+    NotificationMessageManager::EnsureCreated();
 });
 
 }  // namespace

@@ -47,6 +47,13 @@ public:
     // yet shown by itself.
     virtual void CheckIsOpenStarActivityView() {}
     virtual bool IsActivityOpen(bool /*isHome*/) const { return false; }
+    // The debug tools' league commands: ask the service for that many
+    // opponent names, start a fresh issue, and the opponents' own steps.
+    virtual void ApplyRandomName(int /*count*/) {}
+    virtual void StartNewIssues() {}
+    virtual void AddAIPoint(int /*point*/) {}
+    virtual void ClearPlayer() {}
+    virtual void SpawnPlayer() {}
 };
 
 // The winning streak's home side: the judgement and its entrance.

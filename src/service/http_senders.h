@@ -52,6 +52,14 @@ public:
     void DisableCache(bool v) { disableCache = v; }
     void Timeout(double seconds) { timeout = seconds; }
     void ConnectTimeout(double seconds) { connectTimeout = seconds; }
+    // The team requests' time-outs, 5 s total and 2 s to connect, for every
+    // later request of the process.
+    void UseShortTimeouts() {
+        timeout = 5;
+        connectTimeout = 2;
+    }
+    double TimeoutSeconds() const { return timeout; }
+    double ConnectTimeoutSeconds() const { return connectTimeout; }
 
     bool InFlight(const std::string& key) const;
     size_t InFlightCount() const { return allRequests.size(); }

@@ -12,6 +12,8 @@
 #include "src/app/services.h"
 #include "src/data/db.h"
 #include "src/economy/account_clear_http_manager.h"
+#include "src/home/settings_screens.h"
+#include "src/service/http_senders.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/ui/common_boxes.h"
 #include "tests/support/screens.h"
@@ -88,6 +90,40 @@ TEST_F(AccountDeletion, AConfirmedDeletionResetsThePlayerAndASecondRequestIsDrop
     for (const auto& line : world.analytics().Lines())
         steps = steps || (line.find("AcountDate_Clear") != std::string::npos && line.find("\"Steps\":3") != std::string::npos);
     EXPECT_TRUE(steps);
+}
+
+// The settings' two boxes with a stored token: the shared sender takes the
+// short time-outs, a refusal leaves the second box open, a confirmation
+// closes it and resets the player.
+TEST_F(AccountDeletion, FromTheSettingsTheSecondBoxStaysOpenUntilTheServiceConfirms) {
+    auto* control = screens->Open<SettingsControl>(SettingsControl::Path, 3);
+    world.Step(4);
+    auto confirmBoth = [&] {
+        control->_clearAccount->ClickSelf();
+        world.Step(2);
+        auto* first = dynamic_cast<MakeSureBox*>(screens->layers()->GetLayerController(3)->CurrentContent());
+        ASSERT_TRUE(first);
+        first->_greeMButton->ClickSelf();
+        world.Step(2);
+    };
+    DB::Account->Token("not-a-token");
+    confirmBoth();
+    engine::Ref<MakeSureBox> second(dynamic_cast<MakeSureBox*>(screens->layers()->GetLayerController(3)->CurrentContent()));
+    ASSERT_TRUE(second);
+    second->_greeMButton->ClickSelf();
+    EXPECT_EQ(OwnHttpMgr::I().TimeoutSeconds(), 5.0);
+    EXPECT_EQ(OwnHttpMgr::I().ConnectTimeoutSeconds(), 2.0);
+    ASSERT_TRUE(world.RunUntil([&] { return !Tip().empty(); }, 10.0));
+    EXPECT_EQ(Tip(), "Language644");
+    EXPECT_TRUE(second) << "the box stays for another try";
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 3);
+
+    DB::Account->Token(player.token);
+    second->_greeMButton->ClickSelf();
+    ASSERT_TRUE(world.RunUntil([&] { return !second; }, 10.0));
+    EXPECT_EQ(Deletes(), 2);
+    EXPECT_EQ(servicetest::Document(service, player.token).dump(), "{}");
+    EXPECT_EQ(DB::User->MaxPassedLevel(), 0);
 }
 
 TEST_F(AccountDeletion, WithoutAStoredTokenOnlyTheDeviceResets) {

@@ -35,6 +35,9 @@ TEST(Host, CommandLine) {
         {{"--screenshot", "shot.png", "--frames", "3"}, true, ""},
         {{"--screenshot", ""}, false, "needs a file"},
         {{"--autoplay", "--headless"}, true, ""},
+        {{"--from-notification", "7"}, true, ""},
+        {{"--from-notification", "seven"}, false, "notification id"},
+        {{"--from-notification", "7x"}, false, "notification id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -54,8 +57,10 @@ TEST(Host, CommandLine) {
     EXPECT_EQ(o.dt, 0.25);
     EXPECT_FALSE(o.dataDir.empty());
     EXPECT_FALSE(o.autoplay);
-    ASSERT_TRUE(ParseArgs({"--autoplay"}, o, error, help));
+    EXPECT_FALSE(o.fromNotification);
+    ASSERT_TRUE(ParseArgs({"--autoplay", "--from-notification", "7"}, o, error, help));
     EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.fromNotification, 7);
 }
 
 TEST(Host, AScreenshotNeedsAWindow) {
