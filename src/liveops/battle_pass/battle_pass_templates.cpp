@@ -71,10 +71,10 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
     Picture(panel, "ui_cell", tint, false, kSliced);
     MButton* picture = PictureButton(panel, "Picture", {150, 150}, {0, 20}, "ui_slot", kWhite);
     engine::Image* icon = Picture(Node("Icon", picture->gameObject(), {120, 120}, {0, 0}), "ui_slot", kWhite);
-    engine::Text* count =
-        Label(Node("Count", panel, {200, 50}, {0, -72}), "", 38, kTitle, engine::TextAnchor::MiddleCenter);
+    engine::Text* count = Label(Node("Count", picture->gameObject(), {150, 50}, {0, -40}), "", 38, kWhite,
+                                engine::TextAnchor::MiddleRight, kOutline);
     engine::Image* taken = Picture(Node("Taken", panel, {90, 90}, {120, 50}), "ui_tick", kGreen);
-    MButton* claim = Button(panel, "Claim", {200, 80}, {0, -72}, kGreen, "Claim", nullptr, kDialogButton);
+    MButton* claim = Button(panel, "Claim", {200, 64}, {0, -78}, kGreen, "Claim", nullptr, kDialogButton);
     claim->m_penetrate = true;
     if (paid) {
         item->_costButton = picture;
@@ -182,10 +182,9 @@ const engine::TemplateRegistration dialogTemplate(BattlePassController::BattlePa
     dialog->_timerTxt = Label(Node("Text", timer, {240, 60}, {20, 0}), "", 38, kWhite);
     dialog->_timerLeft = timer;
     dialog->_costButton = Button(head, "BuyButton", {240, 110}, {360, -40}, kOrange, "Unlock", nullptr, kDialogButton);
-    dialog->_instructionButton = PictureButton(head, "InfoButton", {80, 80}, {440, 110}, "ui_round", kLightBlue);
+    dialog->_instructionButton = PictureButton(head, "InfoButton", {80, 80}, {-440, 100}, "ui_round", kLightBlue);
     Label(Node("Text", dialog->_instructionButton->gameObject(), {80, 80}, {0, 0}), "?", 50, kWhite);
-    dialog->_closeButton = PictureButton(panel, "CloseButton", {100, 100}, {480, 830}, "ui_btn_red", kWhite);
-    Label(Node("Text", dialog->_closeButton->gameObject(), {80, 80}, {0, 0}), "X", 50, kWhite);
+    dialog->_closeButton = Button(panel, "CloseButton", {100, 100}, {480, 830}, kRed, "X");
     dialog->_fillNumber = root.AddComponent<FillNumber>();
 
     // The list.
@@ -262,9 +261,7 @@ const engine::TemplateRegistration buyBoxTemplate(BattlePassController::BuyBattl
     buy->onClick.Add([ref](MButton*) {
         if (ref) ref->Buy();
     });
-    MButton* close = PictureButton(panel, "BtnClose", {100, 100}, {400, 370}, "ui_btn_red", kWhite);
-    Label(Node("Text", close->gameObject(), {80, 80}, {0, 0}), "X", 50, kWhite);
-    box->closeBtn = close;
+    box->closeBtn = Button(panel, "BtnClose", {100, 100}, {400, 370}, kRed, "X");
 });
 
 const engine::TemplateRegistration iconTemplate(kIconPath, [](GameObject& root) {
