@@ -32,10 +32,15 @@
 #include "src/gameplay/level_end_neighbours.h"
 #include "src/gameplay/level_start.h"
 #include "src/home/background_controller.h"
+#include "src/home/home_neighbours.h"
 #include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/offered_ad_button.h"
 #include "src/level_ui/revive_controller.h"
+#include "src/liveops/battle_pass/battle_pass_controller.h"
+#include "src/liveops/battle_pass/battle_pass_manager.h"
+#include "src/liveops/battle_pass/battle_pass_services.h"
+#include "src/liveops/battle_pass/battle_pass_ui.h"
 #include "src/service/data_analytics.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/service/document_sender.h"
@@ -188,6 +193,28 @@ public:
     std::string MainSceneSkinName() const override { return BackgroundController::Instance().SpriteAssetName(); }
 };
 
+// The battle pass's home side: its issue, its guide, its entrance.
+class HomeBattlePass final : public IHomeBattlePass {
+public:
+    bool Available() const override {
+        return BattlePassManager::Instance().IsActivityValid() || BattlePassManager::Instance().HasReward();
+    }
+    bool TrySetNewIssue() override { return BattlePassManager::Instance().TrySetNewIssue(); }
+    bool IsCanGuide() const override { return BattlePassManager::Instance().IsCanGuide(); }
+    bool isInGuid() const override { return BattlePassController::Instance().IsInGuid(); }
+    void SetGuideStageGetFreeReward() override {
+        BattlePassController::Instance().SetGudiStage(BattlePassController::GuidType::GetFreeReward);
+    }
+    void UpdateInfo() override {
+        if (BattlePassActivityEntrance* entrance = BattlePassActivityEntrance::Current()) entrance->UpdateInfo();
+    }
+    void StartBattlePassGuid() override {
+        if (BattlePassActivityEntrance* entrance = BattlePassActivityEntrance::Current()) entrance->StartBattlePassGuid();
+    }
+    void CheckOpenBattlePass() override { BattlePassController::Instance().CheckOpenBattlePass(); }
+    std::string BattlePassDialogPath() const override { return BattlePassController::BattlePassDialogPath; }
+};
+
 }  // namespace
 
 void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
@@ -233,6 +260,8 @@ void InstallServices() {
     engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
     engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
     engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
+    BattlePass::InstallServices();
+    engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
 }
 
 }  // namespace App

@@ -18,6 +18,8 @@
 #include "src/data/db.h"
 #include "src/economy/economy_services.h"
 #include "src/economy/shop_services.h"
+#include "src/economy/store_ref.h"
+#include "src/service/log_event.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/game_manager.h"
@@ -358,6 +360,42 @@ void VictoryControl::ClickHome(MButton* button) {
     ReturnHome(true);
 }
 
+void BattlePassActivaceBanner::Awake() {
+    DispatcherMgr::On("BuySuccessCallBack", engine::Delegate<void(std::any)>(this, &BattlePassActivaceBanner::OnBuySuccess));
+}
+
+void BattlePassActivaceBanner::OnDestroy() {
+    DispatcherMgr::Off("BuySuccessCallBack",
+                       engine::Delegate<void(std::any)>(this, &BattlePassActivaceBanner::OnBuySuccess));
+}
+
+void BattlePassActivaceBanner::OnBuySuccess(std::any storeInfo) {
+    const StoreInfo* info = nullptr;
+    if (const auto* p = std::any_cast<StoreInfo>(&storeInfo)) info = p;
+    if (const auto* p = std::any_cast<std::shared_ptr<StoreInfo>>(&storeInfo)) info = p->get();
+    if (!info || !info->DirectPurchase || !DirectPurchaseRef::Instance().IsBattleDirectPurchase(info->DirectPurchase->Id))
+        return;
+    gameObject()->SetActive(engine::Service<IBattlePassPurchase>::Get().IsAvailableForPurchase());
+}
+
+void BattlePassActivaceBannerInfo::Awake() {
+    if (MButton* b = _getButton.get())
+        b->onClick.Add(engine::Bind(this, &BattlePassActivaceBannerInfo::ActivaceBattlePass));
+}
+
+void BattlePassActivaceBannerInfo::ActivaceBattlePass(MButton* /*button*/) {
+    _storesList = DirectPurchaseRef::Instance().GetDirectPurchasesByType(DirectPurchaseRef::BattleToken);
+    if (_storesList.empty()) return;
+    std::shared_ptr<StoreInfo> info = StoreRef::Find(_storesList.front()->StoreId);
+    if (!info) return;
+    SceneMgr::OpenWaiting(30, 0);
+    LogEvent::I().Master_Pass_Click("Banner");
+    if (engine::Service<IIAPManager>::Get().Buy(*info))
+        LogEvent::I().Master_Pass_Buy("Banner");
+    else
+        SceneMgr::CloseWaiting();
+}
+
 void VictoryControl::ClickBattlePassLevelUp(MButton* button) {
     if (!LeaveClicked(button)) return;
     SceneMgr::SetData("VictoryBattlePassLevelUp");
@@ -505,9 +543,11 @@ void BuildVictoryDialog(GameObject& root) {
     // One banner under the buttons.
     GameObject* passBanner = Anchored("BattlePassBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
     Picture(passBanner, "ui_banner", kDialogBlue, false, kSliced);
-    Keyed(TextNode("Text", passBanner, {820, 120}, {0, 0}, "Shelf Pass: collect keys to win rewards!", 42, kWhite),
+    Keyed(TextNode("Text", passBanner, {560, 120}, {-130, 0}, "Shelf Pass: collect keys to win rewards!", 42, kWhite),
           "Language1213");
     victory->_battlePassActivityBanner = passBanner->AddComponent<BattlePassActivaceBanner>();
+    MButton* passBuy = Button(passBanner, "BuyBtn", {220, 110}, {310, 0}, kOrange, "Unlock", nullptr, kDialogButton);
+    passBuy->gameObject()->AddComponent<BattlePassActivaceBannerInfo>()->_getButton = passBuy;
     passBanner->SetActive(false);
 
     GameObject* streakBanner = Anchored("VictoriesBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});

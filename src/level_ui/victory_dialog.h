@@ -11,6 +11,7 @@
 // after the dialog went still grants its stars; only the flight is skipped.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,8 +28,27 @@
 #include "src/ui/dialog_base.h"
 #include "src/ui/mbutton.h"
 
-// The battle-pass banner: shown only when activated.
-class BattlePassActivaceBanner : public engine::Component {};
+// The battle-pass banner: shown only when activated; gone once the pass is
+// bought.
+class BattlePassActivaceBanner : public engine::Component {
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void OnBuySuccess(std::any storeInfo);
+};
+
+// The banner's buy button: starts the purchase of the pass.
+class BattlePassActivaceBannerInfo : public engine::Component {
+public:
+    engine::Ref<MButton> _getButton;
+    std::vector<std::shared_ptr<const ::DirectPurchase>> _storesList;
+    void ActivaceBattlePass(MButton* button);
+
+protected:
+    void Awake() override;
+};
 
 // The victories-activity banner: it shows itself when the next level's
 // number ends in 3, 6 or 9 and the activity runs; its go button runs goAction.

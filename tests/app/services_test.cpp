@@ -221,12 +221,9 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
 
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
-        {"IBattlePassController", "battle pass"},
-        {"IBattlePassState", "battle pass"},
         {"IGiftManager", "gift offers"},
         {"IGiftPop", "gift offers"},
         {"IGoldBlockFacts", "gold-block activity"},
-        {"IHomeBattlePass", "battle pass"},
         {"IHomeGoldBlock", "gold-block activity"},
         {"IHomeStarActivity", "star activity (the league)"},
         {"IHomeTeamLives", "teams"},
@@ -241,7 +238,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IPurchaseService", "store and purchases"},
         {"IStoresDialogs", "store and purchases"},
         {"IStoresMgr", "store and purchases"},
-        {"Orvel::Tessarine::GamePlay::IBattlePassManager", "battle pass"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
         {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
         {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
