@@ -32,6 +32,7 @@
 #include "src/gameplay/level_end_neighbours.h"
 #include "src/gameplay/level_start.h"
 #include "src/home/background_controller.h"
+#include "src/home/home_neighbours.h"
 #include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/revive_controller.h"
@@ -43,6 +44,7 @@
 #include "src/service/server_time_request.h"
 #include "src/social/desktop_sign_in.h"
 #include "src/social/ranking/rank_manager.h"
+#include "src/social/team/team_http_mgr.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
@@ -187,6 +189,13 @@ public:
     std::string MainSceneSkinName() const override { return BackgroundController::Instance().SpriteAssetName(); }
 };
 
+// The home's first-start request for the lives team mates sent, through
+// the energy client.
+class TeamLives final : public IHomeTeamLives {
+public:
+    void GetEnergy(const std::string& key) override { DedazAvodu::EnergyHttpMgr::I()->GetEnergy(key); }
+};
+
 }  // namespace
 
 void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
@@ -231,6 +240,7 @@ void InstallServices() {
     engine::Service<IAdLevelFacts>::Install(std::make_shared<GameManagerAdLevel>());
     engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
     engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
+    engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
 }
 
 }  // namespace App

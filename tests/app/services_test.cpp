@@ -229,7 +229,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IHomeBattlePass", "battle pass"},
         {"IHomeGoldBlock", "gold-block activity"},
         {"IHomeStarActivity", "star activity (the league)"},
-        {"IHomeTeamLives", "teams"},
         {"IHomeTreasureChain", "treasure chain"},
         {"IHomeVictories", "winning-streak activity"},
         {"IIAPManager", "store and purchases"},
