@@ -77,7 +77,7 @@ ChatItemInBoard::ChatItemUI ChatLayout(GameObject* root, const std::string& name
     auto& brt = bubble->UseTransform<engine::RectTransform>();
     brt.SetAnchorMin({anchor.x, 0});
     brt.SetAnchorMax({anchor.x, 1});
-    brt.SetSizeDelta({kContentWidth + 60, -12});
+    brt.SetSizeDelta({kContentWidth + 60, 0});
     Picture(bubble, "ui_row", own ? kOwnBubble : kOtherBubble, false, kSliced);
     const engine::TextAnchor nameAnchor = own ? engine::TextAnchor::MiddleRight : engine::TextAnchor::MiddleLeft;
     GameObject* nameGo = Band("Name", bubble, 50, -8, true);
@@ -180,7 +180,7 @@ const engine::TemplateRegistration boardPage(TeamBoard::TemplatePath, [](GameObj
     list->pwp.leaveOrJoinItem = engine::Template::Find(kNoticeCell);
     // A battle-pass notice shows as a message in the battle-pass style.
     list->pwp.BattlePassItem = engine::Template::Find(kChatCell);
-    list->spacing = 8;
+    list->spacing = 16;
     list->paddingStart = 12;
     list->paddingEnd = 12;
     page->pScroll = list;
