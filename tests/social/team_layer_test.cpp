@@ -204,7 +204,7 @@ TEST_F(TeamTab, TheBoardShowsItsCellsAndTellsAnEmptyMapFromAMissingOne) {
     http->On(HttpMethod::Get, kMembers, FakeHttp::Reply(200, Members(false)));
     http->Once(HttpMethod::Get, kBoards,
                FakeHttp::Reply(200, Boards({Entry("j1", "JoinTeam", "u2", "Al", ""),
-                                            Entry("c1", "Chat", "u2", "<b>Al</b>", "darn it <i>x</i>"),
+                                            Entry("c1", "Chat", "u2", "<b>Al</b> darn", "darn it <i>x</i>"),
                                             Entry("c2", "Chat", "me", "old name", "mine"),
                                             Entry("c3", "Odd", "u3", "Cy", "odd kind")})));
     Open();
@@ -214,6 +214,7 @@ TEST_F(TeamTab, TheBoardShowsItsCellsAndTellsAnEmptyMapFromAMissingOne) {
     auto* list = board->pScroll.get();
     ASSERT_EQ(list->count(), 4);
     EXPECT_GT(DB::Team->AddTeamTime(), 0) << "the first board read marks when the player joined";
+    EXPECT_EQ(board->TeamIcon->sprite, "Sprites/TeamIcon/team-icon-9");
     EXPECT_GE(board->pollSeconds(), 15);
     EXPECT_LE(board->pollSeconds(), 20);
     EXPECT_EQ(board->pollSeconds(), static_cast<float>(static_cast<int>(board->pollSeconds())));
@@ -230,7 +231,7 @@ TEST_F(TeamTab, TheBoardShowsItsCellsAndTellsAnEmptyMapFromAMissingOne) {
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->otherItem->activeSelf());
     EXPECT_FALSE(other->ownItem->activeSelf());
-    EXPECT_EQ(other->itemsUI[1].nameTex->text, "<b>Al</b>");
+    EXPECT_EQ(other->itemsUI[1].nameTex->text, "<b>Al</b> ****");
     EXPECT_FALSE(other->itemsUI[1].nameTex->supportRichText) << "names and messages are plain text";
     EXPECT_EQ(other->itemsUI[1].contentTex->text, "**** it <i>x</i>");
     EXPECT_FALSE(other->itemsUI[1].contentTex->supportRichText);
@@ -316,6 +317,30 @@ TEST_F(TeamTab, TheOwnLifeRequestJoinsTheBoardUntilTheNextRead) {
     auto* cell = board->pScroll->ItemAt(0)->GetComponent<RequestItemInBoard>();
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->progressTex->text, "0/5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TeamUtilsFly, TheFlyingPropGoesAtTheEndWithOrWithoutACallback) {
+    shelftest::World world;
+    shelftest::Screens screens{world};
+    engine::GameObject* root = screens.layers()->gameObject();
+    engine::GameObject* from = engine::GameObject::Create("From", root);
+    engine::GameObject* to = engine::GameObject::Create("To", root);
+    int called = 0;
+    TeamUtils::ShowFlayItemAnim(&root->transform(), &from->transform(), &to->transform(), 2, [&called] { ++called; });
+    TeamUtils::ShowFlayItemAnim(&root->transform(), &from->transform(), &to->transform(), 0, nullptr);
+    auto flying = [root] {
+        int n = 0;
+        for (size_t i = 0; i < root->childCount(); ++i) n += root->child(i)->name() == "Prop";
+        return n;
+    };
+    EXPECT_EQ(flying(), 2);
+    world.Step(6 * 64);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(flying(), 0);
 }
 
 }  // namespace

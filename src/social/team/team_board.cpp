@@ -43,6 +43,11 @@ std::string IsoText(const engine::CivilTime& t) {
     return engine::text::Format("{0:yyyy-MM-dd}", t) + "T" + engine::text::Format("{0:HH:mm:ss}", t);
 }
 
+// Another player's own text with its blocked words masked.
+std::string Masked(const std::string& text) {
+    return Orvel::WordBlocker::TextFilterCenter::Default().AlterWord(text, U'*');
+}
+
 // Plain text: no markup of another player's reaches the label.
 void Plain(engine::Text* label, const std::string& text) {
     if (!label) return;
@@ -72,7 +77,7 @@ void ChatItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
     ShowObject(ownItem, own);
     ShowObject(otherItem, !own);
     ChatItemUI& ui = itemsUI[own ? 0 : 1];
-    const std::string name = own ? (DB::Account ? DB::Account->Name() : std::string()) : info->UserName;
+    const std::string name = own ? (DB::Account ? DB::Account->Name() : std::string()) : Masked(info->UserName);
     std::string content = info->Content;
     if (auto* filter = ui.contentFilteredTex.get()) content = filter->FilterContent(content);
     Plain(ui.contentTex.get(), content);
@@ -95,7 +100,7 @@ void JoinOrLeaveItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
     const size_t i = infoType == BoardInfoType::Leave ? 1 : 0;
     if (engine::Text* t = msgTex.get()) {
         t->supportRichText = false;
-        LanguageExtend::SetLKey(t, i == 0 ? "Language208" : "Language209", info->UserName);
+        LanguageExtend::SetLKey(t, i == 0 ? "Language208" : "Language209", Masked(info->UserName));
         if (i < textColors.size()) t->color = textColors[i];
     }
     if (engine::Image* bg = imageBg.get(); bg && i < spriteBgs.size()) bg->sprite = spriteBgs[i];
@@ -105,7 +110,7 @@ void RequestItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
     if (!info) return;
     ItemInBoard::Init(info);
     const bool own = info->UserId == OwnUserId();
-    Plain(nameTex.get(), own && DB::Account ? DB::Account->Name() : info->UserName);
+    Plain(nameTex.get(), own && DB::Account ? DB::Account->Name() : Masked(info->UserName));
     Plain(progressTex.get(), std::to_string(info->LifeReceived) + "/" + std::to_string(info->LifeMax));
 }
 
