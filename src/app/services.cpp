@@ -49,6 +49,7 @@
 #include "src/service/server_time_request.h"
 #include "src/social/desktop_sign_in.h"
 #include "src/social/ranking/rank_manager.h"
+#include "src/social/team/team_http_mgr.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
@@ -215,6 +216,13 @@ public:
     std::string BattlePassDialogPath() const override { return BattlePassController::BattlePassDialogPath; }
 };
 
+// The home's first-start request for the lives team mates sent, through
+// the energy client.
+class TeamLives final : public IHomeTeamLives {
+public:
+    void GetEnergy(const std::string& key) override { DedazAvodu::EnergyHttpMgr::I()->GetEnergy(key); }
+};
+
 }  // namespace
 
 void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
@@ -262,6 +270,7 @@ void InstallServices() {
     engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
     BattlePass::InstallServices();
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
+    engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
 }
 
 }  // namespace App

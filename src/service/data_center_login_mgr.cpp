@@ -147,6 +147,14 @@ void GuestLoginControl::Awake() { DispatcherMgr::On("Guest_Login", this, &GuestL
 
 void GuestLoginControl::OnDestroy() { DispatcherMgr::Off("Guest_Login", this, &GuestLoginControl::_Login); }
 
+void GuestLoginControl::EventOperation(bool isOff) {
+    if (isOff) {
+        DispatcherMgr::Off("Guest_Login", this, &GuestLoginControl::_Login);
+    } else {
+        DispatcherMgr::On("Guest_Login", this, &GuestLoginControl::_Login);
+    }
+}
+
 void GuestLoginControl::Login() {
     if (DataCenter::DataManager::I().bLogined) {
         _Login(GuestLoginState::Success);

@@ -104,6 +104,8 @@ public:
 
     void Login();
     void _Login(GuestLoginState state);
+    // Adds (false) or removes (true) the "Guest_Login" listener.
+    void EventOperation(bool isOff);
 
 protected:
     void Awake() override;

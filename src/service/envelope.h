@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/json/json.h"
@@ -48,10 +49,18 @@ bool ReadEnvelopeData(const engine::json::Json& value, T& out) {
     return engine::json::ReadValue(value, out);
 }
 
+// Data whose members' order is visible (a map shown in reply order) is read
+// from an insertion-ordered document: specialise this to true beside its
+// ReadEnvelopeData(const engine::json::OrderedJson&, T&).
+template <class T>
+struct ReadsInOrder : std::false_type {};
+
 // Reads code and msg; false when the body is not an envelope. Logs the body
 // (secrets redacted) and a failing code as the shared rules say.
 bool ReadBase(const std::string& key, const engine::HttpResponse* resp, DedazAvodu::ServerDataRootBase& root,
               engine::json::Json* doc);
+bool ReadBase(const std::string& key, const engine::HttpResponse* resp, DedazAvodu::ServerDataRootBase& root,
+              engine::json::OrderedJson* doc);
 
 // The "no reply" form.
 void SetNoNetwork(DedazAvodu::ServerDataRootBase& root);
@@ -63,18 +72,18 @@ std::string RedactBody(const std::string& body);
 template <class T>
 DedazAvodu::ServerDataRoot<T> Parse(const std::string& key, const engine::HttpResponse* resp) {
     DedazAvodu::ServerDataRoot<T> root;
-    engine::json::Json doc;
+    std::conditional_t<ReadsInOrder<T>::value, engine::json::OrderedJson, engine::json::Json> doc;
     if (!ReadBase(key, resp, root, &doc)) return root;
-    if (auto* d = engine::json::Find(doc, "data")) root.hasData = ReadEnvelopeData(*d, root.data);
+    if (auto* d = engine::json::FindIgnoreCase(doc, "data")) root.hasData = ReadEnvelopeData(*d, root.data);
     return root;
 }
 
 template <class T>
 DedazAvodu::ServerDataListRoot<T> ParseList(const std::string& key, const engine::HttpResponse* resp) {
     DedazAvodu::ServerDataListRoot<T> root;
-    engine::json::Json doc;
+    std::conditional_t<ReadsInOrder<T>::value, engine::json::OrderedJson, engine::json::Json> doc;
     if (!ReadBase(key, resp, root, &doc)) return root;
-    if (auto* d = engine::json::Find(doc, "data"); d && d->is_array()) {
+    if (auto* d = engine::json::FindIgnoreCase(doc, "data"); d && d->is_array()) {
         for (const auto& item : *d) {
             T v{};
             if (ReadEnvelopeData(item, v)) root.data.push_back(std::move(v));

@@ -286,7 +286,7 @@ void HttpMgrBase::Awake() {
 
 ServerDataRootBase HttpMgrBase::SendInfo(const std::string& key, const engine::HttpResponse* resp) {
     ServerDataRootBase root;
-    Envelope::ReadBase(key, resp, root, nullptr);
+    Envelope::ReadBase(key, resp, root, static_cast<engine::json::Json*>(nullptr));
     DispatcherMgr::Emit(key, &root);
     return root;
 }

@@ -130,7 +130,7 @@ public:
 
     DedazAvodu::ServerDataRootBase SendInfo(const std::string& key, const engine::HttpResponse* resp) {
         DedazAvodu::ServerDataRootBase root;
-        Envelope::ReadBase(key, resp, root, nullptr);
+        Envelope::ReadBase(key, resp, root, static_cast<engine::json::Json*>(nullptr));
         return root;
     }
     template <class T>

@@ -226,7 +226,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IGoldBlockFacts", "gold-block activity"},
         {"IHomeGoldBlock", "gold-block activity"},
         {"IHomeStarActivity", "star activity (the league)"},
-        {"IHomeTeamLives", "teams"},
         {"IHomeTreasureChain", "treasure chain"},
         {"IHomeVictories", "winning-streak activity"},
         {"IIAPManager", "store and purchases"},

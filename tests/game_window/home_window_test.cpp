@@ -21,6 +21,7 @@
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
 #include "src/social/ranking/ranking_pages.h"
+#include "src/social/team/team_layer.h"
 #include "tests/game_window/window_pixels.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/screens.h"
@@ -124,6 +125,7 @@ TEST(HomeWindow, TabsOfModulesNotBuiltStayOnHomeAndRanksSlidesToTheBoards) {
                 rank = tab.get();
                 continue;
             }
+            if (tab->sMsg == DedazAvodu::TeamLayer::TemplatePath) continue;  // built
             tab->ClickSelf();
         }
         stayed = bar->curBtn.get() == bar->homeBtn.get();

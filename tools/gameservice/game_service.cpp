@@ -242,6 +242,16 @@ void GameService::Dispatch(const httplib::Request& req, httplib::Response& res) 
         }
     } else if (StartsWith(req.path, "/rank/") || req.path == "/common/GetMonthIssue") {
         Ranks(req, res, user);
+    } else if (StartsWith(req.path, "/team/") || req.path == "/ranking/get") {
+        const std::string auth = req.get_header_value("Authorization");
+        std::optional<std::string> owner;
+        if (StartsWith(auth, "Bearer ") && auth.size() > 7) owner = store_->UserOfToken(auth.substr(7));
+        if (!owner) {
+            Refuse(res, 401, "unauthorized");
+        } else {
+            user = *owner;
+            Teams(req, res, user);
+        }
     } else if (req.path == "/common/time") {
         if (req.method == "GET") {
             Time(req, res);

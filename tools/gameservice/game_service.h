@@ -10,6 +10,8 @@
 //   POST   /admin/notice           publishes a notice (bearer notice admin token)
 //   POST   /rank/api/v1/app/upRank, findRank, findTotalRank   star boards (signed, ranks.cpp)
 //   GET    /common/GetMonthIssue   the current month issue "yyyy-MM" (common service token)
+//   GET|POST /team/...              teams, members, boards, chat and lives (bearer token, teams.cpp)
+//   GET    /ranking/get?query=...  a team's members from the players' documents (bearer token)
 //
 // and answers with the envelope {code, msg, data} (code 1 is success; the
 // notice service says 0). It is
@@ -101,6 +103,7 @@ private:
     void GetNotices(const httplib::Request& req, httplib::Response& res);
     void AdminNotice(const httplib::Request& req, httplib::Response& res);
     void Ranks(const httplib::Request& req, httplib::Response& res, std::string& user);
+    void Teams(const httplib::Request& req, httplib::Response& res, const std::string& user);
     int64_t ServiceNow() const;
     std::string Setting(const char* key, const char* fallback) const;
     void Record(const httplib::Request& req, const httplib::Response& res, const std::string& user);

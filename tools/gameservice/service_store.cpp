@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS rank_players (uid TEXT PRIMARY KEY NOT NULL, name TEX
                                          addition TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS rank_weights (period TEXT NOT NULL, uid TEXT NOT NULL, weight INTEGER NOT NULL,
                                          reached INTEGER NOT NULL, PRIMARY KEY (period, uid));
+CREATE TABLE IF NOT EXISTS team_state (id INTEGER PRIMARY KEY CHECK (id = 1), state TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS rank_order ON rank_weights (period, weight DESC, reached, uid);
 )";
 
@@ -206,6 +207,28 @@ std::vector<nlohmann::ordered_json> ServiceStore::Notices() {
         if (engine::json::Parse(all.Text(0), notice) && notice.is_object()) out.push_back(std::move(notice));
     }
     return out;
+}
+
+void ServiceStore::ChangeTeams(const std::function<bool(nlohmann::ordered_json& state)>& change) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        nlohmann::ordered_json state = nlohmann::ordered_json::object();
+        {
+            Statement find(db_, "SELECT state FROM team_state WHERE id = 1");
+            if (find.Step()) engine::json::Parse(find.Text(0), state);
+        }
+        if (!state.is_object()) state = nlohmann::ordered_json::object();
+        if (change(state)) {
+            Statement put(db_, "INSERT OR REPLACE INTO team_state (id, state) VALUES (1, ?1)");
+            put.Bind(1, engine::json::Dump(state));
+            put.Step();
+        }
+    } catch (...) {
+        Exec("ROLLBACK");
+        throw;
+    }
+    Exec("COMMIT");
 }
 
 void ServiceStore::AppendLog(const LogEntry& e) {

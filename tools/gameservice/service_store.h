@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,12 @@ public:
     int Place(const std::string& period, const std::string& uid);
     int BoardSize(const std::string& period);
 
+    // The teams' state, one JSON object (teams, their members, boards,
+    // applications and the lives sent), handed to change under the store's
+    // lock in one transaction and saved when change returns true. change may
+    // read documents.
+    void ChangeTeams(const std::function<bool(nlohmann::ordered_json& state)>& change);
+
     void AppendLog(const LogEntry& entry);
     std::vector<LogEntry> Log();
 
@@ -84,7 +91,7 @@ private:
     explicit ServiceStore(sqlite3* db) : db_(db) {}
     bool Exec(const char* sql);
 
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
 };
 
