@@ -8,7 +8,9 @@
 #include "engine/time/time.h"
 #include "engine/log/log.h"
 #include "engine/text/format.h"
+#include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
+#include "engine/ui/sprite.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_manager.h"
 #include "src/data/db.h"
@@ -246,6 +248,25 @@ namespace {
 using namespace HudParts;
 using engine::GameObject;
 
+// The pig of the "ui/icons" bundle; its colour alone when the bundle lacks it.
+engine::Image* PigPicture(GameObject* go) {
+    const std::string name = "ui/icons/PigBank";
+    std::shared_ptr<const engine::Sprite> sprite = engine::Sprite::Find(name);
+    if (!sprite) {
+        auto* bundles = Orvel::AssetBundles::AssetBundleManager::Instance();
+        auto asset = bundles ? bundles->LoadAsset<engine::bundle::AssetType::Sprite>("ui/icons", "PigBank") : std::nullopt;
+        if (asset) {
+            engine::Sprite s;
+            s.name = name;
+            s.width = asset->width;
+            s.height = asset->height;
+            if (!asset->data.empty()) s.png = engine::Sprite::Intern(asset->data);
+            sprite = engine::Sprite::Register(std::move(s));
+        }
+    }
+    return Picture(go, sprite ? sprite->name : std::string(), sprite ? kWhite : glm::vec4{1.0f, 0.62f, 0.72f, 1.0f});
+}
+
 engine::Image* Bar(GameObject* panel, const std::string& name, glm::vec2 pos, engine::Ref<engine::Image>& fill) {
     GameObject* back = Node(name, panel, {640, 56}, pos);
     Picture(back, "ui_bar_back", {0.55f, 0.42f, 0.32f, 1.0f}, false, kSliced);
@@ -261,7 +282,7 @@ const engine::TemplateRegistration pigBankTemplate(PigBankDialog::TemplatePath, 
     GameObject* panel = GrowingPanel(root, {920, 1020});
     dialog->tfRoot = &panel->transform();
     Label(Node("Title", panel, {760, 100}, {0, 410}), "Piggy Bank", 70, kTitle);
-    Picture(Node("Pig", panel, {300, 260}, {0, 200}), "ui_icon_pig", {1.0f, 0.62f, 0.72f, 1.0f});
+    PigPicture(Node("Pig", panel, {260, 260}, {0, 200}));
     dialog->contentText = Label(Node("Content", panel, {780, 110}, {0, 20}), "Break the bank from {0} gold!", 44, kBody);
     Bar(panel, "Progress", {0, -90}, dialog->goldProgressImage);
     dialog->nowGoldText = Label(Node("NowGold", panel, {600, 60}, {0, -90}), "", 40, kWhite, engine::TextAnchor::MiddleCenter,
@@ -292,7 +313,7 @@ const engine::TemplateRegistration endPigTemplate(EndPigBankDialog::TemplatePath
     GameObject* panel = GrowingPanel(root, {820, 620});
     dialog->tfRoot = &panel->transform();
     GameObject* pig = Node("Pig", panel, {300, 260}, {0, 120});
-    Picture(pig, "ui_icon_pig", {1.0f, 0.62f, 0.72f, 1.0f});
+    PigPicture(pig);
     dialog->spineAnim = pig->AddComponent<engine::SkeletonAnimation>();
     GameObject* bar = Node("ProgressRoot", panel, {660, 80}, {0, -90});
     Bar(bar, "Progress", {0, 0}, dialog->progressPigImage);

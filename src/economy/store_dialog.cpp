@@ -130,6 +130,8 @@ void StoreItem::Init(std::shared_ptr<StoreInfo> info) {
                                                                  : engine::text::Format("x{0}", count);
         }
         SetActive(coinInfo.obj, true);
+        SetActive(strengthInfo.obj, false);
+        for (PropInfo& p : pInfos) SetActive(p.obj, false);
         return;
     }
     bool gold = false, energy = false;

@@ -32,6 +32,7 @@ StoreItem* Cell(GameObject& root, int storeIndex, bool gift) {
     Picture(Node("Icon", energy, {50, 50}, {-90, 0}), "ui_icon_energy", kRed);
     item->strengthInfo.obj = energy;
     item->strengthInfo.numTex = Label(Node("Num", energy, {180, 50}, {40, 0}), "", 36, kBody);
+    energy->SetActive(false);
     for (int i = 0; i < 3; ++i) {
         GameObject* p = Node("Prop" + std::to_string(i), goods, {90, 70}, {-100.0f + 100.0f * i, -70});
         StoreItem::PropInfo info;

@@ -80,6 +80,7 @@ TEST_F(ShopWindow, TheShopOpensFromTheHomeAndASandboxPurchaseAddsTheGold) {
     Rgb corner = At(p, 3, 3);
     EXPECT_GT(panel.Sum(), corner.Sum()) << "the light panel over the dimmed home";
 
+    const engine::Ref<engine::GameObject> shopRef(shop);
     const int gold = DB::Bag->GetProp(PropID::Money);
     ASSERT_TRUE(Click(shelftest::World::FindPart(shop, "Gold1") ? shelftest::World::FindPart(
                                                                        shelftest::World::FindPart(shop, "Gold1"), "BuyBtn")
@@ -91,7 +92,7 @@ TEST_F(ShopWindow, TheShopOpensFromTheHomeAndASandboxPurchaseAddsTheGold) {
     ASSERT_TRUE(Click(shelftest::World::FindPart(panelObj, "BtnBuy")));
     gwtest::Frames(*window, 16);
     EXPECT_EQ(DB::Bag->GetProp(PropID::Money), gold + 500);
-    EXPECT_TRUE(engine::FindObject("StorePopDialog")) << "the shop stays open";
+    EXPECT_TRUE(shopRef) << "the shop stays open under the rewards dialog";
 }
 
 TEST_F(ShopWindow, ThePigBankDialog) {
