@@ -269,8 +269,8 @@ engine::Image* PigPicture(GameObject* go) {
 
 engine::Image* Bar(GameObject* panel, const std::string& name, glm::vec2 pos, engine::Ref<engine::Image>& fill) {
     GameObject* back = Node(name, panel, {640, 56}, pos);
-    Picture(back, "ui_bar_back", {0.55f, 0.42f, 0.32f, 1.0f}, false, kSliced);
-    engine::Image* image = FilledBar(Node("Fill", back, {620, 40}, {0, 0}), "ui_bar_fill", kGold, 0);
+    Picture(back, "ui_bar_bg", {0.55f, 0.42f, 0.32f, 1.0f}, false, kSliced);
+    engine::Image* image = FilledBar(Node("Fill", back, {620, 40}, {0, 0}), "ui_bar", kGold, 0);
     fill = image;
     return image;
 }

@@ -29,7 +29,7 @@ StoreItem* Cell(GameObject& root, int storeIndex, bool gift) {
     item->coinInfo.obj = coin;
     item->coinInfo.numTex = Label(Node("Num", coin, {180, 60}, {40, 0}), "", 44, kTitle);
     GameObject* energy = Node("Energy", goods, {300, 60}, {0, -10});
-    Picture(Node("Icon", energy, {50, 50}, {-90, 0}), "ui_icon_energy", kRed);
+    Picture(Node("Icon", energy, {50, 50}, {-90, 0}), "ui_round", kRed);
     item->strengthInfo.obj = energy;
     item->strengthInfo.numTex = Label(Node("Num", energy, {180, 50}, {40, 0}), "", 36, kBody);
     energy->SetActive(false);
