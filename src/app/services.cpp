@@ -25,6 +25,12 @@
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
 #include "src/economy/global.h"
+#include "src/economy/iap_manager.h"
+#include "src/economy/pig_bank.h"
+#include "src/economy/sandbox_store.h"
+#include "src/economy/stores_mgr.h"
+#include "src/home/scene_main_top.h"
+#include "src/social/account_panels.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/dynamic_difficulty_manager.h"
 #include "src/gameplay/game_manager.h"
@@ -223,6 +229,42 @@ public:
     void GetEnergy(const std::string& key) override { DedazAvodu::EnergyHttpMgr::I()->GetEnergy(key); }
 };
 
+// The store pop-ups through the home top bar's opener and the purchase flow.
+class StoreScreens final : public IStoresDialogs, public IStorePopUp {
+public:
+    void PopStoreDialog(GiftTriggerType trigger, bool pause, bool hideBanner) override {
+        StoresMgr::Instance().PopStoreDialog(trigger, pause, hideBanner);
+    }
+    void OpenStoreDialog(const std::string& openType, const std::string& openWay, bool isMaxLevel) override {
+        SceneMainTop::OpenStoreDialog(openType, openWay, isMaxLevel);
+    }
+    IStoreDialog* Open(const std::string& openType, const std::string& openWay, bool isMaxLevel) override {
+        return SceneMainTop::OpenStoreDialog(openType, openWay, isMaxLevel);
+    }
+};
+
+class LoginBoxAfterPurchase final : public ILoginBoxOpener {
+public:
+    void OpenLoginBox() override { LoginBox::Open(); }
+};
+
+class IapReadiness final : public IPurchaseService {
+public:
+    bool IsInitialized() const override { return engine::Service<IIAPManager>::Get().IsInitialized(); }
+};
+
+// A purchase during a level eases the level's difficulty.
+class PurchaseInLevel final : public IPurchaseLevelEffects {
+public:
+    void PurchasedInLevel() override {
+        auto* gm = Orvel::Tessarine::GamePlay::GameManager::Existing();
+        if (!gm || !gm->Game()) return;
+        Orvel::Tessarine::GamePlay::DynamicDifficultyManager::Instance().ChangeDifficultyInLevelWithType(
+            Orvel::Tessarine::GamePlay::DynamicDifficultyManager::ChangeDifficultyType::Cash,
+            gm->CurrentStage() == 0);
+    }
+};
+
 }  // namespace
 
 void TellBundleFault(const std::string& bundleName, const std::string& message, bool window) {
@@ -271,6 +313,20 @@ void InstallServices() {
     BattlePass::InstallServices();
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
+    InstallShop();
+}
+
+void InstallShop() {
+    engine::Service<engine::PurchaseService>::Install(std::make_shared<SandboxPurchaseService>());
+    engine::Service<IIAPManager>::Install(std::make_shared<IAPManager>());
+    engine::Service<IStoresMgr>::Install(std::make_shared<StoresMgrService>());
+    auto screens = std::make_shared<StoreScreens>();
+    engine::Service<IStoresDialogs>::Install(screens);
+    engine::Service<IStorePopUp>::Install(screens);
+    engine::Service<ILoginBoxOpener>::Install(std::make_shared<LoginBoxAfterPurchase>());
+    engine::Service<IPurchaseLevelEffects>::Install(std::make_shared<PurchaseInLevel>());
+    engine::Service<IPigBankManager>::Install(std::make_shared<PigBankService>());
+    engine::Service<IPurchaseService>::Install(std::make_shared<IapReadiness>());
 }
 
 }  // namespace App

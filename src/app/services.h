@@ -10,6 +10,10 @@ namespace App {
 
 void InstallServices();
 
+// The store, the purchase flow and the desktop sandbox store; part of
+// InstallServices, alone for tests that want only the shop.
+void InstallShop();
+
 // A bundle the package cannot give, told where the player looks: in the
 // window a message box, headless a line on stderr (the bundle manager has
 // logged it). The installed bundle-fault report calls it.

@@ -17,6 +17,8 @@
 #include "engine/core/service.h"
 #include "src/config/config_tables.h"
 
+struct StoreInfo;
+
 // Kinds of gift trigger.
 enum class GiftTriggerType : int {
     Gold = 1,
@@ -136,6 +138,14 @@ public:
     virtual void UpdateGiftInfo() {}
     // Outside a level: queues the graded gift pop-up that is due.
     virtual void CheckGiftPop() {}
+    // A finished purchase that this manager grants (a gift pack): true
+    // when it can grant it, so the purchase is not left pending.
+    virtual bool CanDealPurchase(const StoreInfo& /*storeInfo*/) const { return false; }
+    // The current high- and low-grade gifts the store shows; null without.
+    virtual std::shared_ptr<const ::Gift> HighGradeGift() const { return nullptr; }
+    virtual std::shared_ptr<const ::Gift> LowGradeGift() const { return nullptr; }
+    // The grant of a finished purchase; runs first of the purchase's grants.
+    virtual void DealPurchase(const StoreInfo& /*storeInfo*/, bool /*isUserBuy*/, const std::string& /*dillId*/) {}
 };
 
 

@@ -31,12 +31,24 @@ public:
     virtual void OpenStoreDialog(const std::string& /*openType*/, const std::string& /*openWay*/, bool /*isMaxLevel*/) {}
 };
 
+// The home top bar's store pop-up, opened or reused; null when none can be
+// built. Installed by the home's owner.
+class IStorePopUp {
+public:
+    virtual ~IStorePopUp() = default;
+    virtual class IStoreDialog* Open(const std::string& /*openType*/, const std::string& /*openWay*/, bool /*isMaxLevel*/) {
+        return nullptr;
+    }
+};
+
 // What the home top bar sets on the store pop-up it reuses.
 class IStoreDialog {
 public:
     virtual ~IStoreDialog() = default;
     // The pop-up was opened from the home's store icon.
     bool isMainIconClick = false;
+    // Runs once when the pop-up closes.
+    virtual void SetCloseCallback(std::function<void()> /*callback*/) {}
 };
 
 // Raised by the purchase flow when it wants the sign-in box while a level
@@ -49,6 +61,28 @@ public:
     // True when a platform purchase was started; its success is announced
     // by "BuySuccessCallBack" with the StoreInfo.
     virtual bool Buy(const StoreInfo& /*item*/) { return false; }
+    // The purchase service has started.
+    virtual bool IsInitialized() const { return false; }
+    // Earlier purchases come back as purchases not started by the player;
+    // callback runs when the restore cannot run or reports failure.
+    virtual void RestorePurchases(std::function<void()> callback) {
+        if (callback) callback();
+    }
+};
+
+// What a purchase changes in a running level; without one nothing.
+class IPurchaseLevelEffects {
+public:
+    virtual ~IPurchaseLevelEffects() = default;
+    // A purchase succeeded: the running level's difficulty eases.
+    virtual void PurchasedInLevel() {}
+};
+
+// The sign-in box after a purchase, opened by its owner.
+class ILoginBoxOpener {
+public:
+    virtual ~ILoginBoxOpener() = default;
+    virtual void OpenLoginBox() {}
 };
 
 // What a direct purchase of a live-ops product grants: the battle pass and
