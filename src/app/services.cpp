@@ -24,6 +24,8 @@
 #include "src/economy/desktop_test_ads.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
+#include "src/economy/gift_manager.h"
+#include "src/economy/gift_pop.h"
 #include "src/economy/global.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/dynamic_difficulty_manager.h"
@@ -35,6 +37,7 @@
 #include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/offered_ad_button.h"
+#include "src/level_ui/product_unlock_dialogs.h"
 #include "src/level_ui/revive_controller.h"
 #include "src/service/data_analytics.h"
 #include "src/service/data_center_login_mgr.h"
@@ -221,6 +224,9 @@ void InstallServices() {
     engine::Service<DataCenter::IAccountAuthSource>::Install(std::make_shared<LoginAuthSource>());
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
+    engine::Service<IGiftManager>::Install(std::make_shared<GiftManagerService>());
+    engine::Service<IGiftPop>::Install(std::make_shared<GiftPopService>());
+    engine::Service<IProductUnlockProgressDialog>::Install(std::make_shared<ProductUnlockProgressDialogService>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
     auto background = std::make_shared<HomeBackground>();
     engine::Service<Orvel::Tessarine::GamePlay::IBackgroundController>::Install(background);

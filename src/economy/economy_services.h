@@ -105,6 +105,8 @@ inline const char* RewardPlaceEnumName(RewardPlaceEnum place) {
     return "";
 }
 
+struct StoreInfo;
+
 class IGiftManager {
 public:
     virtual ~IGiftManager() = default;
@@ -136,6 +138,14 @@ public:
     virtual void UpdateGiftInfo() {}
     // Outside a level: queues the graded gift pop-up that is due.
     virtual void CheckGiftPop() {}
+    // The consecutive-failure offer: whether today's loss count reaches a
+    // gear (and sets it), how many offers showed today, one more shown.
+    virtual bool IsShowConsecutiveBox() { return false; }
+    virtual int ConsecutiveFailOpenCount() { return 0; }
+    virtual void ConsecutiveFailCountAdd() {}
+    // The purchase flow's first grant subscriber: counts a user purchase
+    // towards the grade and grants a gift's contents.
+    virtual void DealPurchase(const StoreInfo& /*storeInfo*/, bool /*isUserBuy*/, const std::string& /*dealId*/) {}
 };
 
 
