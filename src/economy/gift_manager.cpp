@@ -15,7 +15,7 @@
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/logger.h"
 #include "src/core/time_utils.h"
-#include "src/core/util_list.h"
+#include "engine/core/random.h"
 #include "src/data/db.h"
 #include "src/economy/gift_stalls_ref.h"
 #include "src/economy/player_manager.h"
@@ -184,7 +184,10 @@ void GiftManager::RefreshRandomPool(int index) {
     pool->Clear(false);
     if (const std::vector<int>* ids = GiftStallsRef::Instance().GetGiftStallIDs(GetGiftTriggerType(index, true), g)) {
         for (int id : *ids) pool->Add(id, false);
-        ListExt::Shuffle(pool->Get());
+        // The process-wide shuffle generator, not the list helper's: that one
+        // also orders level stashes, and an offer refresh must not change
+        // the next level.
+        engine::ShuffleRandom::Shuffle(pool->Get());
     }
     pool->Save();
 }
@@ -543,10 +546,11 @@ void GiftManager::SetAdFreeGiftStage() {
 
 bool GiftManager::ShowAdFreeGift(bool isOutGame) {
     if (!_adFreeGiftStage) return false;
-    _adFreeGiftStage = false;
     auto c = GiftConst();
     auto info = c ? StoreRef::Find(c->AdStoreIndex) : nullptr;
-    if (!info || !info->Gift) return true;
+    // A row without a gift offers nothing, so nothing counts as shown.
+    if (!info || !info->Gift) return false;
+    _adFreeGiftStage = false;
     if (isOutGame) {
         PopDialogManager::Push(ContentCreator(&GiftManager::PopAdFreeGift), true);
     } else {

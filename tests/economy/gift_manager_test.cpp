@@ -21,6 +21,9 @@
 #include "src/ui/ui_services.h"
 #include "tests/support/config_fixture.h"
 #include "src/economy/gift_pop.h"
+#include "src/economy/gift_prop_dialog.h"
+#include "src/ui/scene_mgr.h"
+#include "src/home/gift_buttons_box.h"
 #include "tests/support/game_log.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
@@ -69,13 +72,15 @@ protected:
     void SetUp() override { log = shelftest::GameLog::Install(); }
 
     // Store row n sells gift n; every gift lasts 24 hours unless changed.
-    bool Load(std::map<int, std::string> gifts, const std::string& stalls, const std::string& consts = "") {
+    bool Load(std::map<int, std::string> gifts, const std::string& stalls, const std::string& consts = "",
+              const std::string& extraStores = "") {
         std::string giftText = kGiftHead;
         std::string storeText = "# Id,GoogleProductId,AppleProductId,ProductType,UsDollor\n";
         for (const auto& [id, row] : gifts) {
             giftText += row;
             storeText += std::to_string(id) + ",p." + std::to_string(id) + ",a." + std::to_string(id) + ",0,4.99\n";
         }
+        storeText += extraStores;
         const std::string constText = "#key,value,note\nGiftStallsMin,1,\nGiftStallsMax,5,\nGiftStallsDefault,2,\n"
                                       "GiftStallsDownTime,48|24|12,\nGiftStallsUpCondition,1|2|3,\n" +
                                       consts;
@@ -349,6 +354,21 @@ TEST_F(Gifts, NoAdsOfferArmsWithinItsCapAndCoolDown) {
     EXPECT_FALSE(gm.AdFreeGiftStage()) << "an ad-free player";
 }
 
+TEST_F(Gifts, TheNoAdsOfferOfARowWithoutAGiftShowsNothing) {
+    ASSERT_TRUE(Load(AllGifts(), kStalls, "NoAdsPopIsOpen,1,\nNoAdsPopShowTimes,3,\nAdStoreIndex,70,\nUnlockNoAdsLv,0,\n",
+                     "70,p.70,a.70,0,1.99\n"));
+    PopDialogManager::Clear();
+    gm.SetAdFreeGiftStage();
+    ASSERT_TRUE(gm.AdFreeGiftStage());
+    EXPECT_FALSE(gm.ShowAdFreeGift(true));
+    EXPECT_FALSE(gm.ShowAdFreeGift(false));
+    EXPECT_TRUE(PopDialogManager::Queue().empty());
+    EXPECT_TRUE(pops->shown.empty());
+    int closed = 0;
+    GiftPop::pop(true, nullptr, *StoreRef::Find(70), true, [&closed] { ++closed; });
+    EXPECT_EQ(closed, 1) << "no pop-up: the continuation runs at once";
+}
+
 TEST_F(Gifts, ConsecutiveFailuresReachTheirGear) {
     ASSERT_TRUE(Load(AllGifts(), kStalls + std::string("8,2,14,41|42\n")));
     cf_const::consecutiveFailGear = {2, 4};
@@ -465,6 +485,83 @@ TEST_F(GiftPopUp, BuyClosesAndStartsThePurchaseOnlyWhenTheStoreIsReady) {
     ASSERT_TRUE(screens.Click(GiftPop::ins().get(), "BuyBtn"));
     EXPECT_EQ(purchases->started, 1);
     EXPECT_TRUE(GiftPop::ins()->isBuyClose);
+}
+
+}  // namespace
+
+namespace {
+
+class GiftButtons : public Gifts {
+protected:
+    shelftest::Screens screens{world};
+};
+
+TEST_F(GiftButtons, EachCurrentGiftHasAButtonAndOnlyTimedOnesCountDown) {
+    auto gifts = AllGifts();
+    gifts[21] = GiftRow(21, 21, -1);  // no time limit
+    ASSERT_TRUE(Load(gifts, kStalls));
+    gm.UpdateGiftInfo();
+    DB::GiftStalls->HighGiftShownTimestamp(Now() - 24 * 3600 + 65);
+    engine::GameObject* root = engine::GameObject::Create("Root");
+    root->UseTransform<engine::RectTransform>();
+    GiftButtonsBox* box = GiftButtonsBox::Create(&root->transform());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GiftButtonsBox::Create(&root->transform()), box) << "one live box";
+    world.Step(1, 0.25);
+    EXPECT_TRUE(box->_highGift->gameObject()->activeSelf());
+    EXPECT_EQ(box->_highGift->timerTxt->text.substr(0, 7), "00:01:0");
+    EXPECT_TRUE(box->_lowGift->gameObject()->activeSelf()) << "a gift without a limit keeps its button";
+    EXPECT_FALSE(box->_lowGift->timerTxt->gameObject()->activeSelf()) << "and shows no countdown";
+    EXPECT_FALSE(box->_levelGift->gameObject()->activeSelf()) << "no level gift";
+
+    world.Step(70 * 4, 0.25);
+    EXPECT_FALSE(box->_highGift->gameObject()->activeSelf()) << "its time is over";
+    EXPECT_TRUE(box->_lowGift->gameObject()->activeSelf());
+
+    // A bought gift's button goes with the grant's refresh.
+    gm.DealPurchase(*StoreRef::Find(21), true, "deal");
+    EXPECT_FALSE(box->_lowGift->gameObject()->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GiftPopUp, PropPanelRowsBuyRefreshAndLockedRowsShowTheTip) {
+    ASSERT_TRUE(Load(AllGifts(), kStalls));
+    Install();
+    auto* panel = SceneMgr::AddTopNode<GiftPropDialog>(GiftPropDialog::TemplatePath);
+    ASSERT_NE(panel, nullptr);
+    panel->_gift = GiftStallsRef::Instance()[11];
+    world.Step(1, 0.25);
+    ASSERT_EQ(panel->items.size(), 3u);
+    GiftPropDialogItem* row = panel->items[0].get();
+    EXPECT_TRUE(row->gameObject()->activeSelf());
+    EXPECT_EQ(row->priceTxt->text, "$4.99");
+    EXPECT_EQ(row->tfItemsRoot->gameObject()->childCount(), 2u);
+
+    // No stopCloseCallback set: the buy goes on without it.
+    row->Buy(row->BtnBuy.get());
+    EXPECT_EQ(purchases->started, 1);
+    std::vector<bool> stops;
+    row->stopCloseCallback = [&stops](bool stop) { stops.push_back(stop); };
+    row->Buy(row->BtnBuy.get());
+    EXPECT_EQ(stops, std::vector<bool>{true});
+
+    engine::GameObject* firstCell = row->tfItemsRoot->gameObject()->child(0);
+    DispatcherMgr::Emit("BuySuccessCallBack", *StoreRef::Find(12));
+    world.Step(1, 0.25);
+    EXPECT_EQ(row->tfItemsRoot->gameObject()->child(0), firstCell) << "another row's purchase changes nothing";
+    DispatcherMgr::Emit("BuySuccessCallBack", *StoreRef::Find(11));
+    DispatcherMgr::Emit("BuySuccessCallBack", *StoreRef::Find(11));  // announced twice for gifts
+    world.Step(1, 0.25);
+    EXPECT_EQ(row->tfItemsRoot->gameObject()->childCount(), 2u) << "rebuilt, not doubled";
+    EXPECT_NE(row->tfItemsRoot->gameObject()->child(0), firstCell);
+
+    row->bIsUnlock = false;
+    row->Buy(row->BtnBuy.get());
+    EXPECT_EQ(purchases->started, 2) << "a locked row buys nothing";
+    EXPECT_NE(engine::FindObject("GiftTipsDialog"), nullptr);
 }
 
 }  // namespace
