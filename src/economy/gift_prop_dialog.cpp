@@ -193,7 +193,7 @@ void BuildPanel(GameObject& root) {
         item->priceTxt = price;
         item->ImageMore = Node("ImageMore", row, {60, 60}, {380, 100});
         item->ImageLock = Node("ImageLock", row, {80, 80}, {280, 0});
-        Picture(item->ImageLock.get(), "icon_lock", kShade);
+        Picture(item->ImageLock.get(), "", kShade);
         item->ImageBuy = Node("ImageBuy", row, {80, 80}, {280, 0});
         Picture(item->ImageBuy.get(), "icon_check", kGreen);
         panel->items.emplace_back(item);

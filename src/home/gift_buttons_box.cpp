@@ -119,7 +119,7 @@ GiftButton* BuildButton(GameObject* parent, const std::string& name, GiftButtonT
     button->giftButtonType = type;
     MButton* open = Button(go, "OpenBtn", {170, 170}, {0, 20}, kYellow, "", nullptr);
     button->openBtn = open;
-    button->icon = Picture(Node("Icon", open->gameObject(), {130, 130}, {0, 6}), "icon_gift", kOrange, false);
+    button->icon = Picture(Node("Icon", open->gameObject(), {130, 130}, {0, 6}), "", kOrange, false);
     TextNode("Caption", open->gameObject(), {200, 44}, {0, -60}, caption, 34, kWhite);
     GameObject* timer = Node("Timer", go, {200, 48}, {0, -84});
     Picture(timer, "ui_banner", kShade, false, kSliced);

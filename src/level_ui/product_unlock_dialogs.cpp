@@ -215,7 +215,7 @@ void BuildProgressDialog(GameObject& root) {
     spine->AddSkin("default");
     spine->SetSkin("default");
     dialog->SkeletonGraphic = spine;
-    Picture(chest, "icon_gift", kOrange, false);
+    Picture(chest, "", kOrange, false);
     dialog->productUnlockProgressCom = BuildProgress(panel, {0, -240}, false);
 }
 

@@ -195,6 +195,12 @@ bool Road::PlayButtonShown() const { return PlayButton() != nullptr; }
 bool Road::PressPlay() {
     // The home page comes in a moment after the home itself.
     if (!HomeShown() || !Until(&Road::PlayButtonShown, 2)) return false;
+    // Offers the home pops by itself are closed first, as a player would.
+    for (int i = 0; i < 40 && GiftPop::ins(); ++i) {
+        if (!GiftPop::ins()->Closing()) Click(FindPart(GiftPop::ins()->gameObject(), "CloseBtn"));
+        Frames(8);
+    }
+    Frames(16);
     return Click(PlayButton());
 }
 
