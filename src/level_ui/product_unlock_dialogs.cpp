@@ -198,6 +198,12 @@ ProductUnlockProgressCom* BuildProgress(GameObject* parent, glm::vec2 pos, bool 
     Picture(back, "ui_bar", kShade, false, kSliced);
     com->progressImage = FilledBar(Node("Fill", back, {600, 44}, {0, 0}), "ui_bar", kGreen, 0.0f);
     com->numText = TextNode("Num", back, {200, 44}, {0, 0}, "", 34, kWhite);
+    // Shown only: taps go through to the buttons around it.
+    std::function<void(GameObject*)> quiet = [&quiet](GameObject* node) {
+        for (engine::Graphic* g : node->GetComponents<engine::Graphic>()) g->raycastTarget = false;
+        for (size_t i = 0; i < node->childCount(); ++i) quiet(node->child(i));
+    };
+    quiet(go);
     return com;
 }
 
