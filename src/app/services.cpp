@@ -24,6 +24,8 @@
 #include "src/economy/desktop_test_ads.h"
 #include "src/economy/analytics_screens.h"
 #include "src/economy/energy_manager.h"
+#include "src/economy/gift_manager.h"
+#include "src/economy/gift_pop.h"
 #include "src/economy/global.h"
 #include "src/economy/iap_manager.h"
 #include "src/economy/pig_bank.h"
@@ -42,6 +44,7 @@
 #include "src/home/scene_main_content.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/offered_ad_button.h"
+#include "src/level_ui/product_unlock_dialogs.h"
 #include "src/level_ui/revive_controller.h"
 #include "src/liveops/battle_pass/battle_pass_controller.h"
 #include "src/liveops/battle_pass/battle_pass_manager.h"
@@ -298,6 +301,9 @@ void InstallServices() {
     engine::Service<DataCenter::IAccountAuthSource>::Install(std::make_shared<LoginAuthSource>());
     engine::Service<AudioSettingsSource>::Install(std::make_shared<SettingsAudio>());
     engine::Service<IEnergyManager>::Install(std::make_shared<IEnergyManager::Forward>());
+    engine::Service<IGiftManager>::Install(std::make_shared<GiftManagerService>());
+    engine::Service<IGiftPop>::Install(std::make_shared<GiftPopService>());
+    engine::Service<IProductUnlockProgressDialog>::Install(std::make_shared<ProductUnlockProgressDialogService>());
     engine::Service<ILoginManagersInit>::Install(std::make_shared<EnergyManagersInit>());
     auto background = std::make_shared<HomeBackground>();
     engine::Service<Orvel::Tessarine::GamePlay::IBackgroundController>::Install(background);

@@ -107,6 +107,8 @@ inline const char* RewardPlaceEnumName(RewardPlaceEnum place) {
     return "";
 }
 
+struct StoreInfo;
+
 class IGiftManager {
 public:
     virtual ~IGiftManager() = default;
@@ -144,8 +146,14 @@ public:
     // The current high- and low-grade gifts the store shows; null without.
     virtual std::shared_ptr<const ::Gift> HighGradeGift() const { return nullptr; }
     virtual std::shared_ptr<const ::Gift> LowGradeGift() const { return nullptr; }
-    // The grant of a finished purchase; runs first of the purchase's grants.
-    virtual void DealPurchase(const StoreInfo& /*storeInfo*/, bool /*isUserBuy*/, const std::string& /*dillId*/) {}
+    // The consecutive-failure offer: whether today's loss count reaches a
+    // gear (and sets it), how many offers showed today, one more shown.
+    virtual bool IsShowConsecutiveBox() { return false; }
+    virtual int ConsecutiveFailOpenCount() { return 0; }
+    virtual void ConsecutiveFailCountAdd() {}
+    // The purchase flow's first grant subscriber: counts a user purchase
+    // towards the grade and grants a gift's contents.
+    virtual void DealPurchase(const StoreInfo& /*storeInfo*/, bool /*isUserBuy*/, const std::string& /*dealId*/) {}
 };
 
 

@@ -10,6 +10,7 @@
 #include "src/core/time_manager.h"
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
+#include "src/economy/gift_manager.h"
 #include "src/economy/reward_manager.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/service/log_event.h"

@@ -10,10 +10,43 @@ const auto registered = ConfigManager::RegisterDataInit(1500, "ProductUnlockMana
 
 void ProductUnlockManager::InitData() {
     _allUnlockProductIdAndLevels.clear();
-    std::shared_ptr<const ProductUnlockConfig> config = ConfigManager::Instance().GetConfig<ProductUnlockConfig>();
-    if (!config) return;
-    for (const auto& [id, row] : config->Rows()) {
-        for (int productId : row->ProductIds) _allUnlockProductIdAndLevels.insert_or_assign(productId, row->Level);
+    _maxUnlockLevel = 0;
+    _config = ConfigManager::Instance().GetConfig<ProductUnlockConfig>();
+    if (!_config) return;
+    for (const auto& [id, row] : _config->Rows()) {
+        for (int productId : row->ProductIds) {
+            _allUnlockProductIdAndLevels.insert_or_assign(productId, row->Level);
+            if (row->Level > _maxUnlockLevel) _maxUnlockLevel = row->Level;
+        }
+    }
+}
+
+bool ProductUnlockManager::IsUnlockAll() const {
+    return _maxUnlockLevel < (DB::User ? DB::User->MaxPassedLevel() : 0);
+}
+
+bool ProductUnlockManager::CheckLevelHaveUnlockProducts(int levelId,
+                                                        std::vector<std::shared_ptr<const ProductData>>& products) const {
+    products.clear();
+    if (!_config) return false;
+    auto data = ConfigManager::Instance().GetConfig<ProductDataConfig>();
+    for (const auto& [id, row] : _config->Rows()) {
+        if (row->Level != levelId) continue;
+        if (data)
+            for (int productId : row->ProductIds)
+                if (auto product = data->GetRowData(productId)) products.push_back(product);
+        break;
+    }
+    return !products.empty();
+}
+
+void ProductUnlockManager::GetNextUnlockLevel(int level, int& before, int& later) const {
+    before = 0;
+    later = _maxUnlockLevel;
+    if (!_config) return;
+    for (const auto& [id, row] : _config->Rows()) {
+        if (row->Level < level && row->Level > before) before = row->Level;
+        if (row->Level >= level && row->Level < later) later = row->Level;
     }
 }
 

@@ -9,9 +9,11 @@
 // with the loader).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/ordered_map.h"
+#include "src/config/config_tables.h"
 #include "src/core/singleton.h"
 
 class ProductUnlockManager : public Orvel::Singleton::Singleton<ProductUnlockManager> {
@@ -23,6 +25,18 @@ public:
     // the ids whose unlock level is at most DB.User.MaxPassedLevel.
     std::vector<int> CheckProductIdsUnlock(const std::vector<int>& productIds) const;
 
+    // Every unlock level lies below the highest passed level.
+    bool IsUnlockAll() const;
+    // The products of the first row at levelId that have a ProductData row;
+    // false when none.
+    bool CheckLevelHaveUnlockProducts(int levelId, std::vector<std::shared_ptr<const ProductData>>& products) const;
+    // before: the highest row level below level (0 when none); later: the
+    // lowest row level at or above it, at most the highest unlock level.
+    void GetNextUnlockLevel(int level, int& before, int& later) const;
+    int MaxUnlockLevel() const { return _maxUnlockLevel; }
+
 private:
+    std::shared_ptr<const ProductUnlockConfig> _config;
     engine::OrderedMap<int, int> _allUnlockProductIdAndLevels;
+    int _maxUnlockLevel = 0;
 };

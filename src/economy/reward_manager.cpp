@@ -70,8 +70,4 @@ void RewardManager::SetRewardInfo(int id, int count, engine::Image* image, engin
     }
 }
 
-void GiftManager::ResetPopPropLessGift() {
-    if (!DB::GiftStalls) return;
-    DB::GiftStalls->PropGiftShowTimes(0);
-    DB::GiftStalls->PropGiftCDLevelTimes(0);
-}
+

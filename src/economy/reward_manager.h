@@ -51,9 +51,3 @@ public:
     static std::string IconOf(int id);
 };
 
-class GiftManager {
-public:
-    GiftManager() = delete;
-    // The prop-shortage gift starts over: its show and level counters 0.
-    static void ResetPopPropLessGift();
-};

@@ -106,10 +106,14 @@ public:
     virtual void ReceivedIndexReward() {}
 };
 
-// The gift pop-up of a store row; without the gift manager nothing opens.
+// The gift pop-up of a store row. isAutoPop: offered by the game, not asked
+// for by the player; onClose runs when the pop-up closes (at once when
+// nothing opens).
 class IGiftPop {
 public:
     virtual ~IGiftPop() = default;
-    // isAutoPop: offered by the game, not asked for by the player.
-    virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/) {}
+    virtual void pop(bool /*isAutoPop*/, int /*giftId*/, const StoreInfo& /*storeInfo*/, bool /*isShowTime*/,
+                     std::function<void()> onClose = {}) {
+        if (onClose) onClose();
+    }
 };

@@ -212,6 +212,9 @@ bool StoresMgr::RewardItems(const StoreInfo& storeInfo, const std::string& dillI
             StoresMgr::Instance().OpenLoginBox();
         };
         dialog->showView(RewardType::None, before, rows, REWARD_PLACE::None, hasAdFree, "", "", false);
+    } else if (rewardAction) {
+        // No dialog to wait for: what follows the grant runs now.
+        rewardAction();
     }
     if (hasAdFree) {
         engine::LogWarning("Has Ad Free !!! ");

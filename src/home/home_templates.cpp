@@ -146,12 +146,9 @@ void BuildHomeLayer(GameObject& root) {
     // The left column: offers; the right column: activities.
     page->adsBtnObj = Entrance(&root, "BtnNoAds", {-400, 260}, "NoAds", "No Ads", kRed);
     page->btnPig = Entrance(&root, "BtnPig", {-400, 20}, "PigBank", "Piggy", kOrange);
-    MButton* high = Entrance(&root, "BtnHighGift", {-400, -220}, "", "Offer", kYellow);
-    page->_highGiftIcon = high->gameObject()->child(1)->GetComponent<engine::Image>();
-    high->gameObject()->SetActive(false);
-    MButton* low = Entrance(&root, "BtnLowGift", {-400, -220}, "", "Offer", kYellow);
-    page->_lowGiftIcon = low->gameObject()->child(1)->GetComponent<engine::Image>();
-    low->gameObject()->SetActive(false);
+    // The current gifts' strip, from the left column rightwards.
+    GameObject* gifts = Node("GiftButtons", &root, {560, 210}, {-210, -220});
+    page->_giftButtonsRoot = &gifts->transform();
 
     page->_battlePassButton = Entrance(&root, "BtnBattlePass", {400, 260}, "BattlePass", "Pass", kBlue);
     GameObject* passRoot = Node("BattlePassRoot", page->_battlePassButton->gameObject(), {130, 130}, {0, 6});

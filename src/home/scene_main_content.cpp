@@ -20,6 +20,7 @@
 #include "src/liveops/battle_pass/battle_pass_controller.h"
 #include "src/service/http_senders.h"
 #include "src/service/log_event.h"
+#include "src/home/gift_buttons_box.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/scene_mgr.h"
 
@@ -78,6 +79,10 @@ void SceneMainContent::Awake() {
         if (SceneMainContent* page = self.get()) page->OpenBattlePassView();
     });
 
+    if (GiftButtonsBox* gifts = GiftButtonsBox::Create(_giftButtonsRoot.get())) {
+        if (gifts->_highGift) _highGiftIcon = gifts->_highGift->icon;
+        if (gifts->_lowGift) _lowGiftIcon = gifts->_lowGift->icon;
+    }
     // Themed looks; a key without a look keeps the template's own.
     SkinSystemManager& skin = SkinSystemManager::Instance();
     if (std::optional<engine::bundle::Asset> icon = skin.GetBattlePassIcon(); icon && icon->tmpl && _battlepassRoot)

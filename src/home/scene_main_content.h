@@ -41,6 +41,8 @@ public:
     engine::Ref<MButton> _treasureChainOpenButton;
     engine::Ref<engine::Transform> _logoRoot, _battlepassRoot;
     engine::Ref<engine::Image> _highGiftIcon, _lowGiftIcon, _winingStreakIcon;
+    // Where the current gifts' buttons go (GiftButtonsBox).
+    engine::Ref<engine::Transform> _giftButtonsRoot;
     engine::Ref<engine::Text> _continueLevel;
     engine::Ref<MButton> _startButton, _continueButton;
     engine::Ref<engine::GameObject> _starActivity;

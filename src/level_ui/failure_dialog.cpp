@@ -27,8 +27,10 @@
 #include "src/service/log_event.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/language.h"
+#include "src/ui/scene_mgr.h"
 #include "src/ui/tween_mgr.h"
 #include "src/ui/vibration_controller.h"
+#include "src/level_ui/fail_offers.h"
 #include "src/level_ui/prop_item.h"
 
 using Orvel::Tessarine::GamePlay::GameManager;
@@ -343,6 +345,17 @@ void FailureControl::CloseClick(MButton* button) {
     if (!Leave()) return;
     if (button) button->SetInteractable(false);
     UpdateButtonInteractable(false);
+    // Giving up after the day's n-th loss in a row offers the failure pack
+    // first, at most consecutiveFailPopCount times a UTC day; the offer's own
+    // close then gives the level up.
+    IGiftManager& gifts = engine::Service<IGiftManager>::Get();
+    if (gifts.IsShowConsecutiveBox() && gifts.ConsecutiveFailOpenCount() < cf_const::consecutiveFailPopCount &&
+        gifts.GetGiftInfo()) {
+        gifts.ConsecutiveFailCountAdd();
+        if (DialogShow* d = pDialog.get()) d->_Close(nullptr);
+        SceneMgr::AddTopNode<ConsecutiveFailBox>(ConsecutiveFailBox::TemplatePath);
+        return;
+    }
     if (!engine::Service<IEnergyManager>::Get().HasEnergy()) {
         GoHome();
         return;

@@ -25,6 +25,7 @@
 #include "src/gameplay/game_manager.h"
 #include "src/gameplay/level_end_neighbours.h"
 #include "src/level_ui/level_effects.h"
+#include "src/level_ui/product_unlock_dialogs.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/audio_mgr.h"
 #include "src/ui/scene_mgr.h"
@@ -76,6 +77,13 @@ bool VictoriesActivityBanner::Show() {
 
 void VictoriesActivityBanner::ClickGo() {
     if (goAction) goAction();
+}
+
+void AdFreeBanner::BuyAdFree() {
+    auto gift = ConfigManager::Instance().GetConfig<GiftConst>();
+    std::shared_ptr<StoreInfo> info = gift ? StoreRef::Find(gift->AdStoreIndex) : nullptr;
+    if (!info || !info->Gift) return;
+    engine::Service<IGiftPop>::Get().pop(false, info->Gift->Id, *info, true);
 }
 
 void AdFreeBanner::ShowAdsBanner() {
@@ -557,6 +565,10 @@ void BuildVictoryDialog(GameObject& root) {
     victory->pVictoriesActivity = streakBanner->AddComponent<VictoriesActivityBanner>();
     streakBanner->SetActive(false);
 
+    // How far the next new goods are.
+    GameObject* unlockRow = Anchored("ProductUnlockRow", content, {700, 120}, {0, -335}, {0.5f, 1.0f});
+    BuildVictoryProductUnlockProgress(unlockRow, {0, 0});
+
     GameObject* noAds = Anchored("AdFreeBanner", content, {880, 160}, {0, -380}, {0.5f, 0.0f});
     Picture(noAds, "ui_banner", kGold, false, kSliced);
     Keyed(TextNode("Text", noAds, {420, 120}, {-210, 0}, "No more ads!", 44, kTitle), "Language1215");
@@ -564,7 +576,11 @@ void BuildVictoryDialog(GameObject& root) {
     // The gold that comes with it, shown as gold.
     Picture(Node("GoldIcon", noAds, {64, 64}, {40, 0}), "icon_gold", kWhite, false);
     adFree->goldText = TextNode("Gold", noAds, {140, 100}, {140, 0}, "0", 44, kTitle);
-    adFree->priceText = TextNode("Price", noAds, {200, 100}, {310, 0}, "", 44, kTitle);
+    engine::Text* adFreePrice = nullptr;
+    MButton* adFreeBuy = Button(noAds, "BuyBtn", {220, 110}, {310, 0}, kGreen, "", &adFreePrice, kDialogButton);
+    adFree->priceText = adFreePrice;
+    engine::Ref<AdFreeBanner> adFreeRef(adFree);
+    adFreeBuy->onClick.Add([adFreeRef](MButton*) { if (adFreeRef) adFreeRef->BuyAdFree(); });
     victory->_adFreeBanner = adFree;
     noAds->SetActive(false);
 

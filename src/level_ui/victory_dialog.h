@@ -67,6 +67,8 @@ public:
     engine::Ref<engine::Text> goldText;
     engine::Ref<engine::Text> priceText;
     void ShowAdsBanner();
+    // The no-ads offer's pop-up; nothing for a row without a gift.
+    void BuyAdFree();
 };
 
 class VictoryControl : public engine::Component {

@@ -1,5 +1,7 @@
 #include "tests/app/road_play.h"
 
+#include "src/economy/gift_pop.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -144,6 +146,11 @@ bool Road::UntilLevelPlaying(double gameSeconds) {
 // The front product a player would take: careful as the game's bot
 // chooses; careless one the tray holds least of.
 bool Road::Tap(bool careful) {
+    // A gift offer over the level: the player closes it first.
+    if (GiftPop* offer = GiftPop::ins().get()) {
+        if (!offer->Closing()) Click(FindPart(offer->gameObject(), "CloseBtn"));
+        return true;
+    }
     gp::GameManager* gm = gp::GameManager::Instance();
     gp::Game* game = gm ? gm->LevelGame() : nullptr;
     if (!game || !game->Level() || Ended()) return false;
@@ -188,6 +195,12 @@ bool Road::PlayButtonShown() const { return PlayButton() != nullptr; }
 bool Road::PressPlay() {
     // The home page comes in a moment after the home itself.
     if (!HomeShown() || !Until(&Road::PlayButtonShown, 2)) return false;
+    // Offers the home pops by itself are closed first, as a player would.
+    for (int i = 0; i < 40 && GiftPop::ins(); ++i) {
+        if (!GiftPop::ins()->Closing()) Click(FindPart(GiftPop::ins()->gameObject(), "CloseBtn"));
+        Frames(8);
+    }
+    Frames(16);
     return Click(PlayButton());
 }
 

@@ -221,8 +221,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
 
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
-        {"IGiftManager", "gift offers"},
-        {"IGiftPop", "gift offers"},
         {"IGoldBlockFacts", "gold-block activity"},
         {"IHomeGoldBlock", "gold-block activity"},
         {"IHomeStarActivity", "star activity (the league)"},
@@ -231,7 +229,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"ILaunchFacts", "local notifications"},
         {"ILevelChest", "level chest"},
         {"IModelChestControl", "model chest"},
-        {"IProductUnlockProgressDialog", "product-unlock progress dialog"},
         {"ITreasureChainPurchase", "treasure chain"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
         {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
