@@ -87,12 +87,12 @@ void Play(shelftest::World& world, const std::function<void()>& frame,
           const std::function<void(const std::string& stage)>& shot) {
     SetupWithAnalyticsFile(world);
     {
-        // A player who has passed six levels.
+        // A player who has passed eight levels: the next two unlock no goods.
         roadplay::Road road;
         road.frame = frame;
         road.Launch();
         ASSERT_TRUE(road.UntilHome());
-        DB::User->MaxPassedLevel(6);
+        DB::User->MaxPassedLevel(8);
         road.Frames(8);
     }
     engine::Application::SendQuit();
@@ -105,7 +105,7 @@ void Play(shelftest::World& world, const std::function<void()>& frame,
     ASSERT_TRUE(road.UntilHome());
     ASSERT_TRUE(road.PressPlay());
     ASSERT_TRUE(road.UntilLevelPlaying());
-    ASSERT_EQ(CurrentLevel(), 7);
+    ASSERT_EQ(CurrentLevel(), 9);
     ASSERT_TRUE(road.PlayToLose());
     ASSERT_TRUE(road.UntilOpen("FailureDialog"));
     const int starsBefore = DB::User->SumStar();
@@ -114,15 +114,15 @@ void Play(shelftest::World& world, const std::function<void()>& frame,
     ShotWhileAdShows(road, shot, "revive");
     ASSERT_TRUE(FramesUntil(road, [&] { return bot->AdsTaken() == 1 && LevelGoesOn(); }, 30))
         << "ads taken " << bot->AdsTaken();
-    EXPECT_EQ(CurrentLevel(), 7) << "revived in the same level";
+    EXPECT_EQ(CurrentLevel(), 9) << "revived in the same level";
     EXPECT_EQ(road.losses, 1);
 
-    // Level 7 won without a second ad, then level 8 with the multiplier.
+    // Level 9 won without a second ad, then level 10 with the multiplier.
     if (shot) {
         ASSERT_TRUE(FramesUntil(road, [&] { return bot->Wins() >= 2; }, 240));
         ShotWhileAdShows(road, shot, "multiplier");
     }
-    ASSERT_TRUE(FramesUntil(road, [&] { return bot->Wins() >= 2 && CurrentLevel() == 9; }, 240))
+    ASSERT_TRUE(FramesUntil(road, [&] { return bot->Wins() >= 2 && CurrentLevel() == 11; }, 240))
         << "wins " << bot->Wins() << " level " << CurrentLevel();
     EXPECT_EQ(bot->AdsTaken(), 2) << "one ad a level";
     EXPECT_GT(DB::User->SumStar(), starsBefore);

@@ -1,5 +1,5 @@
 // The main road with the desktop's test ads on, shared by the headless
-// test and the window test: a player at level 7 loses the level and the
+// test and the window test: a player at level 9 loses the level and the
 // autoplay bot takes the revive by ad; the level goes on and is won
 // without a second ad; the next level's victory multiplier is taken by ad.
 // The analytics file shows the ad events with their placements. Checks

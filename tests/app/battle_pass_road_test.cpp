@@ -1,7 +1,7 @@
 // The battle pass on the main road with the shipped content: a player past
 // its unlock level comes home, the content's schedule opens an issue, and
 // won levels climb its ladder; a reward claimed in the dialog lands in the
-// bag once.
+// bag once; the pass bought in the sandbox store opens its paid row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "src/core/time_utils.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
+#include "src/economy/sandbox_store.h"
 #include "src/liveops/battle_pass/battle_pass_controller.h"
 #include "src/liveops/battle_pass/battle_pass_manager.h"
 #include "src/liveops/battle_pass/battle_pass_ui.h"
@@ -114,6 +115,28 @@ TEST(BattlePassRoad, WinsClimbTheContentsPassAndAClaimLandsInTheBagOnce) {
     road.Frames(400);
     EXPECT_EQ(DB::Bag->GetProp(PropID::Money), gold + 75) << "level 1's free reward, once";
     EXPECT_TRUE(pass.IsNormalRewardCollected(1));
+
+    // The pass bought in the sandbox store from its buy box: the paid row
+    // opens, level 0's paid reward counts as taken, and level 1's can be claimed.
+    ASSERT_FALSE(pass.IsBought());
+    ASSERT_TRUE(pass.IsAvailableForPurchase());
+    BattlePassController::OpenBuyBattlePassDialog();
+    ASSERT_TRUE(road.UntilOpen("BuyBattlePassBox"));
+    bool pressed = false;
+    for (int i = 0; i < 40 && !pressed; ++i) {  // past the box's opening
+        road.Frames(8);
+        pressed = road.Click(road.Part("BuyBattlePassBox", "BtnBuy"));
+    }
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(road.UntilOpen(SandboxPurchasePanel::kObjectName));
+    ASSERT_TRUE(road.Click(road.Part(SandboxPurchasePanel::kObjectName, "BtnBuy")));
+    road.Frames(16);
+    EXPECT_TRUE(pass.IsBought());
+    EXPECT_TRUE(pass.IsPaidRewardCollected(0)) << "the purchase takes level 0's paid bit";
+    EXPECT_FALSE(pass.IsPaidRewardCollected(1));
+    EXPECT_FALSE(pass.IsAvailableForPurchase());
+    EXPECT_TRUE(pass.CollectCostReward(1)) << "level 1's paid reward is open to the buyer";
+    EXPECT_TRUE(SandboxPurchaseService().Pending().empty()) << "confirmed to the sandbox store";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/gift_manager.h"
+#include "src/economy/rewards_dialog.h"
 #include "src/economy/gift_stalls_ref.h"
 #include "src/economy/shop_services.h"
 #include "src/ui/dialog_base.h"
@@ -518,8 +519,15 @@ TEST_F(GiftButtons, EachCurrentGiftHasAButtonAndOnlyTimedOnesCountDown) {
     EXPECT_FALSE(box->_highGift->gameObject()->activeSelf()) << "its time is over";
     EXPECT_TRUE(box->_lowGift->gameObject()->activeSelf());
 
-    // A bought gift's button goes with the grant's refresh.
+    // A bought gift's button goes with the grant's refresh, once its
+    // rewards are taken.
     gm.DealPurchase(*StoreRef::Find(21), true, "deal");
+    world.Step(1, 0.25);
+    auto rewards = screens.layers()->gameObject()->GetComponentsInChildren<RewardsDialog>(false);
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_TRUE(box->_lowGift->gameObject()->activeSelf()) << "until the rewards are taken";
+    ASSERT_TRUE(screens.Click(rewards[0], "ReceiveBtn"));
+    world.Step(8, 0.25);
     EXPECT_FALSE(box->_lowGift->gameObject()->activeSelf());
 }
 
