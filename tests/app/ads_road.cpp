@@ -128,6 +128,9 @@ void Play(shelftest::World& world, const std::function<void()>& frame,
     EXPECT_GT(DB::User->SumStar(), starsBefore);
     road.Frames(4);
 
+    // In the window a focus change during a test ad may end it early, as
+    // on a phone: the events are checked headless.
+    if (frame) return;
     const auto returns = Lines(world.dataDir(), "Ads_Return");
     EXPECT_EQ(WithPlacement(returns, "AdRevive"), 1);
     EXPECT_EQ(WithPlacement(returns, "AdStarDouble"), 1);

@@ -2,8 +2,9 @@
 // test and the window test: a player at level 9 loses the level and the
 // autoplay bot takes the revive by ad; the level goes on and is won
 // without a second ad; the next level's victory multiplier is taken by ad.
-// The analytics file shows the ad events with their placements. Checks
-// with gtest; shot(stage) runs while an ad shows ("revive", "multiplier").
+// Headless, the analytics file shows the ad events with their placements.
+// Checks with gtest; frame draws a window's frame; shot(stage) runs while
+// an ad shows ("revive", "multiplier").
 //
 //   adsroad::Play(world, {}, nullptr);
 #pragma once

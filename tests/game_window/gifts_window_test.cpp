@@ -1,6 +1,6 @@
 // Gift offers and the product unlock drawn in the window on the main road:
-// a gift pop-up and the consecutive-failure box over level 5, then the new
-// goods of level 5 after its win. Pictures go under "screenshots".
+// the new goods of level 5 after its win, then a gift pop-up and the
+// consecutive-failure box over them. Pictures go under "screenshots".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,13 +53,20 @@ TEST(GiftsWindow, AGiftPopUpTheFailurePackAndTheNewGoods) {
         ASSERT_TRUE(road.NextFromVictory());
         ASSERT_TRUE(road.UntilLevelPlaying());
 
+        // Level 5 won: its new goods.
+        ASSERT_TRUE(road.PlayToWin());
+        ASSERT_TRUE(road.UntilOpen("ProductUnlockDialog", 30));
+        road.Frames(64);
+        engine::window::Pixels unlock = gwtest::Save(*window, "product_unlock_dialog.png");
+        EXPECT_GT(unlock.width, 0);
+
         // The starter-grade high gift, as the home would pop it.
         auto gift = GiftStallsRef::Instance()[(*GiftStallsRef::Instance().GetGiftStallIDs(3, 1))[0]];
         ASSERT_TRUE(gift);
         GiftPop::pop(true, gift, *StoreRef::Find(gift->StoreId), true);
         road.Frames(96);
         engine::window::Pixels pop = gwtest::Save(*window, "gift_pop.png");
-        EXPECT_LT(At(pop, 10, 10).Sum(), 250) << "the mask dims the level";
+        EXPECT_LT(At(pop, 10, 10).Sum(), 250) << "the mask dims the screen";
         EXPECT_GT(At(pop, pop.width / 2, pop.height / 2).Sum(), 400) << "the light panel";
         GiftPop::ins()->close(false);
         road.Frames(64);
@@ -70,14 +77,6 @@ TEST(GiftsWindow, AGiftPopUpTheFailurePackAndTheNewGoods) {
         road.Frames(96);
         engine::window::Pixels fail = gwtest::Save(*window, "consecutive_fail_box.png");
         EXPECT_GT(At(fail, fail.width / 2, fail.height / 2).Sum(), 300);
-        engine::Destroy(box->gameObject());
-        road.Frames(16);
-
-        ASSERT_TRUE(road.PlayToWin());
-        ASSERT_TRUE(road.UntilOpen("ProductUnlockDialog", 30));
-        road.Frames(64);
-        engine::window::Pixels unlock = gwtest::Save(*window, "product_unlock_dialog.png");
-        EXPECT_GT(unlock.width, 0);
     }
     engine::ResetEngine();
     window.reset();
