@@ -129,7 +129,9 @@ void ProductUnlockDialog::Start() {
     ShowModels(PlayedLevel());
     if (!_renderTexture) _renderTexture = std::make_shared<UnlockRenderTexture>(UnlockRenderTexture{720, 1280, 24});
     if (engine::RawImage* image = unlockProductRawImage.get()) {
-        image->gameObject()->SetActive(true);
+        // The renderer draws no camera into a texture: the view stays hidden
+        // rather than a blank panel over the goods' title.
+        image->gameObject()->SetActive(false);
         image->texture = AssetName;
         if (auto* rt = dynamic_cast<engine::RectTransform*>(&image->transform()))
             rt->SetSizeDelta({static_cast<float>(_renderTexture->width), static_cast<float>(_renderTexture->height)});
