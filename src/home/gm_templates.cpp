@@ -22,22 +22,7 @@ const glm::vec4 kField{0.95f, 0.95f, 0.97f, 1.0f};
 GameObject* ScrollList(GameObject* parent, const std::string& name, glm::vec2 size, glm::vec2 pos, float spacing) {
     GameObject* go = Node(name, parent, size, pos);
     Picture(go, "ui_panel", {0, 0, 0, 0.25f}, true, kSliced);
-    go->AddComponent<engine::RectMask2D>();
-    auto* scroll = go->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    GameObject* content = UITemplate::Node("Content", go, {0, 0}, {0, 0});
-    auto& crt = content->UseTransform<engine::RectTransform>();
-    crt.SetAnchorMin({0, 1});
-    crt.SetAnchorMax({1, 1});
-    crt.SetPivot({0.5f, 1});
-    crt.SetSizeDelta({0, 0});
-    auto* layout = content->AddComponent<engine::VerticalLayoutGroup>();
-    layout->spacing = spacing;
-    layout->childForceExpandHeight = false;
-    layout->childForceExpandWidth = false;
-    content->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
-    scroll->content = &crt;
-    return content;
+    return UITemplate::MakeVerticalScroll(*go, spacing).content;
 }
 
 engine::InputField* Field(GameObject* parent, const std::string& name, glm::vec2 size, glm::vec2 pos) {

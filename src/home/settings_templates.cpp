@@ -84,21 +84,8 @@ struct LanguageList {
 LanguageList BuildLanguageList(GameObject* parent, glm::vec2 pos, float width, float height) {
     GameObject* go = Node("LanguageList", parent, {width, height}, pos, kCentre, kTop);
     Picture(go, "ui_panel", {1, 1, 1, 0.9f}, true, kSliced);
-    go->AddComponent<engine::RectMask2D>();
-    auto* scroll = go->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    GameObject* content = UITemplate::Node("Content", go, {0, 0}, {0, 0});
-    auto& crt = content->UseTransform<engine::RectTransform>();
-    crt.SetAnchorMin({0, 1});
-    crt.SetAnchorMax({1, 1});
-    crt.SetPivot({0.5f, 1});
-    crt.SetSizeDelta({0, 0});
-    auto* layout = content->AddComponent<engine::VerticalLayoutGroup>();
-    layout->childForceExpandHeight = false;
-    layout->childForceExpandWidth = false;
-    content->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
+    auto [scroll, content] = UITemplate::MakeVerticalScroll(*go, 0);
     content->AddComponent<engine::ToggleGroup>();
-    scroll->content = &crt;
     GameObject* bar = Node("Scrollbar", go, {12, 0}, {-8, 0}, {1, 0.5f});
     auto& brt = bar->UseTransform<engine::RectTransform>();
     brt.SetAnchorMin({1, 0});

@@ -29,12 +29,7 @@ const glm::vec4 kToggleOn{0.98f, 0.62f, 0.18f, 1.0f};
 const glm::vec4 kToggleOff{0.36f, 0.55f, 0.86f, 1.0f};
 const glm::vec4 kPassOutline{0.55f, 0.18f, 0.78f, 1.0f};
 
-engine::RectTransform& StretchInset(GameObject& go, glm::vec2 min, glm::vec2 max) {
-    auto& rt = UITemplate::Stretch(go);
-    rt.SetOffsetMin(min);
-    rt.SetOffsetMax(max);
-    return rt;
-}
+using UITemplate::StretchInset;
 
 const engine::TemplateRegistration cellTemplate(kCellPath, [](GameObject& root) {
     root.UseTransform<engine::RectTransform>().SetSizeDelta({1040, 150});

@@ -42,12 +42,7 @@ const glm::vec4 kOtherBubble{1.0f, 0.97f, 0.9f, 1.0f};
 const glm::vec4 kPassName{0.55f, 0.18f, 0.78f, 1.0f};
 const glm::vec4 kTimeColor{0.45f, 0.40f, 0.36f, 1.0f};
 
-engine::RectTransform& StretchInset(GameObject& go, glm::vec2 min, glm::vec2 max) {
-    auto& rt = UITemplate::Stretch(go);
-    rt.SetOffsetMin(min);
-    rt.SetOffsetMax(max);
-    return rt;
-}
+using UITemplate::StretchInset;
 
 // A node spanning its parent's width at the top (or bottom), height h.
 GameObject* Band(const std::string& name, GameObject* parent, float h, float y, bool top) {
