@@ -32,4 +32,27 @@ TEST(ProductUnlock, KeepsIdsWithoutAnEntryAndIdsUnlockedByThePassedLevels) {
     EXPECT_EQ(unlock.CheckProductIdsUnlock(ids), ids);
 }
 
+// The progress toward the next unlock with rows at 5 (11, 12) and 10 (13):
+// the victory panel's "2/5" at level 7, "5/5" on the unlocking level 10,
+// and nothing left to show once level 11 is passed.
+TEST(ProductUnlock, ProgressCountsFromThePreviousUnlockToTheNext) {
+    shelftest::World world;
+    ASSERT_TRUE(DB::Init());
+    ASSERT_TRUE(shelftest::LoadConfigTexts(world, {{"config/tables/ProductUnlock", "1,5,11|12\n2,10,13\n"}}));
+    ProductUnlockManager& unlock = ProductUnlockManager::Instance();
+    struct Case {
+        int level, before, later;
+    };
+    for (const Case& c : {Case{7, 5, 10}, Case{10, 5, 10}, Case{3, 0, 5}, Case{5, 0, 5}}) {
+        int before = -1, later = -1;
+        unlock.GetNextUnlockLevel(c.level, before, later);
+        EXPECT_EQ(before, c.before) << "level " << c.level;
+        EXPECT_EQ(later, c.later) << "level " << c.level;
+    }
+    DB::User->MaxPassedLevel(10);
+    EXPECT_FALSE(unlock.IsUnlockAll());
+    DB::User->MaxPassedLevel(11);
+    EXPECT_TRUE(unlock.IsUnlockAll()) << "the panel hides";
+}
+
 }  // namespace
