@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/anim/skeleton_animation.h"
 #include "engine/core/service.h"
@@ -8,6 +11,7 @@
 #include "src/config/cf_const.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
+#include "src/economy/shop_services.h"
 #include "src/level_ui/victory_dialog.h"
 #include "src/ui/scene_mgr.h"
 #include "tests/level_ui/results_fixture.h"
@@ -205,6 +209,33 @@ TEST_F(VictoryDialog, TheNoAdsBannerShowsTheGoldOfItsGift) {
         ASSERT_TRUE(d->_adFreeBanner);
         EXPECT_TRUE(d->_adFreeBanner->gameObject()->activeSelf());
         EXPECT_EQ(d->_adFreeBanner->goldText->text, c.gold);
+        engine::Destroy(d->gameObject());
+        f.Frames(1);
+    }
+}
+
+// The banner's buy button opens the offer's gift pop-up; a no-ads store row
+// that carries no gift opens nothing.
+TEST_F(VictoryDialog, TheNoAdsBannersBuyOpensItsGiftAndNothingWithoutOne) {
+    struct Pops final : IGiftPop {
+        std::vector<int> gifts;
+        void pop(bool, int giftId, const StoreInfo&, bool, std::function<void()>) override { gifts.push_back(giftId); }
+    };
+    auto pops = std::make_shared<Pops>();
+    engine::Service<IGiftPop>::Install(pops);
+    for (const char* store : {"7", "8"}) {
+        SCOPED_TRACE(store);
+        pops->gifts.clear();
+        ASSERT_TRUE(shelftest::LoadConfigTexts(
+            f.board.world, {{"config/tables/Stores", "7,noads,noads.ios,1,3.99\n8,other,other.ios,1,1.99\n"},
+                            {"config/tables/Gift", std::string("1,") + store +
+                                                       ",StarterGift,,-1,1:3,,48,1,0,0,0,Offer,0:500|20:1,50,No ads,\n"},
+                            {"config/const/GiftConst", "AdStoreIndex,7,\nUnlockNoAdsLv,2,\n"},
+                            {"config/const/AdsConst", "InterstitialUnlockLv,3,\n"}}));
+        VictoryControl* d = Win(10, 4);
+        ASSERT_TRUE(d->_adFreeBanner);
+        d->_adFreeBanner->BuyAdFree();
+        EXPECT_EQ(pops->gifts, std::string(store) == "7" ? std::vector<int>{1} : std::vector<int>{});
         engine::Destroy(d->gameObject());
         f.Frames(1);
     }
