@@ -29,7 +29,7 @@ engine::GameObject* Node(const std::string& name, engine::GameObject* parent, gl
     return go;
 }
 
-VerticalScroll MakeVerticalScroll(engine::GameObject& view, float spacing) {
+VerticalScroll MakeScrollView(engine::GameObject& view) {
     view.AddComponent<engine::RectMask2D>();
     auto* scroll = view.AddComponent<engine::ScrollRect>();
     scroll->horizontal = false;
@@ -39,13 +39,19 @@ VerticalScroll MakeVerticalScroll(engine::GameObject& view, float spacing) {
     crt.SetAnchorMax({1, 1});
     crt.SetPivot({0.5f, 1});
     crt.SetSizeDelta({0, 0});
+    scroll->content = &crt;
+    return {scroll, content};
+}
+
+VerticalScroll MakeVerticalScroll(engine::GameObject& view, float spacing) {
+    VerticalScroll v = MakeScrollView(view);
+    engine::GameObject* content = v.content;
     auto* layout = content->AddComponent<engine::VerticalLayoutGroup>();
     layout->spacing = spacing;
     layout->childForceExpandHeight = false;
     layout->childForceExpandWidth = false;
     content->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
-    scroll->content = &crt;
-    return {scroll, content};
+    return v;
 }
 
 }  // namespace UITemplate

@@ -22,11 +22,14 @@ engine::RectTransform& StretchInset(engine::GameObject& go, glm::vec2 min, glm::
 // A UI child of the given size, centred in its parent and moved by pos.
 engine::GameObject* Node(const std::string& name, engine::GameObject* parent, glm::vec2 size, glm::vec2 pos);
 // Makes view a vertical scroll view: masked, its "Content" pinned to the top
-// and growing with its rows, laid out one under the other.
+// (a list view places the cells itself).
 struct VerticalScroll {
     engine::ScrollRect* scroll;
     engine::GameObject* content;
 };
+VerticalScroll MakeScrollView(engine::GameObject& view);
+// The same with the content growing with its rows, laid out one under the
+// other.
 VerticalScroll MakeVerticalScroll(engine::GameObject& view, float spacing);
 
 }  // namespace UITemplate

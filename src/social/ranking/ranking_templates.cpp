@@ -112,16 +112,7 @@ const engine::TemplateRegistration pageTemplate(RankingRootControl::TemplatePath
     StretchInset(*content, {0, 0}, {0, -kTopHeight});
     GameObject* listGo = UITemplate::Node("RankingList", content, {0, 0}, {0, 0});
     StretchInset(*listGo, {0, kOwnRowHeight}, {0, 0});
-    listGo->AddComponent<engine::RectMask2D>();
-    auto* scroll = listGo->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    GameObject* listContent = UITemplate::Node("Content", listGo, {0, 0}, {0, 0});
-    auto& crt = listContent->UseTransform<engine::RectTransform>();
-    crt.SetAnchorMin({0, 1});
-    crt.SetAnchorMax({1, 1});
-    crt.SetPivot({0.5f, 1});
-    crt.SetSizeDelta({0, 0});
-    scroll->content = &crt;
+    UITemplate::MakeScrollView(*listGo);
     auto* list = listGo->AddComponent<Ranking::RankingScrollView>();
     list->personalItem = engine::Template::Find(kCellPath);
     list->spacing = 4;

@@ -159,16 +159,7 @@ const engine::TemplateRegistration boardPage(TeamBoard::TemplatePath, [](GameObj
 
     GameObject* listGo = UITemplate::Node("BoardList", &root, {0, 0}, {0, 0});
     StretchInset(*listGo, {0, kChatBarHeight}, {0, -kHeaderHeight});
-    listGo->AddComponent<engine::RectMask2D>();
-    auto* scroll = listGo->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    GameObject* listContent = UITemplate::Node("Content", listGo, {0, 0}, {0, 0});
-    auto& crt = listContent->UseTransform<engine::RectTransform>();
-    crt.SetAnchorMin({0, 1});
-    crt.SetAnchorMax({1, 1});
-    crt.SetPivot({0.5f, 1});
-    crt.SetSizeDelta({0, 0});
-    scroll->content = &crt;
+    UITemplate::MakeScrollView(*listGo);
     auto* list = listGo->AddComponent<DedazAvodu::TeamBoardScrollView>();
     list->pwp.chatItem = engine::Template::Find(kChatCell);
     list->pwp.requestItem = engine::Template::Find(kRequestCell);
