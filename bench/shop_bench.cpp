@@ -1,10 +1,12 @@
 // Cost of the shop, headless: opening the store pop-up with all its cells
 // built and refreshed (the build, the first frame that starts the dialog
 // and refreshes every cell), and one purchase's grant from the store's
-// result through the bookkeeping, the grant and the rewards dialog, on an
+// result through the bookkeeping and the goods into the bag, on an
 // in-memory store (the grant alone) and on the SQLite store (plus its one
-// commit). Targets: the opening under 5 ms of CPU; the grant under 50 us
-// plus its commit.
+// commit). The grant is measured where no rewards dialog can open; the
+// same grant with its rewards dialog built is reported beside it (the
+// dialog's own cost has its own target with the ads). Targets: the
+// opening under 5 ms of CPU; the grant under 50 us plus its commit.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,7 +39,7 @@ class LoadHost : public engine::Component {};
 
 class ShopScene {
 public:
-    explicit ShopScene(bool sqlite) {
+    explicit ShopScene(bool sqlite, bool dialogs = true) {
         engine::ResetEngine();
         engine::RunResets();
         if (sqlite) {
@@ -74,7 +76,8 @@ public:
         root->AddComponent<engine::Canvas>();
         root->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.0f;
         auto* lm = root->AddComponent<Orvel::UI::Layer::LayerManager>();
-        lm->AddLayerLoader(&SceneMgr::LayerLoader);
+        // Without the loader no template opens: the grant runs without its dialog.
+        if (dialogs) lm->AddLayerLoader(&SceneMgr::LayerLoader);
         lm->CreateLayer(3, std::make_unique<Orvel::UI::Layer::StackLayerController>());
         engine::Canvas::UpdateRootCanvases();
         SceneMgr::SetBasicValues(&root->transform());
@@ -118,8 +121,8 @@ void BM_OpenShop(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenShop)->Unit(benchmark::kMillisecond);
 
-void Grant(benchmark::State& state, bool sqlite) {
-    ShopScene scene(sqlite);
+void Grant(benchmark::State& state, bool sqlite, bool dialogs) {
+    ShopScene scene(sqlite, dialogs);
     int n = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(scene.store->Deliver("p1", "T" + std::to_string(++n)));
@@ -130,9 +133,11 @@ void Grant(benchmark::State& state, bool sqlite) {
         }
     }
 }
-void BM_GrantInMemory(benchmark::State& state) { Grant(state, false); }
-void BM_GrantWithSqliteCommit(benchmark::State& state) { Grant(state, true); }
+void BM_GrantInMemory(benchmark::State& state) { Grant(state, false, false); }
+void BM_GrantWithSqliteCommit(benchmark::State& state) { Grant(state, true, false); }
+void BM_GrantWithRewardsDialog(benchmark::State& state) { Grant(state, false, true); }
 BENCHMARK(BM_GrantInMemory)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_GrantWithSqliteCommit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_GrantWithRewardsDialog)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
