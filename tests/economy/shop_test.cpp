@@ -4,6 +4,8 @@
 // dialog's cells and the pig bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -347,6 +349,115 @@ TEST_F(StoreScreen, ASandboxLessBuyThatCannotStartClosesTheWaitingDialog) {
     EXPECT_FALSE(SceneMgr::pWaiting());
     EXPECT_EQ(Sent("Shoping_Commodity_Click"), 1u);
     EXPECT_EQ(Sent("Shoping_Commodity_Buy"), 0u);
+}
+
+// ---- the store from a level screen and the sign-in prompt after a purchase ----------
+
+class StoreFromLevel : public Shop {
+protected:
+    struct PopUp : IStorePopUp, IStoreDialog {
+        bool available = true;
+        std::vector<std::string> opened;
+        std::function<void()> close;
+        IStoreDialog* Open(const std::string& type, const std::string& way, bool maxLevel) override {
+            opened.push_back(type + "/" + way + (maxLevel ? "/max" : ""));
+            return available ? this : nullptr;
+        }
+        void SetCloseCallback(std::function<void()> callback) override { close = std::move(callback); }
+    };
+    struct Offers : Gifts {
+        std::vector<std::string> popped;
+        bool TryPopGiftImmediately(GiftTriggerType trigger, std::function<void()>, bool pause) override {
+            popped.push_back(std::to_string(static_cast<int>(trigger)) + (pause ? " paused" : ""));
+            return false;
+        }
+    };
+    struct Opener : ILoginBoxOpener {
+        int opened = 0;
+        void OpenLoginBox() override { ++opened; }
+    };
+
+    void SetUp() override {
+        Shop::SetUp();
+        engine::Service<IStorePopUp>::Install(popUp);
+        engine::Service<IGiftManager>::Install(offers);
+        engine::Service<ILoginBoxOpener>::Install(opener);
+        DispatcherMgr::On("GamePause", [this](bool on, const std::string& from) {
+            events.push_back(std::string("GamePause ") + (on ? "true " : "false ") + from);
+        });
+        subs.Subscribe<ShowLoginDialogEvent>([this](ShowLoginDialogEvent*) { events.push_back("ShowLoginDialogEvent"); });
+    }
+
+    // Puts a plain screen on a layer so that the layer counts as visible.
+    void Show(int layer) {
+        engine::GameObject* go = engine::GameObject::Create("Screen" + std::to_string(layer));
+        go->UseTransform<engine::RectTransform>();
+        screens.layers()->LoadContent(layer, go->AddComponent<Orvel::UI::Layer::LayerContent>());
+    }
+
+    shelftest::Screens screens{world};
+    std::shared_ptr<PopUp> popUp = std::make_shared<PopUp>();
+    std::shared_ptr<Offers> offers = std::make_shared<Offers>();
+    std::shared_ptr<Opener> opener = std::make_shared<Opener>();
+    Orvel::EventSystem::EventSubscriber subs;
+};
+
+TEST_F(StoreFromLevel, ClosingWithoutAPurchaseResumesTheLevelAndOffersAGift) {
+    events.clear();
+    StoresMgr::Instance().PopStoreDialog(GiftTriggerType::Gold, true, false);
+    EXPECT_EQ(popUp->opened, (std::vector<std::string>{"NoGold/Result/max"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"GamePause true Store"}));
+    ASSERT_TRUE(popUp->close);
+    popUp->close();
+    EXPECT_EQ(events.back(), "GamePause false Store");
+    EXPECT_EQ(offers->popped, (std::vector<std::string>{"1 paused"}));
+}
+
+TEST_F(StoreFromLevel, APurchaseWhileTheStoreIsOpenOffersNoGiftAndNoStoreResumesAtOnce) {
+    Ready();
+    StoresMgr::Instance().PopStoreDialog(GiftTriggerType::Gold, false, false);
+    ASSERT_TRUE(iap->Buy(*StoreRef::Find(1)));
+    store->Deliver("p.gold", "T1");
+    popUp->close();
+    EXPECT_TRUE(offers->popped.empty()) << "the player bought something";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "GamePause true Store"), 0);
+
+    // No store pop-up could open: the level resumes and the gift is offered at once.
+    popUp->available = false;
+    events.clear();
+    StoresMgr::Instance().PopStoreDialog(GiftTriggerType::Gold, true, false);
+    EXPECT_EQ(events, (std::vector<std::string>{"GamePause true Store", "GamePause false Store"}));
+    EXPECT_EQ(offers->popped, (std::vector<std::string>{"1 paused"}));
+}
+
+TEST_F(StoreFromLevel, TheSignInPromptIsForAGuestBelowTheDailyTimesAndWaitsForTheHome) {
+    ASSERT_TRUE(shelftest::LoadConfigTexts(world, {{"config/const/GiftConst", "DailyLoginGuideFramePopTimes,2,\n"}}));
+    events.clear();
+    // At home: the prompt opens.
+    Show(0);
+    StoresMgr::Instance().OpenLoginBox();
+    EXPECT_EQ(opener->opened, 1);
+    // During a level (or with the home hidden) the home shows it later.
+    Show(1);
+    StoresMgr::Instance().OpenLoginBox();
+    EXPECT_EQ(opener->opened, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"ShowLoginDialogEvent"}));
+    screens.layers()->GetLayerController(1)->CloseAll();
+
+    struct Case {
+        const char* platform;
+        bool popBox;
+        int popTimes;
+    };
+    for (const Case& c : {Case{"google", true, 0}, Case{"", false, 0}, Case{"", true, 2}}) {
+        DB::Account->LoginPlatform(c.platform);
+        DB::Account->IsPopLoginBox(c.popBox);
+        DB::Account->PopLoginTimes(c.popTimes);
+        events.clear();
+        StoresMgr::Instance().OpenLoginBox();
+        EXPECT_EQ(opener->opened, 1) << c.platform << " " << c.popBox << " " << c.popTimes;
+        EXPECT_TRUE(events.empty());
+    }
 }
 
 // ---- the pig bank -------------------------------------------------------------------
