@@ -97,6 +97,7 @@ TEST_F(ShopWindow, TheShopOpensFromTheHomeAndASandboxPurchaseAddsTheGold) {
 
 TEST_F(ShopWindow, ThePigBankDialog) {
     DB::Other->PigBankGold(900);
+    const Rgb homeBar = At(window->Capture(), 30, 920);  // the energy icon
     auto* dialog = SceneMgr::AddTopNode<PigBankDialog>(PigBankDialog::TemplatePath);
     ASSERT_TRUE(dialog);
     gwtest::Frames(*window, 64);
@@ -105,6 +106,9 @@ TEST_F(ShopWindow, ThePigBankDialog) {
     EXPECT_EQ(dialog->nowGoldText->text, "900/1800");
     Rgb panel = At(p, 270, 480);
     EXPECT_GT(panel.Sum(), 300);
+    const Rgb dimmedBar = At(p, 30, 920);
+    EXPECT_LT(dimmedBar.Sum() * 2, homeBar.Sum()) << "the home under the dialog is dimmed: " << homeBar.Sum() << " -> "
+                                                  << dimmedBar.Sum();
 }
 
 }  // namespace
