@@ -2,11 +2,9 @@
 // buys: every purchase the sandbox store made is granted exactly once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/child_run.h"
 #include "tests/support/world.h"
@@ -49,13 +47,9 @@ TEST(KilledPurchase, EveryPurchaseIsGrantedExactlyOnce) {
     int startGold = -1, killed = 0, leftPending = 0;
     for (int run = 0; run < kKills; ++run) {
         if (run > 0 && StateLine(out, true).pending > 0) ++leftPending;  // the run before was killed mid-grant
-        pid_t pid = childrun::Spawn(args, out).pid;
-        ASSERT_GT(pid, 0);
         const int delay = delayMs(random);
         SCOPED_TRACE("run " + std::to_string(run) + ", killed after " + std::to_string(delay) + " ms");
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        ::kill(pid, SIGKILL);
-        auto status = childrun::WaitFor(pid, 10);
+        auto status = childrun::RunAndKill(args, out, delay);
         ASSERT_TRUE(status);
         if (run == 0) startGold = LastState(out).gold;
         if (WIFSIGNALED(*status)) ++killed;
@@ -66,11 +60,7 @@ TEST(KilledPurchase, EveryPurchaseIsGrantedExactlyOnce) {
     EXPECT_GE(leftPending, 1) << "some kills came between the store's result and the grant's commit";
     ASSERT_GE(startGold, 0) << "the first run printed its state";
 
-    pid_t last = childrun::Spawn(args, out).pid;
-    auto status = childrun::WaitFor(last, 90);
-    ASSERT_TRUE(status);
-    ASSERT_TRUE(WIFEXITED(*status));
-    ASSERT_EQ(WEXITSTATUS(*status), 0) << childrun::ReadAll(out);
+    ASSERT_EQ(childrun::RunToEnd(args, out, 90), 0) << childrun::ReadAll(out);
     const State end = LastState(out);
     EXPECT_EQ(end.serial, kBuys);
     EXPECT_EQ(end.pending, 0);

@@ -3,11 +3,9 @@
 // the rewards marked taken, and in the end each reward was paid once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/child_run.h"
 #include "tests/support/world.h"
@@ -56,13 +54,9 @@ TEST(KilledClaim, EveryRewardIsPaidOnceAndTheGoldAlwaysMatchesTheMarks) {
     std::uniform_int_distribution<int> delayMs(500, 1200);
     int startGold = -1, killed = 0, cut = 0;
     for (int run = 0; run < kKills; ++run) {
-        pid_t pid = childrun::Spawn(args, out).pid;
-        ASSERT_GT(pid, 0);
         const int delay = delayMs(random);
         SCOPED_TRACE("run " + std::to_string(run) + ", killed after " + std::to_string(delay) + " ms");
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        ::kill(pid, SIGKILL);
-        auto status = childrun::WaitFor(pid, 10);
+        auto status = childrun::RunAndKill(args, out, delay);
         ASSERT_TRUE(status);
         const Output r = Read(out);
         if (r.first.claimed >= 0) {
@@ -80,11 +74,7 @@ TEST(KilledClaim, EveryRewardIsPaidOnceAndTheGoldAlwaysMatchesTheMarks) {
     EXPECT_GE(cut, 1) << "some kills landed inside a claim";
     ASSERT_GE(startGold, 0) << "a run printed its state";
 
-    pid_t last = childrun::Spawn(args, out).pid;
-    auto status = childrun::WaitFor(last, 120);
-    ASSERT_TRUE(status);
-    ASSERT_TRUE(WIFEXITED(*status));
-    ASSERT_EQ(WEXITSTATUS(*status), 0) << childrun::ReadAll(out);
+    ASSERT_EQ(childrun::RunToEnd(args, out, 120), 0) << childrun::ReadAll(out);
     const Output end = Read(out);
     EXPECT_EQ(end.first.gold, startGold + end.first.claimed * kGoldPerLevel);
     EXPECT_EQ(end.last.claimed, kLevels);

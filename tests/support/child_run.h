@@ -84,4 +84,21 @@ inline int ExitCode(const std::optional<int>& status) {
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
+// One run killed with SIGKILL delayMs after its start (unless it ended
+// first): its wait status, empty when it could not start or would not end.
+inline std::optional<int> RunAndKill(const std::vector<std::string>& args, const std::string& out, int delayMs) {
+    const pid_t pid = Spawn(args, out).pid;
+    if (pid <= 0) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(pid, SIGKILL);
+    return WaitFor(pid, 10);
+}
+
+// One run to its end within seconds: its exit code (-1 when it was killed
+// or would not start).
+inline int RunToEnd(const std::vector<std::string>& args, const std::string& out, double seconds) {
+    const pid_t pid = Spawn(args, out).pid;
+    return pid > 0 ? ExitCode(WaitFor(pid, seconds)) : -1;
+}
+
 }  // namespace childrun
