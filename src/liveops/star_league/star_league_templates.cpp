@@ -26,7 +26,6 @@ const glm::vec4 kRowOther{1.0f, 0.97f, 0.90f, 1.0f};
 const glm::vec4 kRowOwn{0.78f, 0.90f, 1.0f, 1.0f};
 const glm::vec4 kNameOther{0.32f, 0.24f, 0.18f, 1.0f};
 const glm::vec4 kNameOwn{0.10f, 0.30f, 0.70f, 1.0f};
-const glm::vec4 kMedal{0.95f, 0.72f, 0.30f, 1.0f};
 
 MButton* PictureButton(GameObject* parent, const std::string& name, glm::vec2 size, glm::vec2 pos,
                        const std::string& sprite, glm::vec4 color) {
@@ -40,7 +39,7 @@ StarRankInfo* Badge(GameObject* parent, glm::vec2 pos, float scale) {
     GameObject* root = Node("StarRankInfo", parent, glm::vec2(300, 300) * scale, pos);
     auto* badge = root->AddComponent<StarRankInfo>();
     badge->_bigRankIcon = Picture(Node("Medal", root, glm::vec2(220, 220) * scale, glm::vec2(0, 40) * scale),
-                                  "StarMedal1", kMedal);
+                                  "StarMedal1", kWhite);
     constexpr int kStars = 5;
     for (int i = 0; i < kStars; ++i) {
         const float x = (static_cast<float>(i) - (kStars - 1) / 2.0f) * 56.0f * scale;
@@ -60,21 +59,22 @@ StarRankItemInfo* PlayerRow(GameObject& root) {
     auto* row = root.AddComponent<StarRankItemInfo>();
     row->height = StarRankScrollView::kRowHeight;
     row->_backGroundSprite = {"ui_cell", "ui_cell"};
-    row->_rankIcon = {"ui_badge", "ui_badge", "ui_badge"};
+    // Gold, silver and bronze for the first three places.
+    row->_rankIcon = {"StarMedal3", "StarMedal2", "StarMedal1"};
     row->_colors = {kNameOther, kNameOwn};
     GameObject* bg = Node("BackGround", &root, {980, 140}, {0, 0});
     row->_backGround = Picture(bg, "ui_cell", kRowOther, false, kSliced);
-    row->_rankImage = Picture(Node("RankImage", &root, {100, 100}, {-410, 0}), "ui_badge", kGold);
+    row->_rankImage = Picture(Node("RankImage", &root, {104, 104}, {-410, 0}), "StarMedal3", kWhite);
     row->_rankLevel = Label(Node("RankLevel", &root, {110, 90}, {-410, 0}), "", 52, kNameOther);
     row->_name = Label(Node("Name", &root, {380, 90}, {-130, 0}), "", 46, kNameOther, engine::TextAnchor::MiddleLeft);
-    Picture(Node("StarIcon", &root, {64, 64}, {130, 0}), "ui_star", kYellow);
+    row->_starIcon = Picture(Node("StarIcon", &root, {64, 64}, {130, 0}), "ui_star", kYellow)->gameObject();
     row->_starCount = Label(Node("StarCount", &root, {150, 80}, {240, 0}), "", 46, kNameOther,
                             engine::TextAnchor::MiddleLeft);
     GameObject* prop = Node("PropItemHolder", &root, {120, 140}, {410, 0});
     PropItem* item = PropItem::Build(prop, "PropItem", {0, 0});
     item->transform().SetLocalScale({0.7f, 0.7f, 1.0f});
     row->_propItem = item;
-    MButton* box = PictureButton(&root, "RewardBox", {120, 120}, {410, 0}, "StarLeagueGift1_1", kOrange);
+    MButton* box = PictureButton(&root, "RewardBox", {120, 120}, {410, 0}, "StarLeagueGift1_1", kWhite);
     box->m_penetrate = true;
     row->_rewardBox = box;
     row->_rewardBoxIcon = box->gameObject()->GetComponent<engine::Image>();
@@ -109,7 +109,7 @@ const engine::TemplateRegistration entranceTemplate(StarActivityManager::Entranc
     Picture(&root, "ui_btn_round", kLeague, true);
     auto* entrance = root.AddComponent<StarActivityButton>();
     entrance->_openButton = root.AddComponent<MButton>();
-    Picture(Node("Icon", &root, {120, 120}, {0, 10}), "StarMedal1", kMedal);
+    Picture(Node("Icon", &root, {120, 120}, {0, 10}), "StarMedal1", kWhite);
     GameObject* time = Node("Time", &root, {230, 54}, {0, -100});
     Picture(time, "ui_pill", kLeagueDeep, false, kSliced);
     entrance->_timeText = Label(Node("Text", time, {220, 50}, {0, 0}), "", 32, kWhite);

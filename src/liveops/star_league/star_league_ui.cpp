@@ -110,6 +110,22 @@ void StarRankItemInfo::Init(const StarActivityManager::Row& boardListInfo) {
     StarActivityItemInBoard::Init(boardListInfo);
     if (!boardListInfo) return;
     const StarActivityPlayerInfo& row = *boardListInfo;
+    infoType = row.ScrollType;
+    // A divider that falls into a player cell (the ending box's top rows)
+    // shows as its zone's caption.
+    const bool divider = row.ScrollType != StarActivityManager::ScrollType::Item;
+    for (engine::GameObject* part : {_rankImage ? _rankImage->gameObject() : nullptr,
+                                     _rankLevel ? _rankLevel->gameObject() : nullptr,
+                                     _starCount ? _starCount->gameObject() : nullptr, _starIcon.get(),
+                                     _propItem ? _propItem->gameObject() : nullptr,
+                                     _rewardBox ? _rewardBox->gameObject() : nullptr})
+        if (part) part->SetActive(!divider);
+    if (divider) {
+        _rewards = nullptr;
+        if (engine::Text* text = _name.get())
+            text->text = row.ScrollType == StarActivityManager::ScrollType::UpTip ? "Promotion zone" : "Demotion zone";
+        return;
+    }
     const int place = row.RankLevel();
     const bool top = place >= 1 && place <= 3 && static_cast<size_t>(place) <= _rankIcon.size();
     Show(_rankImage, top);
@@ -119,7 +135,6 @@ void StarRankItemInfo::Init(const StarActivityManager::Row& boardListInfo) {
     } else if (engine::Text* text = _rankLevel.get()) {
         text->text = std::to_string(place);
     }
-    infoType = row.ScrollType;
     const size_t look = row.IsMySelf ? 1 : 0;
     if (look < _colors.size())
         for (engine::Text* text : {_starCount.get(), _name.get(), _rankLevel.get()})

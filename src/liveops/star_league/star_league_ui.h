@@ -70,6 +70,7 @@ public:
     static constexpr const char* RewardBoxSprite = "StarLeagueGift{0}_{1}";
     engine::Ref<engine::Image> _rankImage, _backGround, _rewardBoxIcon;
     engine::Ref<engine::Text> _rankLevel, _name, _starCount;
+    engine::Ref<engine::GameObject> _starIcon;
     engine::Ref<PropItem> _propItem;
     engine::Ref<MButton> _rewardBox;
     std::vector<std::string> _backGroundSprite;  // other rows, own row
