@@ -366,34 +366,37 @@ void StarActivityManager::UpdatePlayerList() {
 }
 
 void StarActivityManager::UpdatePlayerPoint(int addTime) {
-    if (!Record() || addTime <= 0) return;
-    DataCenter::ListPlayerInfo& entries = Record()->Players.Get();
-    if (entries.empty()) return;
+    if (!Record() || addTime <= 0 || Record()->Players.Count() == 0) return;
+    ScoreSteps(Record()->Players.Get(), addTime);
+    // One store for the whole advance: nothing can run between the entries.
+    Record()->Players.Save();
+    if (_missingTierSteps > 0)
+        LeagueLog()->Warning("Star league: no StarActivityPointAdd tier {0}; {1} scoring steps gave no points",
+                             _missingTier, _missingTierSteps);
+    if (_faultySteps > 0)
+        LeagueLog()->Warning("Star league: {0} scoring steps with an upper bound not above the lower one gave no points",
+                             _faultySteps);
+}
+
+void StarActivityManager::ScoreSteps(DataCenter::ListPlayerInfo& entries, int addTime) {
     _place = MyPlace();
     _faultySteps = 0;
-    int missingTier = 0, missingCount = 0;
+    _missingTier = 0;
+    _missingTierSteps = 0;
     for (PlayerInfo& entry : entries) {
         for (int i = 0; i < addTime; ++i) {
             const int tier = TierId(entry.Point);
             auto it = _starActivityPointAddConfig ? _starActivityPointAddConfig->Rows().find(tier)
                                                   : StarActivityPointAddConfig::RowMap::const_iterator();
             if (!_starActivityPointAddConfig || it == _starActivityPointAddConfig->Rows().end()) {
-                missingTier = tier;
-                ++missingCount;
+                _missingTier = tier;
+                ++_missingTierSteps;
                 continue;
             }
             entry.Point += GetPointChangeValue(*it->second);
         }
     }
     _place = -1;
-    // One store for the whole advance: nothing can run between the entries.
-    Record()->Players.Save();
-    if (missingCount > 0)
-        LeagueLog()->Warning("Star league: no StarActivityPointAdd tier {0}; {1} scoring steps gave no points",
-                             missingTier, missingCount);
-    if (_faultySteps > 0)
-        LeagueLog()->Warning("Star league: {0} scoring steps with an upper bound not above the lower one gave no points",
-                             _faultySteps);
 }
 
 int StarActivityManager::TierId(int starNumber) const {

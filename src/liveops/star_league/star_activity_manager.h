@@ -101,6 +101,8 @@ public:
     void SortPlayer();
     void UpdatePlayerList();
     void UpdatePlayerPoint(int addTime);
+    // The scoring steps alone, on entries the caller stores.
+    void ScoreSteps(DataCenter::ListPlayerInfo& entries, int addTime);
     // Null (logged) when the tier has no row.
     std::shared_ptr<const StarActivityPointAdd> GetPointAddInfo(int starNumber) const;
     int GetPointChangeValue(const StarActivityPointAdd& addInfo);
@@ -148,6 +150,7 @@ private:
     // The player's place while scoring steps run (-1: look it up).
     int _place = -1;
     int _faultySteps = 0;
+    int _missingTier = 0, _missingTierSteps = 0;
 };
 
 // One row of the board: the player, an opponent or a divider.
