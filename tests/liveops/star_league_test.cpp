@@ -89,6 +89,7 @@ TEST_P(StarLeagueIssue, JoinClimbEndAndSettleOnceAfterARestart) {
     league().AddPoint(4);
     EXPECT_EQ(DB::StarActivity->StarCount(), 0) << "points only once joined";
     league().ActivationActivity();
+    EXPECT_FALSE(world.analytics().OfEvent("Star_League_Activate").empty());
     // 28 h into the run: 28 steps of an hour, one point each.
     EXPECT_EQ(OpponentPoints(), std::vector<int>(5, 28));
     league().AddPoint(4);
@@ -126,6 +127,13 @@ TEST_P(StarLeagueIssue, JoinClimbEndAndSettleOnceAfterARestart) {
     EXPECT_EQ(DB::StarActivity->RankLevelSmall(), 1) << "place 6 moves down one small rank";
     EXPECT_EQ(world.analytics().OfEvent("Star_League_Reward").size(), 1u);
     EXPECT_TRUE(engine::FindObject("StarActivityRankChangeBox"));
+    auto sent = [&](const std::string& a, const std::string& b) {
+        for (const std::string& line : world.analytics().Lines())
+            if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(sent("Home_Frame_Open", "StarLeagueReward"));
+    EXPECT_TRUE(sent("StarRank", "2|1")) << "the user property with the new rank";
 
     PopDialogManager::Clear();
     league().RefreshActivity(true);
@@ -255,6 +263,24 @@ TEST_F(StarLeagueSettlement, ThePlacesRewardIsGrantedOnceAndShownByTheRewardsDia
     EXPECT_TRUE(engine::FindObject("RewardsDialog")) << "shown, not granted again";
     EXPECT_FALSE(engine::FindObject("StarActivityRankChangeBox")) << "not before the rewards dialog closes";
     EXPECT_EQ(DB::StarActivity->RankLevelSmall(), 2);
+}
+
+// At the first selection of a process; later a rank without rows keeps
+// the rows it had.
+TEST_F(StarLeagueSettlement, ARankWithoutRowsTakesEachTablesFirstRowAndLogsIt) {
+    ASSERT_TRUE(DB::Init());
+    DB::Servlet().LoadLocalData();
+    DB::User->MaxPassedLevel(10);
+    DB::StarActivity->RankLevelBig(7);
+    DB::StarActivity->RankLevelSmall(7);
+    auto log = shelftest::GameLog::Install();
+    Load();
+    for (const char* table : {"StarActivityRankConfig", "StarActivityRankLimitConfig", "StarActivityReward"})
+        EXPECT_EQ(CountOf(*log, std::string("Can`t find current RankInfo In ") + table), 1) << table;
+    EXPECT_EQ(DB::StarActivity->RankLevelBig(), 1) << "the rank row's rank written back";
+    EXPECT_EQ(DB::StarActivity->RankLevelSmall(), 1);
+    ASSERT_TRUE(league().RewardRow());
+    EXPECT_EQ(league().RewardRow()->Id, 1);
 }
 
 // The fresh process's refresh builds the board from the record before it
