@@ -10,6 +10,7 @@
 #include "engine/host/host.h"
 #include "engine/ui/text.h"
 #include "src/app/application_loader.h"
+#include "src/app/star_league_home.h"
 #include "src/assets/asset_bundle_manager.h"
 #include "src/config/config_manager.h"
 #include "src/config/data_cfg.h"
@@ -317,6 +318,7 @@ void InstallServices() {
     engine::Service<IAdRewardBoxManager>::Install(std::make_shared<AdRewardBoxRefresh>());
     engine::Service<engine::PlatformBridge>::Install(std::make_shared<DesktopAdsBridge>());
     BattlePass::InstallServices();
+    InstallStarLeague();
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
     InstallShop();

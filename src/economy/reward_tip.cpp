@@ -25,8 +25,8 @@ void AdRewardBoxTip::SetPos(engine::Transform* target) {
     engine::RectTransform* bg = _bg.get();
     if (!bg || !target) return;
     glm::vec3 local = bg->InverseTransformPoint(target->position());
-    local.x += kOffsetX;
-    local.y += kOffsetY;
+    local.x += offset.x;
+    local.y += offset.y;
     bg->SetLocalPosition(local);
 }
 

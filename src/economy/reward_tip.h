@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/template.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -31,9 +33,10 @@ public:
 class AdRewardBoxTip : public DialogBase, public engine::IPointerDownHandler {
 public:
     static constexpr const char* TemplatePath = "Prefabs/UI/AdRewardBox/AdRewardBoxTip";
-    // From the target to the panel's place.
     static constexpr float kOffsetX = 365.0f;
     static constexpr float kOffsetY = 230.0f;
+    // From the target to the panel's place; a tip of another kind sets its own.
+    glm::vec2 offset{kOffsetX, kOffsetY};
 
     engine::Ref<engine::RectTransform> _bg;
     engine::Ref<engine::Transform> itemParentTran;

@@ -51,9 +51,9 @@ public:
     virtual int ActivityStatus() const { return 0; }
 };
 
-// The star activity (the league): the stars a won level adds, and the
-// rank-table selection the start-up renews after each configuration load.
-// Without the activity there is nothing to count or select.
+// The star league (src/liveops/star_league): the stars a won level adds,
+// and the rank-table selection the start-up renews after each
+// configuration load. Without it there is nothing to count or select.
 class IStarActivityManager {
 public:
     virtual ~IStarActivityManager() = default;

@@ -9,6 +9,7 @@
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
 #include "src/home/scene_main_top.h"
+#include "src/liveops/star_league/star_activity_manager.h"
 #include "src/social/ranking/ranking_pages.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/update_prop.h"
@@ -158,8 +159,15 @@ void BuildHomeLayer(GameObject& root) {
     page->_winingStreakIcon = Picture(streak, "ui_btn_round", kGreen, true);
     page->victoriesActivityEntrance = streak;
     streak->SetActive(false);
-    GameObject* starActivity = Node("StarActivityButton", &root, {170, 170}, {-400, -460});
-    Picture(starActivity, "ui_btn_round", kBlue, true);
+    // The league's own entrance, at the place of its button.
+    GameObject* starActivity = nullptr;
+    if (engine::Template entrance = engine::Template::Find(StarActivityManager::EntrancePath)) {
+        starActivity = engine::Instantiate(entrance, &root);
+        starActivity->UseTransform<engine::RectTransform>().SetAnchoredPosition({-400, -460});
+    } else {
+        starActivity = Node("StarActivityButton", &root, {170, 170}, {-400, -460});
+        Picture(starActivity, "ui_btn_round", kBlue, true);
+    }
     page->_starActivity = starActivity;
     GameObject* goldBlock = Node("GoldBlockBar", &root, {600, 80}, {0, 280});
     GameObject* bar = Node("GoldBlockProgressBar", goldBlock, {560, 50}, {0, 0});

@@ -223,7 +223,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
     const std::map<std::string, std::string> unbuilt = {
         {"IGoldBlockFacts", "gold-block activity"},
         {"IHomeGoldBlock", "gold-block activity"},
-        {"IHomeStarActivity", "star activity (the league)"},
         {"IHomeTreasureChain", "treasure chain"},
         {"IHomeVictories", "winning-streak activity"},
         {"ILaunchFacts", "local notifications"},
@@ -231,7 +230,6 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IModelChestControl", "model chest"},
         {"ITreasureChainPurchase", "treasure chain"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
-        {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
         {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };
     std::vector<std::string> defaults;

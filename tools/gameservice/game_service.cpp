@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 
 #include "engine/json/json.h"
+#include "tools/gameservice/names.h"
 #include "tools/gameservice/replies.h"
 
 namespace gameservice {
@@ -252,6 +253,8 @@ void GameService::Dispatch(const httplib::Request& req, httplib::Response& res) 
             user = *owner;
             Teams(req, res, user);
         }
+    } else if (req.path == "/common/GetNames") {
+        Names(req, res, Setting("commonServiceToken", ""), Setting("debugToken", ""));
     } else if (req.path == "/common/time") {
         if (req.method == "GET") {
             Time(req, res);

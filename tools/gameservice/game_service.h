@@ -10,6 +10,7 @@
 //   POST   /admin/notice           publishes a notice (bearer notice admin token)
 //   POST   /rank/api/v1/app/upRank, findRank, findTotalRank   star boards (signed, ranks.cpp)
 //   GET    /common/GetMonthIssue   the current month issue "yyyy-MM" (common service token)
+//   GET    /common/GetNames?limit=N   star league opponent names (common service and debug token, names.cpp)
 //   GET|POST /team/...              teams, members, boards, chat and lives (bearer token, teams.cpp)
 //   GET    /ranking/get?query=...  a team's members from the players' documents (bearer token)
 //
