@@ -682,7 +682,7 @@ TEST_F(MyTeamPages, MemberRowsShowPlacesTheOwnRowTheLeaderAndAFallbackName) {
         EXPECT_EQ(row->imageIndex->gameObject()->activeSelf(), i < 3);
         EXPECT_EQ(row->textIndex->gameObject()->activeSelf(), i >= 3);
         EXPECT_EQ(row->textIndex->text, std::to_string(i + 1));
-        EXPECT_EQ(row->itemBg->sprite, row->itemBgs[i == 1 ? 1 : 0]) << "the own row";
+        EXPECT_EQ(row->itemBg->color, row->itemBgTints[i == 1 ? 1 : 0]) << "the own row";
         EXPECT_EQ(row->textName->color, row->_textColors[i == 1 ? 1 : 0]);
         EXPECT_EQ(row->textLeader->gameObject()->activeSelf(), i == 0);
         EXPECT_EQ(row->textName->transform().localPosition().y, i == 0 ? 28.0f : 0.0f);

@@ -87,12 +87,18 @@ void MyTeamMemberItem::UpdateInfo() {
         t->transform().SetLocalPosition({p.x, leader ? LeaderNameY : 0.0f, p.z});
     }
     const size_t bg = own ? 1 : 0;
-    if (engine::Image* img = itemBg.get(); img && bg < itemBgs.size()) img->sprite = itemBgs[bg];
+    if (engine::Image* img = itemBg.get(); img && bg < itemBgs.size()) {
+        img->sprite = itemBgs[bg];
+        if (bg < itemBgTints.size()) img->color = itemBgTints[bg];
+    }
     Tint(textLeader.get(), _textColors, own ? 4 : 3);
     for (engine::Text* t : {textName.get(), _textHelp.get(), _textLevel.get()}) Tint(t, _textColors, own ? 1 : 0);
     for (engine::Text* t : {textHelpCnt.get(), textLevelCnt.get()}) Tint(t, _textColors, own ? 2 : 0);
     for (engine::Image* img : {_helpBg.get(), _levelBg.get()})
-        if (img && bg < _itemTextBgs.size()) img->sprite = _itemTextBgs[bg];
+        if (img && bg < _itemTextBgs.size()) {
+            img->sprite = _itemTextBgs[bg];
+            if (bg < _itemTextBgTints.size()) img->color = _itemTextBgTints[bg];
+        }
     if (engine::Text* t = textHelpCnt.get()) t->text = std::to_string(m.projection.Team.Helps);
     if (engine::Text* t = textLevelCnt.get()) t->text = std::to_string(m.projection.User.maxlv);
     Plain(textName.get(), ShownName(m));

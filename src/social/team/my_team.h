@@ -36,6 +36,8 @@ public:
 
     // 0 the others, 1 the player's own row.
     std::vector<std::string> itemBgs, _itemTextBgs;
+    // Tints of the same two backgrounds (white when missing).
+    std::vector<glm::vec4> itemBgTints, _itemTextBgTints;
     std::vector<std::string> indexIcons;  // places 1 to 3
     std::vector<glm::vec4> _textColors;   // at least five
     engine::Ref<engine::Text> textIndex, textName, textLeader, _textHelp, _textLevel, textHelpCnt, textLevelCnt;

@@ -180,7 +180,7 @@ const engine::TemplateRegistration teamRow(kTeamRow, [](GameObject& root) {
     Picture(Node("MemberIcon", bg, {50, 50}, {-275, -40}), "ui_badge", kBlue);
     row->membersTex = PlainLabel(Node("Members", bg, {400, 60}, {-40, -40}), "", 40, kBody, engine::TextAnchor::MiddleLeft);
     engine::Text* caption = nullptr;
-    row->joinBtn = Button(bg, "JoinBtn", {240, 110}, {350, 0}, kGreen, "View", &caption, kDialogButton);
+    row->joinBtn = Button(bg, "JoinBtn", {240, 110}, {350, 0}, kGreen, "Join", &caption, kDialogButton);
     Keyed(caption, "Language163");
     row->textJoinBtn = caption;
 });
@@ -190,8 +190,10 @@ const engine::TemplateRegistration memberRow(kMemberRow, [](GameObject& root) {
     auto* row = inner->AddComponent<DedazAvodu::MyTeamMemberItem>();
     GameObject* bg = Node("Bg", inner, {1000, 150}, {0, 0});
     row->itemBg = Picture(bg, "ui_row", kWhite, true, kSliced);
-    row->itemBgs = {"ui_row", "ui_btn_blue"};
-    row->_itemTextBgs = {"ui_bar", "ui_btn_blue"};
+    row->itemBgs = {"ui_row", "ui_row"};
+    row->itemBgTints = {kRowFace, kOwnFace};
+    row->_itemTextBgs = {"ui_bar", "ui_bar"};
+    row->_itemTextBgTints = {kCountBox, kOwnCountBox};
     row->button = bg->AddComponent<MButton>();
     row->imageIndex = Picture(Node("RankIcon", bg, {100, 100}, {-420, 0}), "ui_badge", kGold);
     row->indexIcons = {"ui_badge", "ui_badge", "ui_badge"};
@@ -285,7 +287,7 @@ const engine::TemplateRegistration createPage(TeamCreate::TemplatePath, [](GameO
     GameObject* price = Node("Price", create->gameObject(), {400, 120}, {0, 4});
     Label(Node("Text", price, {220, 100}, {-60, 0}), "Create", 52, kWhite, engine::TextAnchor::MiddleCenter, kTextShadow);
     Picture(Node("Coin", price, {64, 64}, {80, 0}), TeamUtils::SpriteOf("Sprites/Icon/prop0"), kWhite);
-    Label(Node("Cost", price, {120, 100}, {160, 0}), std::to_string(cf_const::costOfCreateTeam), 48, kWhite,
+    Label(Node("Cost", price, {120, 100}, {185, 0}), std::to_string(cf_const::costOfCreateTeam), 48, kWhite,
           engine::TextAnchor::MiddleLeft, kTextShadow);
     auto* page = root.AddComponent<TeamCreate>();
     page->baseInfoUI = base;
