@@ -257,6 +257,25 @@ TEST_F(TeamPages, TheLastGiftTakenLeavesTheNoGiftsTipAndARefusalShowsTheServices
     EXPECT_EQ(page->textTips->text, Lang("Language250"));
 }
 
+// A life the service handed over is the player's, whatever became of the page.
+TEST_F(TeamPages, AGiftTakenWhileTheTabGoesAwayStillCounts) {
+    DB::Bag->SetProp("Energy", 1);
+    http->On(HttpMethod::Get, Url("/team/GetMyTeam"), FakeHttp::Reply(200, One(TeamJson("t1", "Open", 3))));
+    http->On(HttpMethod::Get, Url("/team/GetLives"), FakeHttp::Reply(200, Lives({"g1"})));
+    http->Once(HttpMethod::Post, Url("/team/ReceiveLive"), FakeHttp::Reply(200, kOk).After(4));
+    std::vector<std::pair<int, int>> shown;
+    DispatcherMgr::On("UpdateEnergy", [&shown](int from, int to) { shown.emplace_back(from, to); });
+    auto* page = Page<GetEnergyLayer>(GetEnergyLayer::TemplatePath);
+    world.Step(6);
+    ASSERT_TRUE(ClickIn(page->pScroll->ItemAt(0), "BtnGet"));
+    engine::Destroy(page->gameObject());
+    world.Step(2);
+    EXPECT_EQ(Energy(), 1) << "nothing before the reply";
+    world.Step(6);
+    EXPECT_EQ(Energy(), 2);
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
 // ---- the ask button and helping ----
 
 class BoardPages : public TeamPages {

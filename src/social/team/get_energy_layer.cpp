@@ -72,10 +72,6 @@ void GetEnergyCellItem::Awake() {
     if (MButton* b = BtnGet.get()) b->onClick.Add(engine::Bind(this, &GetEnergyCellItem::ClickGet));
 }
 
-void GetEnergyCellItem::OnDestroy() {
-    DispatcherMgr::Off(EnergyHttpMgr::RECEIVEENERGYKEY, this, &GetEnergyCellItem::_OnRiceiveEnergy);
-}
-
 void GetEnergyCellItem::InitData(const EnergysInfo::EnergyInfo& info) {
     guid = info.GUID;
     if (engine::Text* t = TextName.get()) {
@@ -84,19 +80,27 @@ void GetEnergyCellItem::InitData(const EnergysInfo::EnergyInfo& info) {
     }
 }
 
-void GetEnergyCellItem::ClickGet(MButton*) {
-    EnergyManager& energy = EnergyManager::Instance();
-    if (energy.EnergyCount() >= cf_const::maxEnergyRecover || energy.HasUnlimitedEnergy()) {
-        Global::ShowMsgTip("Language238");
-        return;
-    }
-    MaskShow();
-    DispatcherMgr::On(EnergyHttpMgr::RECEIVEENERGYKEY, this, &GetEnergyCellItem::_OnRiceiveEnergy);
-    EnergyHttpMgr::I()->ReceiveEnergy(guid);
+namespace {
+
+// One gift at a time (the busy mask blocks the rest). Its reply is heard
+// here, not by the row, so a life the service has handed over reaches the
+// bag even when the row (or its page) went meanwhile.
+struct PendingGift {
+    bool pending = false;
+    Ref<GetEnergyCellItem> cell;
+};
+
+PendingGift& Pending() {
+    static engine::ResetSlot<PendingGift> slot;
+    return *slot;
 }
 
-void GetEnergyCellItem::_OnRiceiveEnergy(ServerDataRootBase* root) {
-    DispatcherMgr::Off(EnergyHttpMgr::RECEIVEENERGYKEY, this, &GetEnergyCellItem::_OnRiceiveEnergy);
+void OnGiftReply(ServerDataRootBase* root) {
+    DispatcherMgr::Off(EnergyHttpMgr::RECEIVEENERGYKEY, &OnGiftReply);
+    PendingGift& p = Pending();
+    p.pending = false;
+    Ref<GetEnergyCellItem> cell = p.cell;
+    p.cell = nullptr;
     if (!root || root->code != 1) {
         MaskHide();
         Global::ShowMsgTip(root ? root->msg : std::string("Language55"));
@@ -106,13 +110,37 @@ void GetEnergyCellItem::_OnRiceiveEnergy(ServerDataRootBase* root) {
     LogEvent::I().TeamLifeReceive(team ? team->id : std::string());
     // The life counts now; the counters move when its icon arrives.
     const int before = DB::Bag ? DB::Bag->ModifyEnergy(1, "Team", false, "") : 0;
-    ITeamHome& home = engine::Service<ITeamHome>::Get();
-    engine::Transform* gold = home.GoldIcon();
-    TeamUtils::ShowFlayItemAnim(gold, &transform(), home.EnergyIcon(), static_cast<int>(PropID::Energy), [before] {
+    auto announce = [before] {
         if (DB::Bag) DB::Bag->ModifyShow(PropID::Energy, before, 1);
-    });
-    const std::string taken = guid;
-    if (onReceiveSuccess) onReceiveSuccess(taken);
+    };
+    GetEnergyCellItem* row = cell.get();
+    if (!row) {
+        MaskHide();
+        announce();
+        return;
+    }
+    ITeamHome& home = engine::Service<ITeamHome>::Get();
+    TeamUtils::ShowFlayItemAnim(home.GoldIcon(), &row->transform(), home.EnergyIcon(),
+                                static_cast<int>(PropID::Energy), announce);
+    const std::string taken = row->guid;
+    if (row->onReceiveSuccess) row->onReceiveSuccess(taken);
+}
+
+}  // namespace
+
+void GetEnergyCellItem::ClickGet(MButton*) {
+    EnergyManager& energy = EnergyManager::Instance();
+    if (energy.EnergyCount() >= cf_const::maxEnergyRecover || energy.HasUnlimitedEnergy()) {
+        Global::ShowMsgTip("Language238");
+        return;
+    }
+    PendingGift& p = Pending();
+    if (p.pending) return;
+    p.pending = true;
+    p.cell = this;
+    MaskShow();
+    DispatcherMgr::On(EnergyHttpMgr::RECEIVEENERGYKEY, &OnGiftReply);
+    EnergyHttpMgr::I()->ReceiveEnergy(guid);
 }
 
 // ---- list ----

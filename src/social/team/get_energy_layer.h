@@ -57,12 +57,12 @@ public:
     std::function<void(const std::string&)> onReceiveSuccess;
 
     void InitData(const EnergysInfo::EnergyInfo& info);
+    // The reply is heard beside the row: a life the service handed over
+    // counts also when the row is gone by then.
     void ClickGet(MButton* button);
-    void _OnRiceiveEnergy(ServerDataRootBase* root);
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 };
 
 class GetEnergyScrollView : public engine::ListView {
