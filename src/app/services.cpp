@@ -32,7 +32,10 @@
 #include "src/economy/pig_bank.h"
 #include "src/economy/sandbox_store.h"
 #include "src/economy/stores_mgr.h"
+#include "src/home/scene_main.h"
+#include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_top.h"
+#include "src/social/team/team_home.h"
 #include "src/social/account_panels.h"
 #include "src/economy/player_manager.h"
 #include "src/gameplay/dynamic_difficulty_manager.h"
@@ -233,6 +236,22 @@ public:
     void GetEnergy(const std::string& key) override { DedazAvodu::EnergyHttpMgr::I()->GetEnergy(key); }
 };
 
+// The team pages' view of the home: its currency icons and the team tab.
+class TeamHome final : public ITeamHome {
+public:
+    engine::Transform* GoldIcon() override {
+        SceneMain* scene = SceneMain::ins().get();
+        return scene ? scene->goldIcon.get() : nullptr;
+    }
+    engine::Transform* EnergyIcon() override {
+        SceneMain* scene = SceneMain::ins().get();
+        return scene ? scene->energyIcon.get() : nullptr;
+    }
+    void ClickBtnTeam() override {
+        if (SceneMainBottom* bar = SceneMainBottom::instance().get()) bar->ClickBtnTeam(nullptr);
+    }
+};
+
 // The store pop-ups through the home top bar's opener and the purchase flow.
 class StoreScreens final : public IStoresDialogs, public IStorePopUp {
 public:
@@ -321,6 +340,7 @@ void InstallServices() {
     InstallStarLeague();
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
+    engine::Service<ITeamHome>::Install(std::make_shared<TeamHome>());
     InstallShop();
 }
 

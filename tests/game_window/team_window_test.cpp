@@ -1,5 +1,5 @@
 // The team tab drawn in the window, for a person to look at: a player in
-// no team, and a member on the team's board with three messages (two of
+// no team with the teams on offer, and a member on the team's board with three messages (two of
 // team mates, one of their own). Pictures go to the build folder's
 // "screenshots".
 #include <gtest/gtest.h>
@@ -41,6 +41,10 @@ const char* kBoard = R"({"code":1,"data":[{"Boards":{
   "m3":{"GUID":"m3","Type":"Chat","UserId":"u3","UserName":"Otto","Created":"2026-03-10T03:52:00Z",
         "Content":"Sent you one. The trick on 41 is to clear the top shelf first, then the jars fall into place."}}}]})";
 
+const char* kTeams = R"({"code":1,"data":[
+  {"id":"t1","name":"Shelf Stars","badge":"team-icon-12","type":"Open","members":3},
+  {"id":"t2","name":"Jar Jugglers","badge":"team-icon-40","type":"Close","members":30}]})";
+
 engine::window::Pixels TeamTab(const char* file, bool inTeam) {
     shelftest::World world;
     engine::window::Options o;
@@ -60,6 +64,7 @@ engine::window::Pixels TeamTab(const char* file, bool inTeam) {
                 engine::FakeHttp::Reply(200, inTeam ? kTeam : R"({"code":1,"data":null})"));
         http.On(engine::HttpMethod::Get, std::string(kBase) + "/ranking/get*", engine::FakeHttp::Reply(200, kMembers));
         http.On(engine::HttpMethod::Get, std::string(kBase) + "/team/GetBoards", engine::FakeHttp::Reply(200, kBoard));
+        http.On(engine::HttpMethod::Get, std::string(kBase) + "/team/GetTeams", engine::FakeHttp::Reply(200, kTeams));
         cf_const::teamUnlockLv = 20;
         cf_const::teamMaxMembers = 30;
         DB::Account->Userid("me");
@@ -79,9 +84,9 @@ engine::window::Pixels TeamTab(const char* file, bool inTeam) {
 TEST(TeamWindow, TheTeamTabWithoutATeam) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     engine::window::Pixels p = TeamTab("team_no_team.png", false);
-    // The cream invitation panel in the middle of the blue page.
-    Rgb panel = At(p, 70, 510);
-    EXPECT_GT(panel.r + panel.g + panel.b, 600);
+    // The first team's cream row under the page buttons.
+    Rgb row = At(p, 330, 960 - 240);
+    EXPECT_GT(row.r + row.g + row.b, 600);
     Rgb page = At(p, 20, 300);
     EXPECT_GT(page.b, page.r + 40) << "the blue page around it";
 }
@@ -90,7 +95,7 @@ TEST(TeamWindow, TheBoardWithThreeMessages) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     engine::window::Pixels p = TeamTab("team_board.png", true);
     // The header's cream band at the top and the chat bar at the bottom.
-    Rgb header = At(p, 400, 960 - 75 - 75 - 50);
+    Rgb header = At(p, 330, 960 - 235);
     EXPECT_GT(header.r + header.g + header.b, 600);
     Rgb bar = At(p, 20, 40);
     EXPECT_GT(bar.r + bar.g + bar.b, 600);

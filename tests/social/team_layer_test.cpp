@@ -316,7 +316,7 @@ TEST_F(TeamTab, TheOwnLifeRequestJoinsTheBoardUntilTheNextRead) {
     EXPECT_EQ(entry.LifeMax, 5);
     auto* cell = board->pScroll->ItemAt(0)->GetComponent<RequestItemInBoard>();
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->progressTex->text, "0/5");
+    EXPECT_EQ(cell->_cellHeartProgressText->text, "0/5");
 }
 
 }  // namespace

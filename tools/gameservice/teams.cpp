@@ -370,8 +370,12 @@ void GameService::Teams(const httplib::Request& req, httplib::Response& res, con
     if (path == "/team/CreateTeam" || path == "/team/UpdateTeam") {
         std::string name, badge, description, type;
         int32_t requiredLevel = 0;
+        // A description the player never typed comes as null.
+        const Json* desc = body.Parse(req, 5) ? engine::json::Find(body.doc(), "description") : nullptr;
+        const bool noDescription = desc && desc->is_null();
         if (!body.Parse(req, 5) || !body.Text("name", name, kMaxTeamName, false) ||
-            !body.Text("badge", badge, 16) || !body.Text("description", description, kMaxDescription) ||
+            !body.Text("badge", badge, 16) ||
+            (!noDescription && !body.Text("description", description, kMaxDescription)) ||
             !body.Text("type", type, 8) || !body.Int("requiredLevel", requiredLevel, 0, kMaxRequiredLevel) ||
             !IsBadge(badge) || (type != "Open" && type != "Close"))
             return Refuse(res, 400, "malformed team");

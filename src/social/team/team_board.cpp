@@ -1,18 +1,28 @@
 #include "src/social/team/team_board.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/text/format.h"
 #include "engine/time/clock.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/core/service.h"
+#include "engine/log/log.h"
 #include "src/config/cf_const.h"
+#include "src/core/prop_id.h"
+#include "src/data/bag.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/db.h"
 #include "src/data/records_account.h"
 #include "src/data/records_progress.h"
 #include "src/economy/global.h"
+#include "src/service/log_event.h"
+#include "src/social/team/team_home.h"
+#include "src/ui/tween_mgr.h"
 #include "src/ui/language.h"
 #include "src/ui/mbutton.h"
 #include "src/ui/word_filter.h"
@@ -106,12 +116,225 @@ void JoinOrLeaveItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
     if (engine::Image* bg = imageBg.get(); bg && i < spriteBgs.size()) bg->sprite = spriteBgs[i];
 }
 
+void RequestItemInBoard::Awake() {
+    if (MButton* b = helpBtn.get()) b->onClick.Add(engine::Bind(this, &RequestItemInBoard::_ClickHelp));
+}
+
+void RequestItemInBoard::UpdateHeartItem(int receivedEnergy, int maxEnergy) {
+    if (engine::Image* fill = _cellHeartProgress.get())
+        fill->SetFillAmount(maxEnergy > 0 ? static_cast<float>(receivedEnergy) / static_cast<float>(maxEnergy) : 0.0f);
+    Plain(_cellHeartProgressText.get(), engine::text::Format("{0}/{1}", receivedEnergy, maxEnergy));
+}
+
+bool RequestItemInBoard::_IsSend(const BoardsInfo::BoardInfo& info) const {
+    const std::string me = OwnUserId();
+    for (const std::string& sender : info.LifeSenders)
+        if (sender == me) return false;
+    return info.LifeReceived != info.LifeMax;
+}
+
 void RequestItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
     if (!info) return;
     ItemInBoard::Init(info);
+    UpdateHeartItem(info->LifeReceived, info->LifeMax);
     const bool own = info->UserId == OwnUserId();
-    Plain(nameTex.get(), own && DB::Account ? DB::Account->Name() : Masked(info->UserName));
-    Plain(progressTex.get(), std::to_string(info->LifeReceived) + "/" + std::to_string(info->LifeMax));
+    const bool pass = info->Extension.has_value();
+    if (engine::Image* he = _imageHeSay.get()) {
+        he->SetEnabled(!own);
+        if (!own) he->sprite = pass ? _battlePassSprite : _normalSprite;
+    }
+    if (engine::Image* me = _imageMeSay.get()) {
+        me->SetEnabled(own);
+        if (own) me->sprite = pass ? _battlePassSprite : _normalSprite;
+    }
+    const std::string name = own && DB::Account ? DB::Account->Name() : Masked(info->UserName);
+    if (engine::Text* t = _battlePassName.get()) {
+        t->gameObject()->SetActive(pass);
+        if (pass) Plain(t, name);
+    }
+    if (engine::Text* t = _normalName.get()) {
+        t->gameObject()->SetActive(!pass);
+        if (!pass) Plain(t, name);
+    }
+    MButton* help = helpBtn.get();
+    if (!help) return;
+    if (own) {
+        help->gameObject()->SetActive(false);
+    } else if (info->LifeReceived == info->LifeMax) {
+        help->SetInteractable(false);
+    } else {
+        help->gameObject()->SetActive(true);
+        help->SetInteractable(_IsSend(*info));
+    }
+}
+
+namespace {
+
+// One help at a time (the busy mask blocks the rest). Its reply is heard
+// here, not by the cell, so the gold the service counted reaches the bag
+// even when the cell went with its page meanwhile.
+struct PendingHelp {
+    bool pending = false;
+    Ref<RequestItemInBoard> cell;
+};
+
+PendingHelp& Pending() {
+    static engine::ResetSlot<PendingHelp> slot;
+    return *slot;
+}
+
+void OnHelpReply(DedazAvodu::ServerDataRootBase* root) {
+    DispatcherMgr::Off(DedazAvodu::TeamHttpMgr::ENERGYHELPKEY, &OnHelpReply);
+    PendingHelp& p = Pending();
+    p.pending = false;
+    Ref<RequestItemInBoard> cell = p.cell;
+    p.cell = nullptr;
+    if (TeamMaskCtl::I) TeamMaskCtl::I->Hide(true);
+    if (!root || root->code != 1) {
+        Global::ShowMsgTip("Language55");
+        return;
+    }
+    if (DB::Bag) DB::Bag->Modify(PropID::Money, 1, "DedazAvodu", true, "");
+    if (const auto& team = TeamDataMgr::I().MyTeamInfo()) {
+        if (const DedazAvodu::MemberInfo* mine = TeamDataMgr::I().GetMyMemberInfo())
+            LogEvent::I().TeamLifeHelp(team->id, mine->projection.Team.Helps + 1);
+    }
+    if (RequestItemInBoard* c = cell.get()) c->_OnEnergyHelp();
+}
+
+}  // namespace
+
+void RequestItemInBoard::_ClickHelp(MButton*) {
+    PendingHelp& p = Pending();
+    if (p.pending) return;
+    p.pending = true;
+    p.cell = this;
+    if (TeamMaskCtl::I) TeamMaskCtl::I->Show(1.0f, true);
+    DispatcherMgr::On(DedazAvodu::TeamHttpMgr::ENERGYHELPKEY, &OnHelpReply);
+    DedazAvodu::TeamHttpMgr::I()->EnergyHelp(boardInfo.GUID);
+}
+
+void RequestItemInBoard::_OnEnergyHelp() {
+    boardInfo.LifeReceived += 1;
+    boardInfo.LifeSenders.push_back(OwnUserId());
+    // The list's own copy too, so the cell shows the same when it comes back.
+    if (auto* list = gameObject()->GetComponentInParent<DedazAvodu::TeamBoardScrollView>())
+        for (auto& e : list->boardInfos)
+            if (e.GUID == boardInfo.GUID) e = boardInfo;
+    const BoardsInfo::BoardInfo shown = boardInfo;
+    Init(&shown);
+    // The gold is in the bag already; the icon only shows where it went.
+    engine::Transform* target = engine::Service<ITeamHome>::Get().GoldIcon();
+    if (target) TeamUtils::ShowFlayItemAnim(target->parent() ? target->parent() : target, &transform(), target,
+                                            static_cast<int>(PropID::Money), nullptr);
+}
+
+// ---- ask button ----
+
+void RequestEnergyBtn::Awake() {
+    if (MButton* b = askBtn.get()) b->onClick.Add(engine::Bind(this, &RequestEnergyBtn::_ClickAsk));
+    DispatcherMgr::On(DedazAvodu::TeamHttpMgr::GETLASTREQUESTINGENERGYKEY, this,
+                      &RequestEnergyBtn::_OnGetLastRequestingEnergy);
+    DispatcherMgr::On(DedazAvodu::ShareHttpMgr::GETENERGYKEY, this, &RequestEnergyBtn::_OnGetEnergy);
+    DispatcherMgr::On(DedazAvodu::TeamHttpMgr::ASKENERGYKEY, this, &RequestEnergyBtn::_OnAskEnergy);
+}
+
+void RequestEnergyBtn::OnDestroy() {
+    TweenMgr::OwnKill(requestingTw);
+    TweenMgr::OwnKill(energyTw);
+    TweenMgr::OwnKill(countdownTw);
+    DispatcherMgr::Off(DedazAvodu::TeamHttpMgr::GETLASTREQUESTINGENERGYKEY, this,
+                       &RequestEnergyBtn::_OnGetLastRequestingEnergy);
+    DispatcherMgr::Off(DedazAvodu::ShareHttpMgr::GETENERGYKEY, this, &RequestEnergyBtn::_OnGetEnergy);
+    DispatcherMgr::Off(DedazAvodu::TeamHttpMgr::ASKENERGYKEY, this, &RequestEnergyBtn::_OnAskEnergy);
+}
+
+void RequestEnergyBtn::Init() {
+    _ShowBtn(true, false);
+    DedazAvodu::TeamHttpMgr::I()->GetLastRequestingEnergy();
+}
+
+void RequestEnergyBtn::_ShowBtn(bool isInit, bool isCanClick) {
+    if (MButton* b = askBtn.get()) b->SetInteractable(isCanClick);
+    ShowObject(canAskObj, isInit || isCanClick);
+    ShowObject(noCanAskObj, !(isInit || isCanClick));
+}
+
+void RequestEnergyBtn::QueryGifts() {
+    DedazAvodu::TeamHttpMgr::I()->GetEnergy(DedazAvodu::ShareHttpMgr::GETENERGYKEY);
+}
+
+void RequestEnergyBtn::_OnGetLastRequestingEnergy(DedazAvodu::ApplyEnergyRoot* root) {
+    if (!root || root->code != 1) {
+        TweenMgr::OwnKill(requestingTw);
+        Ref<RequestEnergyBtn> self(this);
+        requestingTw = TweenMgr::DelayCall(2.0f, [self] {
+            if (self) DedazAvodu::TeamHttpMgr::I()->GetLastRequestingEnergy();
+        });
+        requestingTw.SetId("RequestEnergyBtn_Requesting");
+        return;
+    }
+    if (!root->hasData) return QueryGifts();
+    const double seconds = static_cast<double>(root->data.endTimeSpan) / 1e7;
+    // Halves to even, as the time left is rounded to whole seconds.
+    const double rounded = std::nearbyint(seconds);
+    if (seconds < 0 || rounded == 0) return QueryGifts();
+    if (rounded > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        engine::LogError(engine::text::Format("ask btn time error. ENDTIMESPAN: {0}", root->data.endTimeSpan));
+        return QueryGifts();
+    }
+    _ShowBtn(false, false);
+    _ShowCountdown(static_cast<int>(rounded));
+}
+
+std::string RequestEnergyBtn::CountdownText(int64_t v) {
+    return engine::text::Format("{0:D2}:{1:D2}:{2:D2}", v / 3600, (v / 60) % 60, v % 60);
+}
+
+void RequestEnergyBtn::_ShowCountdown(int second) {
+    TweenMgr::OwnKill(countdownTw);
+    Ref<RequestEnergyBtn> self(this);
+    auto value = std::make_shared<float>(static_cast<float>(second));
+    if (engine::Text* t = timeTex.get()) t->text = CountdownText(second);
+    countdownTw = engine::Tween::To<float>(
+                      [value] { return *value; },
+                      [value, self](float v) {
+                          *value = v;
+                          RequestEnergyBtn* b = self.get();
+                          if (b && b->timeTex) b->timeTex->text = CountdownText(std::llround(v));
+                      },
+                      0.0f, static_cast<float>(second))
+                      .SetEase(engine::Ease::Linear)
+                      .OnComplete([self] {
+                          if (self) DedazAvodu::TeamHttpMgr::I()->GetLastRequestingEnergy();
+                      });
+}
+
+void RequestEnergyBtn::_OnGetEnergy(DedazAvodu::EnergysRoot* root) {
+    if (root && root->code == 1) return _ShowBtn(false, true);
+    TweenMgr::OwnKill(energyTw);
+    Ref<RequestEnergyBtn> self(this);
+    energyTw = TweenMgr::DelayCall(2.0f, [self] {
+        if (RequestEnergyBtn* b = self.get()) b->QueryGifts();
+    });
+    energyTw.SetId("RequestEnergyBtn_Energy");
+}
+
+void RequestEnergyBtn::_ClickAsk(MButton*) {
+    if (TeamMaskCtl::I) TeamMaskCtl::I->Show(1.0f, true);
+    DedazAvodu::TeamHttpMgr::I()->AskEnergy();
+}
+
+void RequestEnergyBtn::_OnAskEnergy(DedazAvodu::ServerDataRootBase* root) {
+    if (TeamMaskCtl::I) TeamMaskCtl::I->Hide(true);
+    if (!root || root->code != 1) {
+        Global::ShowMsgTip(root && root->code != -1 ? "Language243" : "Language55");
+        return;
+    }
+    if (const auto& team = TeamDataMgr::I().MyTeamInfo()) LogEvent::I().TeamLifeRequest(team->id);
+    _ShowBtn(true, false);
+    DedazAvodu::TeamHttpMgr::I()->GetLastRequestingEnergy();
+    if (onAskEnergySuccess) onAskEnergySuccess();
 }
 
 // ---- list ----
@@ -215,6 +438,14 @@ void TeamBoard::Awake() {
     });
     loopGetBoardsCallSeq.SetLoops(-1).SetId("TeamBoard_Delay");
     loopGetBoardsCallSeq.Pause();
+    if (RequestEnergyBtn* ask = requestEnergyBtn.get()) {
+        ask->onAskEnergySuccess = [self] {
+            TeamBoard* b = self.get();
+            if (!b) return;
+            b->AddOneAskEnergyData();
+            if (auto* list = b->pScroll.get()) list->RefreshItems();
+        };
+    }
 }
 
 void TeamBoard::OnDestroy() {
@@ -237,6 +468,7 @@ void TeamBoard::Show(bool isWait) {
     if (MButton* b = chatBtn.get()) b->SetInteractable(false);
     isDirectCallGetBoards = true;
     _GetBoardsInterface(isWait);
+    if (RequestEnergyBtn* ask = requestEnergyBtn.get()) ask->Init();
 }
 
 void TeamBoard::RefreshTeamUI() {

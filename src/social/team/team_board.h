@@ -8,6 +8,8 @@
 // filter. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,13 +65,57 @@ public:
     void Init(const DedazAvodu::BoardsInfo::BoardInfo* info) override;
 };
 
-// A life request: who asks and how many lives came so far.
+// A life request: whose it is and how many lives came so far; another
+// member sends one with the help button and earns one gold. The gold is
+// added when the service accepts the help, also when the cell (or its page)
+// is gone by then.
 class RequestItemInBoard : public ItemInBoard {
 public:
-    engine::Ref<engine::Text> nameTex;
-    engine::Ref<engine::Text> progressTex;
+    engine::Ref<engine::Text> _normalName, _battlePassName;
+    engine::Ref<MButton> helpBtn;
+    engine::Ref<engine::Image> _imageHeSay, _imageMeSay;
+    std::string _battlePassSprite, _normalSprite;
+    engine::Ref<engine::Image> _cellHeartProgress;
+    engine::Ref<engine::Text> _cellHeartProgressText;
 
     void Init(const DedazAvodu::BoardsInfo::BoardInfo* info) override;
+    void UpdateHeartItem(int receivedEnergy, int maxEnergy);
+    bool _IsSend(const DedazAvodu::BoardsInfo::BoardInfo& info) const;
+    void _ClickHelp(MButton* button);
+    // The help reply reached the cell that asked.
+    void _OnEnergyHelp();
+
+protected:
+    void Awake() override;
+};
+
+// The ask-for-lives button of the board: usable once the player's last
+// request has ended, a countdown to that end meanwhile. Its two queries
+// retry every 2 s until they succeed.
+class RequestEnergyBtn : public engine::Component {
+public:
+    engine::Ref<MButton> askBtn;
+    engine::Ref<engine::GameObject> canAskObj, noCanAskObj;
+    engine::Ref<engine::Text> timeTex;
+    std::function<void()> onAskEnergySuccess;
+    engine::Tween requestingTw, energyTw, countdownTw;
+
+    void Init();
+    void _ShowBtn(bool isInit, bool isCanClick);
+    void _ClickAsk(MButton* button);
+    void _OnGetLastRequestingEnergy(DedazAvodu::ApplyEnergyRoot* root);
+    void _OnGetEnergy(DedazAvodu::EnergysRoot* root);
+    void _OnAskEnergy(DedazAvodu::ServerDataRootBase* root);
+    void _ShowCountdown(int second);
+    // "hh:mm:ss", the hours not wrapped at a day.
+    static std::string CountdownText(int64_t seconds);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void QueryGifts();
 };
 
 namespace DedazAvodu {
@@ -112,6 +158,7 @@ public:
     engine::Ref<engine::Text> OnlineMemberCount;
     engine::Ref<engine::InputField> chatInput;
     engine::Ref<MButton> chatBtn;
+    engine::Ref<RequestEnergyBtn> requestEnergyBtn;
     engine::Sequence loopGetBoardsCallSeq;
     bool isDirectCallGetBoards = false;
 

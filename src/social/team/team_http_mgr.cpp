@@ -149,23 +149,25 @@ void TeamHttpMgr::GetTeamMembers(const std::string& teamId, const std::string& k
     Get<MemberInfo>(MembersUrl(serverUrl, teamId, maxlvSort, limit), key, Reply::List);
 }
 
-TeamHttpMgr::Body TeamHttpMgr::TeamBody(const std::string& name, const std::string& badge, const std::string& desc,
+TeamHttpMgr::Body TeamHttpMgr::TeamBody(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                                         const std::string& type, int requiredLevel) {
     Body body = Body::object();
     body["name"] = name;
     body["badge"] = badge;
-    body["description"] = desc;
+    // Never edited: null, as an absent text goes.
+    if (desc) body["description"] = *desc;
+    else body["description"] = nullptr;
     body["type"] = type;
     body["requiredLevel"] = requiredLevel;
     return body;
 }
 
-void TeamHttpMgr::CreateTeam(const std::string& name, const std::string& badge, const std::string& desc,
+void TeamHttpMgr::CreateTeam(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                              const std::string& type, int requiredLevel) {
     Post<TeamInfo>("/team/CreateTeam", TeamBody(name, badge, desc, type, requiredLevel), CREATETEAMKEY, Reply::Object);
 }
 
-void TeamHttpMgr::EditTeam(const std::string& name, const std::string& badge, const std::string& desc,
+void TeamHttpMgr::EditTeam(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                            const std::string& type, int requiredLevel) {
     Post<TeamInfo>("/team/UpdateTeam", TeamBody(name, badge, desc, type, requiredLevel), EDITTEAMKEY, Reply::Object);
 }

@@ -13,6 +13,7 @@
 // Both clients live on kept scene objects made on first use. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,9 @@ public:
     void GetTeams();
     void VagueSearch(const std::string& name);
     void GetTeamMembers(const std::string& teamId, const std::string& key, int maxlvSort, int limit);
-    void CreateTeam(const std::string& name, const std::string& badge, const std::string& desc,
+    void CreateTeam(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                     const std::string& type, int requiredLevel);
-    void EditTeam(const std::string& name, const std::string& badge, const std::string& desc,
+    void EditTeam(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                   const std::string& type, int requiredLevel);
     void JoinTeam(const std::string& teamId);
     void LeaveTeam(int maxlvSort);
@@ -109,7 +110,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static Body TeamBody(const std::string& name, const std::string& badge, const std::string& desc,
+    static Body TeamBody(const std::string& name, const std::string& badge, const std::optional<std::string>& desc,
                          const std::string& type, int requiredLevel);
 };
 

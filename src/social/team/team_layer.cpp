@@ -67,7 +67,11 @@ std::string SpriteOf(const std::string& path) {
 
 void ShowFlayItemAnim(engine::Transform* root, engine::Transform* originTransform, engine::Transform* destTransform,
                       int propID, std::function<void()> cback) {
-    if (!root || !originTransform || !destTransform) return;
+    // Nothing to fly between: what waits for the arrival happens now.
+    if (!root || !originTransform || !destTransform) {
+        if (cback) cback();
+        return;
+    }
     const glm::vec3 start = root->InverseTransformPoint(originTransform->position());
     const glm::vec3 end = root->InverseTransformPoint(destTransform->position());
     GameObject* copy = LoadMgr::LoadRes("Effect/Prop", root->gameObject());

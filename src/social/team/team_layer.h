@@ -58,6 +58,7 @@ std::string SpriteOf(const std::string& path);
 
 // Flies a copy of "Effect/Prop" with the prop's icon from origin to dest in
 // root's local plane; at the end cback (if any) runs and the copy goes.
+// Without the three transforms cback runs at once.
 void ShowFlayItemAnim(engine::Transform* root, engine::Transform* originTransform, engine::Transform* destTransform,
                       int propID, std::function<void()> cback);
 

@@ -1,6 +1,6 @@
 // The team tab's screen templates: the layer with its page buttons, page
 // area, locked tip, busy mask and network tip; the board page with its
-// header, list and chat bar; the board's cells; the no-team page; and the
+// header, list and chat bar; the board's cells; and the
 // flying prop of the team rewards.
 #include <string>
 
@@ -16,6 +16,7 @@
 #include "src/service/data_center_login_mgr.h"
 #include "src/social/team/team_board.h"
 #include "src/social/team/team_layer.h"
+#include "src/social/team/team_join_request.h"
 #include "src/social/team/team_pages.h"
 #include "src/ui/fly_item.h"
 #include "src/ui/hud_parts.h"
@@ -131,16 +132,28 @@ const engine::TemplateRegistration noticeCell(kNoticeCell, [](GameObject& root) 
 });
 
 const engine::TemplateRegistration requestCell(kRequestCell, [](GameObject& root) {
-    root.UseTransform<engine::RectTransform>().SetSizeDelta({1040, 150});
+    root.UseTransform<engine::RectTransform>().SetSizeDelta({1040, 170});
     auto* cell = root.AddComponent<RequestItemInBoard>();
-    GameObject* bg = Node("Bg", &root, {900, 130}, {0, 0});
-    Picture(bg, "ui_row", kOtherBubble, false, kSliced);
-    Picture(Node("Heart", bg, {80, 80}, {-380, 0}), TeamUtils::SpriteOf("Sprites/Icon/prop2"), kWhite);
-    cell->nameTex = PlainLabel(Node("Name", bg, {520, 60}, {-60, 24}), 38, kTitle, engine::TextAnchor::MiddleLeft);
-    TextNode("Ask", bg, {520, 50}, {-60, -30}, "asks for lives", 32, kBody)->alignment =
+    GameObject* bg = Node("Bg", &root, {900, 150}, {0, 0});
+    cell->_imageHeSay = Picture(bg, "ui_row", kOtherBubble, false, kSliced);
+    GameObject* mine = Node("MeSay", bg, {900, 150}, {0, 0});
+    cell->_imageMeSay = Picture(mine, "ui_row", kOwnBubble, false, kSliced);
+    cell->_normalSprite = "ui_row";
+    cell->_battlePassSprite = "ui_row";
+    Picture(Node("Heart", bg, {80, 80}, {-380, 10}), TeamUtils::SpriteOf("Sprites/Icon/prop2"), kWhite);
+    cell->_normalName = PlainLabel(Node("Name", bg, {440, 56}, {-110, 36}), 38, kTitle, engine::TextAnchor::MiddleLeft);
+    cell->_battlePassName =
+        PlainLabel(Node("BattlePassName", bg, {440, 56}, {-110, 36}), 38, kPassName, engine::TextAnchor::MiddleLeft);
+    cell->_battlePassName->gameObject()->SetActive(false);
+    TextNode("Ask", bg, {440, 44}, {-110, -10}, "asks for lives", 30, kBody)->alignment =
         engine::TextAnchor::MiddleLeft;
-    cell->progressTex = PlainLabel(Node("Progress", bg, {180, 80}, {330, 0}), 48, kGreen, engine::TextAnchor::MiddleCenter);
-    cell->height = 150;
+    GameObject* bar = Node("HeartBar", bg, {440, 36}, {-110, -50});
+    Picture(bar, "ui_bar", {0.85f, 0.80f, 0.74f, 1}, false, kSliced);
+    cell->_cellHeartProgress = FilledBar(Node("Fill", bar, {440, 36}, {0, 0}), "ui_bar", kRed, 0);
+    cell->_cellHeartProgressText =
+        PlainLabel(Node("Progress", bar, {200, 36}, {0, 0}), 30, kWhite, engine::TextAnchor::MiddleCenter);
+    cell->helpBtn = Button(bg, "HelpBtn", {220, 100}, {310, 0}, kGreen, "Help", nullptr, kDialogButton);
+    cell->height = 170;
 });
 
 const engine::TemplateRegistration boardPage(TeamBoard::TemplatePath, [](GameObject& root) {
@@ -156,6 +169,19 @@ const engine::TemplateRegistration boardPage(TeamBoard::TemplatePath, [](GameObj
     page->OnlineMemberCount =
         PlainLabel(Node("OnlineMemberCount", header, {300, 60}, {460, -50}, kLeft), 40, kBody,
                    engine::TextAnchor::MiddleLeft);
+    GameObject* askGo = Node("RequestEnergyBtn", header, {300, 150}, {-170, 0}, glm::vec2{1, 0.5f});
+    auto* ask = askGo->AddComponent<RequestEnergyBtn>();
+    ask->askBtn = Button(askGo, "AskBtn", {300, 130}, {0, 0}, kRed, "", nullptr, kDialogButton);
+    GameObject* canAsk = Node("CanAsk", ask->askBtn->gameObject(), {280, 110}, {0, 0});
+    Picture(Node("Heart", canAsk, {70, 70}, {-95, 4}), TeamUtils::SpriteOf("Sprites/Icon/prop2"), kWhite);
+    Label(Node("Text", canAsk, {180, 90}, {35, 4}), "Ask lives", 40, kWhite, engine::TextAnchor::MiddleCenter, kTextShadow);
+    ask->canAskObj = canAsk;
+    GameObject* waiting = Node("NoCanAsk", ask->askBtn->gameObject(), {280, 110}, {0, 0});
+    ask->timeTex = Label(Node("Time", waiting, {260, 90}, {0, 4}), "", 44, kWhite, engine::TextAnchor::MiddleCenter,
+                         kTextShadow);
+    ask->noCanAskObj = waiting;
+    waiting->SetActive(false);
+    page->requestEnergyBtn = ask;
 
     GameObject* listGo = UITemplate::Node("BoardList", &root, {0, 0}, {0, 0});
     StretchInset(*listGo, {0, kChatBarHeight}, {0, -kHeaderHeight});
@@ -186,16 +212,6 @@ const engine::TemplateRegistration boardPage(TeamBoard::TemplatePath, [](GameObj
     page->chatBtn = Button(bar, "ChatBtn", {230, 120}, {400, 0}, kGreen, "Send", nullptr, kDialogButton);
 });
 
-const engine::TemplateRegistration noTeamPage(TeamNoTeamPage::TemplatePath, [](GameObject& root) {
-    UITemplate::Stretch(root);
-    root.AddComponent<TeamNoTeamPage>();
-    GameObject* panel = Panel(root, {900, 520}, {0, 120});
-    Picture(Node("Icon", panel, {200, 200}, {0, 110}), TeamUtils::SpriteOf(TeamUtils::BadgeSprite("")), kWhite);
-    Keyed(TextNode("Title", panel, {800, 90}, {0, -60}, "Join a Team", 60, kTitle), "Language167");
-    Keyed(TextNode("Text", panel, {800, 120}, {0, -170}, "Join a team to get energy from friends.", 42, kBody),
-          "Language249");
-});
-
 // The layer: title, page buttons, the page area and the shared pieces.
 const engine::TemplateRegistration layerTemplate(DedazAvodu::TeamLayer::TemplatePath, [](GameObject& root) {
     UITemplate::Stretch(root);
@@ -219,7 +235,7 @@ const engine::TemplateRegistration layerTemplate(DedazAvodu::TeamLayer::Template
         const char* caption;
         const char* path;
     };
-    const Spec specs[] = {{"TeamsBtn", "Teams", TeamNoTeamPage::TemplatePath},
+    const Spec specs[] = {{"TeamsBtn", "Teams", DedazAvodu::TeamList::TemplatePath},
                           {"CreateTeamBtn", "Create", "Prefabs/UI/Team/TeamCreate"},
                           {"SearchBtn", "Search", "Prefabs/UI/Team/TeamSearch"},
                           {"MyTeamBtn", "My Team", "Prefabs/UI/Team/MyTeam"},
