@@ -319,6 +319,7 @@ void InstallServices() {
     BattlePass::InstallServices();
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
+    InstallGoldBlockAndTreasureChain();
     InstallShop();
 }
 
