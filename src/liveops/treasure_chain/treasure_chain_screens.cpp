@@ -394,7 +394,9 @@ const engine::TemplateRegistration boxCell(TreasureRewarditemBox::TemplatePath, 
     root.UseTransform<engine::RectTransform>().SetSizeDelta({160, 160});
     auto* box = root.AddComponent<TreasureRewarditemBox>();
     Picture(&root, "ui_chest", kOrange, true);
-    root.AddComponent<engine::SkeletonAnimation>();
+    auto* spine = root.AddComponent<engine::SkeletonAnimation>();
+    spine->AddClip("idle", 1.0f);
+    for (const char* skin : {"BoxWood", "BoxSilver", "BoxGold"}) spine->AddSkin(skin);
     box->button = root.AddComponent<MButton>();
     box->infoRoot = &Node("InfoRoot", &root, {10, 10}, {0, 120})->transform();
 });
