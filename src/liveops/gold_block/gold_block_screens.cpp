@@ -375,9 +375,7 @@ const engine::TemplateRegistration boxTemplate(GoldBlockBox::TemplatePath, [](Ga
     box->progress = FilledBar(Node("Progress", bar, {680, 48}, {0, 0}), "ui_bar", kGold, 0.0f);
     box->countText = Label(Node("CountText", bar, {300, 56}, {0, 0}), "0/0", 40, kWhite,
                            engine::TextAnchor::MiddleCenter, kOutline);
-    engine::Text* description = Label(Node("Description", panel, {760, 120}, {0, -120}), "", 40, kBody);
-    Keyed(description, "Language802");
-    box->description = description;
+    box->description = Label(Node("Description", panel, {760, 120}, {0, -120}), "", 40, kBody);
     box->timeLeft = Label(Node("TimeLeft", panel, {600, 60}, {0, -220}), "", 40, kTitle);
     box->playButton = Button(panel, "BtnPlay", {420, 140}, {0, -360}, kGreen, "Play", nullptr, kDialogButton);
     box->closeButton = Button(panel, "BtnClose", {100, 100}, {400, 450}, kRed, "X");
