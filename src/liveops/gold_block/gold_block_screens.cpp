@@ -100,9 +100,10 @@ void GoldBlockCollectLayer::AddAnimation(glm::vec2 startPosition, glm::vec2 endP
     animations.push_back(std::move(flight));
 }
 
-void GoldBlockCollectLayer::Update() {
+void GoldBlockCollectLayer::Update() { Tick(static_cast<float>(engine::Time::deltaTime())); }
+
+void GoldBlockCollectLayer::Tick(float dt) {
     if (animations.empty()) return;
-    const float dt = static_cast<float>(engine::Time::deltaTime());
     size_t i = 0;
     while (i < animations.size()) {
         if (!animations[i].Update(dt)) {
@@ -340,7 +341,7 @@ const engine::TemplateRegistration barTemplate(GoldBlockProgressBar::TemplatePat
     bar->startTransform = &Node("StartPosition", &root, {10, 10}, {-300, 0})->UseTransform<engine::RectTransform>();
     bar->bezierTransform = &Node("BezierPosition", &root, {10, 10}, {-20, 160})->UseTransform<engine::RectTransform>();
     bar->endTransform = &Node("EndPosition", &root, {10, 10}, {300, 0})->UseTransform<engine::RectTransform>();
-    engine::Image* boxImage = Picture(Node("Box", &root, {110, 110}, {300, 0}), "ui_chest", kOrange);
+    engine::Image* boxImage = Picture(Node("Box", &root, {110, 110}, {300, 0}), "icon_chest", kWhite);
     bar->box = boxImage;
     bar->propItem = PropItem::Build(&root, "PropItem", {310, 0});
     bar->propItem->transform().SetLocalScale(glm::vec3(0.6f));
@@ -366,10 +367,10 @@ const engine::TemplateRegistration boxTemplate(GoldBlockBox::TemplatePath, [](Ga
     Picture(veil, DialogBase::MaskSprite, {0, 0, 0, 0.7f}, true);
     GameObject* panel = Panel(root, {900, 1000}, {0, 40});
     Label(Node("Title", panel, {760, 100}, {0, 400}), "Gold Blocks", 64, kTitle);
-    GameObject* picture = Node("Chest", panel, {300, 300}, {0, 190});
-    Picture(picture, "ui_chest", kOrange);
-    box->rewardBox = Node("RewardBox", panel, {200, 200}, {0, 190});
-    box->propItem = PropItem::Build(panel, "PropItem", {0, 190});
+    GameObject* picture = Node("Chest", panel, {220, 220}, {-130, 190});
+    Picture(picture, "icon_chest", kWhite);
+    box->rewardBox = Node("RewardBox", panel, {200, 200}, {130, 190});
+    box->propItem = PropItem::Build(panel, "PropItem", {130, 190});
     GameObject* bar = Node("Bar", panel, {700, 64}, {0, -10});
     Picture(bar, "ui_bar_bg", kGoldDeep, false, kSliced);
     box->progress = FilledBar(Node("Progress", bar, {680, 48}, {0, 0}), "ui_bar", kGold, 0.0f);

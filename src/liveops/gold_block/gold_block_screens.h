@@ -62,6 +62,9 @@ public:
     float trailDisAppearTime = 0.2f;
 
     void AddAnimation(glm::vec2 startPosition, glm::vec2 endPosition, glm::vec2 offset, int pathMagnification);
+    // Every running flight one step on, in list order; the finished ones
+    // back to the pool. The frame's update with its delta.
+    void Tick(float deltaTime);
     int PoolSize() const { return static_cast<int>(goldBlockPool.size()); }
     const std::vector<GoldBlockAnumation>& Animations() const { return animations; }
 

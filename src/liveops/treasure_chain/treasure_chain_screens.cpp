@@ -393,7 +393,7 @@ const engine::TemplateRegistration propCell(TreasureRewarditemProp::TemplatePath
 const engine::TemplateRegistration boxCell(TreasureRewarditemBox::TemplatePath, [](GameObject& root) {
     root.UseTransform<engine::RectTransform>().SetSizeDelta({160, 160});
     auto* box = root.AddComponent<TreasureRewarditemBox>();
-    Picture(&root, "ui_chest", kOrange, true);
+    Picture(&root, "icon_chest", kWhite, true);
     auto* spine = root.AddComponent<engine::SkeletonAnimation>();
     spine->AddClip("idle", 1.0f);
     for (const char* skin : {"BoxWood", "BoxSilver", "BoxGold"}) spine->AddSkin(skin);
@@ -455,7 +455,7 @@ const engine::TemplateRegistration dialogTemplate(TreasureChainManager::DialogPa
     Picture(veil, DialogBase::MaskSprite, {0, 0, 0, 0.7f}, true);
     GameObject* panel = Panel(root, {1020, 1100}, {0, 0});
     Label(Node("Title", panel, {800, 100}, {0, 460}), "Treasure Chain", 64, kTitle);
-    dialog->rewardIcon = Picture(Node("RewardIcon", panel, {140, 140}, {-380, 460}), "ui_chest", kOrange);
+    dialog->rewardIcon = Picture(Node("RewardIcon", panel, {140, 140}, {-380, 460}), "icon_chest", kWhite);
     dialog->timeText = Label(Node("TimeText", panel, {500, 60}, {0, 380}), "", 40, kBody);
     GameObject* cards = Node("TreasureRoot", panel, {960, 560}, {0, 40});
     dialog->treasureRoot = &cards->transform();
