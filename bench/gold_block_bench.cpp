@@ -6,6 +6,7 @@
 // playing frame with a tap in it under 0.1 ms of game code.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,8 +38,9 @@ constexpr double kDt = 1.0 / 60.0;
 
 class Host : public engine::Component {};
 
-// The records in memory and the activity's tables: open all year.
-bool OpenActivity() {
+// The records in memory and the activity's tables: open all year. Once
+// per process: every run of a benchmark function shares them.
+bool OpenActivityOnce() {
     engine::ResetEngine();
     engine::Service<engine::PrefStore>::Install(std::make_shared<engine::MemoryPrefStore>());
     if (!DB::Init()) return false;
@@ -50,7 +52,18 @@ bool OpenActivity() {
     Host* host = engine::GameObject::Create("ConfigHost")->AddComponent<Host>();
     engine::RoutineHandle load = host->StartRoutine(ConfigManager::Instance().LoadConfigs());
     for (int i = 0; i < 2000 && load.Running(); ++i) engine::Frame(kDt);
-    return ConfigManager::Instance().Loaded() && GoldProductManager::Instance().CheckGoldBlockActivityIsOpening();
+    if (!ConfigManager::Instance().Loaded()) {
+        std::fprintf(stderr, "gold_block_bench: the configuration did not load\n");
+        return false;
+    }
+    // The registered initialisation may have gone with an earlier reset.
+    GoldProductManager::Instance().InitData();
+    return GoldProductManager::Instance().CheckGoldBlockActivityIsOpening();
+}
+
+bool OpenActivity() {
+    static const bool opened = OpenActivityOnce();
+    return opened && GoldProductManager::Instance().CheckGoldBlockActivityIsOpening();
 }
 
 struct Level {
@@ -169,7 +182,6 @@ void BM_GoldenLevelTap(benchmark::State& state) {
     state.counters["gold_collected"] = collected;
     state.counters["per_tap"] =
         benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    engine::ResetEngine();
 }
 BENCHMARK(BM_GoldenLevelTap)->Unit(benchmark::kMicrosecond);
 
@@ -197,7 +209,7 @@ void BM_GoldenPlayingFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(game.Timer());
     level.reset();
-    engine::ResetEngine();
+    engine::DestroyImmediate(hud);
 }
 BENCHMARK(BM_GoldenPlayingFrame)->Unit(benchmark::kMicrosecond);
 
