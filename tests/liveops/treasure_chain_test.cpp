@@ -14,6 +14,8 @@
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/shop_services.h"
+#include "src/economy/store_ref.h"
+#include "src/ui/dialog_base.h"
 #include "src/liveops/treasure_chain/treasure_chain_manager.h"
 #include "src/liveops/treasure_chain/treasure_chain_screens.h"
 #include "src/liveops/treasure_chain/treasure_chain_services.h"
@@ -201,6 +203,29 @@ TEST_F(TreasureChainScreens, ThreeCardsMoveOnAfterAClaimAndTheLastClaimClosesThe
     world.Step(2);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(TreasureChainManager::Instance().CheckIsOpening());
+}
+
+TEST_F(TreasureChainScreens, TheDialogPopsUpByItselfOncePerIssueAndCardsTakeTheStoresPriceWhenItIsReady) {
+    TreasureChainManager& chain = TreasureChainManager::Instance();
+    screens = std::make_unique<shelftest::Screens>(world);
+    EXPECT_TRUE(chain.TryPopupTreasureChainDialog());
+    EXPECT_EQ(PopDialogManager::Queue().size(), 1u);
+    ASSERT_TRUE(PopDialogManager::Pop());  // the home's pop-up routine opens it
+    world.Step();
+    EXPECT_TRUE(DB::TreasureChain->IsAutoEjectedDialog());
+    EXPECT_FALSE(chain.TryPopupTreasureChainDialog()) << "shown in this issue";
+
+    auto* top = screens->layers()->GetLayerController(3)->CurrentContent();
+    auto* dialog = top ? top->gameObject()->GetComponent<TreasureChainDialog>() : nullptr;
+    ASSERT_NE(dialog, nullptr);
+    TreasureChainItem* paid = dialog->showItems[1].get();
+    ASSERT_EQ(paid->treasureIndex, 2);
+    StoreRef::Find(13)->Price = "0,99 €";
+    DispatcherMgr::Emit("IAPInitFinishedCallBack");
+    EXPECT_EQ(World::TextOf(paid->priceText->gameObject()), "0,99 €");
+
+    world.clock().SetUtcMs(World::UtcMs(2026, 3, 15, 0, 0, 0));
+    EXPECT_TRUE(chain.TryPopupTreasureChainDialog()) << "a new issue may pop it up again";
 }
 
 TEST_F(TreasureChainScreens, AStageOfFourRewardsShowsItsBoxAndALockedCardOnlyTips) {
