@@ -341,6 +341,7 @@ void InstallServices() {
     engine::Service<IHomeBattlePass>::Install(std::make_shared<HomeBattlePass>());
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
     engine::Service<ITeamHome>::Install(std::make_shared<TeamHome>());
+    InstallGoldBlockAndTreasureChain();
     InstallShop();
 }
 

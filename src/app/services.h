@@ -14,6 +14,10 @@ void InstallServices();
 // InstallServices, alone for tests that want only the shop.
 void InstallShop();
 
+// The gold block (golden products, its bar and box) and the treasure chain;
+// part of InstallServices.
+void InstallGoldBlockAndTreasureChain();
+
 // A bundle the package cannot give, told where the player looks: in the
 // window a message box, headless a line on stderr (the bundle manager has
 // logged it). The installed bundle-fault report calls it.

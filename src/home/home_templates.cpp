@@ -10,6 +10,8 @@
 #include "src/home/scene_main_content.h"
 #include "src/home/scene_main_top.h"
 #include "src/liveops/star_league/star_activity_manager.h"
+#include "src/liveops/gold_block/gold_block_screens.h"
+#include "src/liveops/treasure_chain/treasure_chain_screens.h"
 #include "src/social/ranking/ranking_pages.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/update_prop.h"
@@ -155,6 +157,9 @@ void BuildHomeLayer(GameObject& root) {
     GameObject* passRoot = Node("BattlePassRoot", page->_battlePassButton->gameObject(), {130, 130}, {0, 6});
     page->_battlepassRoot = &passRoot->transform();
     page->_treasureChainOpenButton = Entrance(&root, "BtnTreasureChain", {400, 20}, "TreasureChain", "Treasure", kOrange);
+    auto* treasure = page->_treasureChainOpenButton->gameObject()->AddComponent<TreasureChainButton>();
+    treasure->cdTimerText = Label(Node("Countdown", page->_treasureChainOpenButton->gameObject(), {220, 50}, {0, -150}),
+                                  "", 34, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
     GameObject* streak = Node("VictoriesActivityEntrance", &root, {170, 170}, {400, -220});
     page->_winingStreakIcon = Picture(streak, "ui_btn_round", kGreen, true);
     page->victoriesActivityEntrance = streak;
@@ -170,9 +175,7 @@ void BuildHomeLayer(GameObject& root) {
     }
     page->_starActivity = starActivity;
     GameObject* goldBlock = Node("GoldBlockBar", &root, {600, 80}, {0, 280});
-    GameObject* bar = Node("GoldBlockProgressBar", goldBlock, {560, 50}, {0, 0});
-    FilledBar(bar, "ui_bar", kGold, 0.0f);
-    page->_goldBlockProgressBar = bar;
+    page->_goldBlockProgressBar = engine::Instantiate(GoldBlockProgressBar::TemplatePath, goldBlock);
     goldBlock->SetActive(false);
 
     // The play block, moved up on short screens.

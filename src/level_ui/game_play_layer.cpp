@@ -413,7 +413,8 @@ void GamePlayLayer::OnGoldProductCollected(const glm::vec3& worldPosition) {
     if (camera && rect && rect->ScreenPointToLocal(XY(camera->WorldToScreenPoint(worldPosition)), s)) {
         const glm::vec2 e = _goldBlockEndPosition ? XY(transform().InverseTransformPoint(_goldBlockEndPosition->position()))
                                                   : glm::vec2(0);
-        if (GoldBlockCollectLayer* layer = _goldBlockCollectLayer.get()) layer->AddAnimation(s, e, SideOffset(s, e), 1);
+        if (engine::GameObject* layer = _goldBlockCollectLayer.get())
+            engine::Service<IGoldBlockCollectLayer>::Get().AddAnimation(*layer, s, e, SideOffset(s, e), 1);
     }
     UpdateGoldBlockCount();
     if (auto* time = Orvel::Time::TimeManager::Instance()) {

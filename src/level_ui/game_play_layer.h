@@ -34,7 +34,6 @@
 #include "src/ui/mbutton.h"
 
 class StarCollectLayer;
-class GoldBlockCollectLayer;
 
 namespace Orvel::Tessarine::GamePlay {
 class Game;
@@ -58,7 +57,7 @@ public:
     engine::Ref<MButton> _revertProp;
     engine::Ref<StarCollectLayer> _starCollectLayer;
     engine::Ref<engine::GameObject> _stopButton;
-    engine::Ref<GoldBlockCollectLayer> _goldBlockCollectLayer;
+    engine::Ref<engine::GameObject> _goldBlockCollectLayer;
     engine::Ref<engine::GameObject> _goldBlock;
     engine::Ref<engine::Text> _goldBlockCount;
     engine::Ref<engine::RectTransform> _goldBlockEndPosition;

@@ -200,9 +200,8 @@ void GamePlayLayer::BuildTemplate(GameObject& root) {
         &Node("StarTarget2", starLayer, {10, 10}, {172, -100}, kTop)->UseTransform<engine::RectTransform>();
     GameObject* goldLayer = GameObject::Create("GoldBlockCollectLayer", &root);
     Stretch(*goldLayer);
-    auto* goldCollect = goldLayer->AddComponent<GoldBlockCollectLayer>();
-    goldCollect->_starPrefab = GoldBlockImage();
-    hud->_goldBlockCollectLayer = goldCollect;
+    engine::Service<IGoldBlockCollectLayer>::Get().Attach(*goldLayer, GoldBlockImage());
+    hud->_goldBlockCollectLayer = goldLayer;
 }
 
 namespace {

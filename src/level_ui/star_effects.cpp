@@ -22,7 +22,6 @@ using Orvel::Tessarine::GamePlay::ProductView;
 namespace {
 
 constexpr size_t kPoolCapacity = 6;
-constexpr float kGoldBlockDuration = 0.5f;
 
 // Time in, progress out, straight: what a layer without its own curve uses.
 engine::AnimationCurve Linear() { return engine::AnimationCurve({{0, 0, 1, 1}, {1, 1, 1, 1}}); }
@@ -143,10 +142,6 @@ void StarCollectLayer::OnLanded() {
     GameManager* gm = GameManager::Existing();
     if (!counter || !gm || !gm->Game()) return;
     counter->text = std::to_string(gm->Game()->StarCount());
-}
-
-void GoldBlockCollectLayer::AddAnimation(glm::vec2 start, glm::vec2 end, glm::vec2 offset, int pathMagnification) {
-    AddFlight(start, end, offset, 0, pathMagnification, kGoldBlockDuration, false);
 }
 
 // ---- the revive burst ------------------------------------------------------------

@@ -1,8 +1,8 @@
 // Stars inside a level. StarCollectLayer flies pooled star images across
 // the HUD (one per merged product, and the time left at a win) and shows
-// the level's star count as each lands; GoldBlockCollectLayer flies gold
-// blocks the same way. StarSpawnItem is the 3D burst of a revive that sends
-// one StarItem to each product changed into a star product, then reveals
+// the level's star count as each lands; the gold-block activity flies its
+// blocks over a layer of its own (IGoldBlockCollectLayer). StarSpawnItem is
+// the 3D burst of a revive that sends one StarItem to each product changed into a star product, then reveals
 // the front products and closes. StageProgressComplete lights the complete
 // image of a stage marker when the marker's animation reaches it.
 //
@@ -24,6 +24,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/core/template.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
@@ -97,10 +99,18 @@ protected:
     void OnLanded() override;
 };
 
-// Gold blocks to the HUD's counter: a fixed duration, no counter of its own.
-class GoldBlockCollectLayer : public UiFlightLayer {
+// The gold-block activity's flights of collected blocks to the HUD's
+// counter. The activity puts its collect layer on the HUD's layer object and
+// flies over it; without the activity nothing flies.
+class IGoldBlockCollectLayer {
 public:
-    void AddAnimation(glm::vec2 start, glm::vec2 end, glm::vec2 offset, int pathMagnification);
+    virtual ~IGoldBlockCollectLayer() = default;
+    // Called once by the HUD's template with its empty layer object and the
+    // image each flight carries.
+    virtual void Attach(engine::GameObject& /*layer*/, const engine::Template& /*image*/) {}
+    // start, end and offset in the layer's local space.
+    virtual void AddAnimation(engine::GameObject& /*layer*/, glm::vec2 /*start*/, glm::vec2 /*end*/,
+                              glm::vec2 /*offset*/, int /*pathMagnification*/) {}
 };
 
 // The 3D burst of a revive that places star products.

@@ -50,6 +50,15 @@ const T* LoginFinishListen::Online(const std::string& name) const {
     return it == _dict_cls.end() ? nullptr : it->second.As<T>();
 }
 
+template <class T>
+bool LoginFinishListen::ServerHolds(const std::string& name, std::string_view field) const {
+    auto entry = _entries.find(name);
+    if (entry == _entries.end() || !entry->second.is_object() || !entry->second.contains(std::string(field))) return false;
+    for (const auto& f : T::FieldList())
+        if (f.name == field) return f.policy.kPut == DBPutType::Remote;
+    return false;
+}
+
 void LoginFinishListen::LoginFinishReadData(const Json& data) {
     if (data.is_object() && !data.empty()) {
         _DownloadDoc(data);
@@ -70,12 +79,14 @@ void LoginFinishListen::_DownloadDoc(const Json& data) {
     _dict_cls.clear();
     _present.clear();
     _unreadable.clear();
+    _entries.clear();
     for (auto it = DataManager::I().DictCls().begin(); it != DataManager::I().DictCls().end(); ++it) {
         IAssembleDB& store = *it->second;
         const std::string& name = it->first;
         RecordCopy copy;
         bool present = false;
         if (const Json* entry = engine::json::Find(data, name)) {
+            _entries.insert({name, *entry});
             if (entry->is_object()) copy = store.ReadRemoteCopy(engine::json::Dump(*entry));
             present = static_cast<bool>(copy);
             if (!present) _unreadable.insert({name, true});
@@ -159,9 +170,14 @@ void LoginFinishListen::GuestMerge() {
         b.ShortIssue(o->ShortIssue());
     }
     if (const DataCenter::TreasureChain* o = Online<DataCenter::TreasureChain>("TreasureChain"); o && DB::TreasureChain) {
-        DB::TreasureChain->LastTimeOpenIssues(o->LastTimeOpenIssues());
-        DB::TreasureChain->HasReceivedIndex(o->HasReceivedIndex());
-        DB::TreasureChain->IsAutoEjectedDialog(o->IsAutoEjectedDialog());
+        // The chain's record stays on the device: what the document lacks is not a reset.
+        const std::string chain = "TreasureChain";
+        if (ServerHolds<DataCenter::ITreasureChain>(chain, "lastTimeOpenIssues"))
+            DB::TreasureChain->LastTimeOpenIssues(o->LastTimeOpenIssues());
+        if (ServerHolds<DataCenter::ITreasureChain>(chain, "hasReceivedIndex"))
+            DB::TreasureChain->HasReceivedIndex(o->HasReceivedIndex());
+        if (ServerHolds<DataCenter::ITreasureChain>(chain, "isAutoEjectedDialog"))
+            DB::TreasureChain->IsAutoEjectedDialog(o->IsAutoEjectedDialog());
     }
     if (const StarActivity* o = Online<StarActivity>("StarActivity"); o && DB::StarActivity) {
         StarActivity& s = *DB::StarActivity;

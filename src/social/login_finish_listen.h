@@ -53,9 +53,15 @@ private:
 
     template <class T>
     const T* Online(const std::string& name) const;
+    // The document's entry of the record carries the field, and the field is
+    // one the document holds at all (not kept on the device only).
+    template <class T>
+    bool ServerHolds(const std::string& name, std::string_view field) const;
 
     // Records the document held in a readable form, and those it held in
     // a form that does not read.
     engine::OrderedMap<std::string, bool> _present;
     engine::OrderedMap<std::string, bool> _unreadable;
+    // The records' entries as the document gave them.
+    engine::OrderedMap<std::string, DataCenter::Json> _entries;
 };

@@ -221,15 +221,10 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
 
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
-        {"IGoldBlockFacts", "gold-block activity"},
-        {"IHomeGoldBlock", "gold-block activity"},
-        {"IHomeTreasureChain", "treasure chain"},
         {"IHomeVictories", "winning-streak activity"},
         {"ILaunchFacts", "local notifications"},
         {"ILevelChest", "level chest"},
         {"IModelChestControl", "model chest"},
-        {"ITreasureChainPurchase", "treasure chain"},
-        {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
         {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };
     std::vector<std::string> defaults;

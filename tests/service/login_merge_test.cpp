@@ -159,6 +159,25 @@ TEST_F(LoginMerge, AGuestMergeKeepsWhatTheDocumentLacksOrCannotRead) {
     EXPECT_EQ(DB::Bag->GetProp(PropID::Hint), 9);
 }
 
+// The treasure chain's record is kept on the device only: an entry for it
+// in the document, whole or in part, changes none of the local claims.
+TEST_F(LoginMerge, AGuestMergeKeepsTheDeviceOnlyTreasureChain) {
+    for (const char* entry : {R"({"lastTimeOpenIssues": 0, "hasReceivedIndex": 0, "isAutoEjectedDialog": false})",
+                              R"({"lastTimeOpenIssues": 9})", "{}"}) {
+        SCOPED_TRACE(entry);
+        DB::User->MaxPassedLevel(5);
+        DB::TreasureChain->LastTimeOpenIssues(2);
+        DB::TreasureChain->HasReceivedIndex(3);
+        DB::TreasureChain->IsAutoEjectedDialog(true);
+        SignedIn("guest");
+        DispatcherMgr::Emit("LoginFinishReadData",
+                            Json::parse(std::string(R"({"User": {"maxPassedLevel": 3}, "TreasureChain": )") + entry + "}"));
+        EXPECT_EQ(DB::TreasureChain->LastTimeOpenIssues(), 2);
+        EXPECT_EQ(DB::TreasureChain->HasReceivedIndex(), 3);
+        EXPECT_TRUE(DB::TreasureChain->IsAutoEjectedDialog());
+    }
+}
+
 TEST_F(LoginMerge, ASocialLoginWithProgressLetsThePlayerChoose) {
     const char* doc = R"({"User":{"maxPassedLevel":9,"sumStar":27},"Bag":{"prop":{"Money":700}},
                           "Account":{"name":"Online Ann"}})";
