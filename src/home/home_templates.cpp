@@ -9,6 +9,9 @@
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
 #include "src/home/scene_main_top.h"
+#include "src/liveops/chests/level_chest.h"
+#include "src/liveops/chests/model_chest.h"
+#include "src/liveops/victories/victories_screens.h"
 #include "src/social/ranking/ranking_pages.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/update_prop.h"
@@ -155,9 +158,13 @@ void BuildHomeLayer(GameObject& root) {
     page->_battlepassRoot = &passRoot->transform();
     page->_treasureChainOpenButton = Entrance(&root, "BtnTreasureChain", {400, 20}, "TreasureChain", "Treasure", kOrange);
     GameObject* streak = Node("VictoriesActivityEntrance", &root, {170, 170}, {400, -220});
-    page->_winingStreakIcon = Picture(streak, "ui_btn_round", kGreen, true);
+    VictoriesActivityEntrance::Build(streak);
+    page->_winingStreakIcon = streak->GetComponent<engine::Image>();
     page->victoriesActivityEntrance = streak;
     streak->SetActive(false);
+    // The two chests between the columns.
+    engine::Instantiate(LevelChestControl::HomeTemplatePath, &root)->transform().SetLocalPosition({-150, 20, 0});
+    engine::Instantiate(ModelChestControl::HomeTemplatePath, &root)->transform().SetLocalPosition({150, 20, 0});
     GameObject* starActivity = Node("StarActivityButton", &root, {170, 170}, {-400, -460});
     Picture(starActivity, "ui_btn_round", kBlue, true);
     page->_starActivity = starActivity;

@@ -225,14 +225,10 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
         {"IHomeGoldBlock", "gold-block activity"},
         {"IHomeStarActivity", "star activity (the league)"},
         {"IHomeTreasureChain", "treasure chain"},
-        {"IHomeVictories", "winning-streak activity"},
         {"ILaunchFacts", "local notifications"},
-        {"ILevelChest", "level chest"},
-        {"IModelChestControl", "model chest"},
         {"ITreasureChainPurchase", "treasure chain"},
         {"Orvel::Tessarine::GamePlay::IGoldProductManager", "gold-block activity"},
         {"Orvel::Tessarine::GamePlay::IStarActivityManager", "star activity (the league)"},
-        {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };
     std::vector<std::string> defaults;
     for (const engine::ServiceSlotState& slot : engine::ServiceSlots())
