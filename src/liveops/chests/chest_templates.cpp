@@ -64,16 +64,18 @@ void BuildModelChestHome(GameObject& root) {
 // In the victory dialog's box row: the chest at the left, the bar with its
 // count to its right.
 void BuildLevelChestVictory(GameObject& root) {
-    root.UseTransform<engine::RectTransform>().SetSizeDelta({840, 145});
+    // Over the whole row, whatever height the dialog gives it.
+    Stretch(root);
     auto* chest = root.AddComponent<LevelChestControl>();
     chest->isVictory = true;
     chest->_isInGame = true;
-    chest->anim = HudEffects::AddChest(Node("Chest", &root, {130, 130}, {-330, 6}));
-    Label(Node("Title", &root, {560, 50}, {40, 38}), "Level Chest", 36, kTitle);
-    GameObject* bar = Node("Bar", &root, {560, 56}, {40, -22});
+    chest->anim = HudEffects::AddChest(Node("Chest", &root, {120, 120}, {-330, 14}));
+    // Above the goods-unlock line that shares the row's lower edge.
+    Label(Node("Title", &root, {560, 40}, {40, 44}), "Level Chest", 32, kTitle);
+    GameObject* bar = Node("Bar", &root, {560, 46}, {40, 4});
     Picture(bar, "ui_bar", kTrack, false, kSliced);
-    chest->imgProgress = FilledBar(Node("Fill", bar, {550, 46}, {0, 0}), "ui_bar", kGreen, 0.0f);
-    chest->ttNum = Label(Node("Num", bar, {540, 50}, {0, 0}), "0/0", 36, kWhite, engine::TextAnchor::MiddleCenter,
+    chest->imgProgress = FilledBar(Node("Fill", bar, {550, 38}, {0, 0}), "ui_bar", kGreen, 0.0f);
+    chest->ttNum = Label(Node("Num", bar, {540, 42}, {0, 0}), "0/0", 32, kWhite, engine::TextAnchor::MiddleCenter,
                          kOutline);
 }
 

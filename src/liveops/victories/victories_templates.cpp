@@ -32,18 +32,18 @@ void BuildDialog(GameObject& root) {
     dialog->_valueTexDesc = Label(Node("Desc", panel, {860, 130}, {0, 330}), "", 42, kBody);
 
     // The streak bar; the chests stand over it at their conditions.
-    GameObject* track = Node("Track", panel, {800, 44}, {0, 40});
+    GameObject* track = Node("Track", panel, {760, 44}, {0, -10});
     Picture(track, "ui_bar", kTrack, false, kSliced);
-    GameObject* fill = Node("Fill", track, {800, 44}, {0, 0});
+    GameObject* fill = Node("Fill", track, {760, 44}, {0, 0});
     dialog->barImg = FilledBar(fill, "ui_bar", kGreen, 0.0f);
-    GameObject* chestRow = Node("Rewards", panel, {800, 200}, {0, 170});
+    GameObject* chestRow = Node("Rewards", panel, {720, 200}, {0, 120});
     dialog->rewardParentNodeTran = static_cast<engine::RectTransform*>(&chestRow->transform());
     for (int i = 0; i < kChests; ++i) {
         GameObject* cell = Node("Chest" + std::to_string(i + 1), chestRow, {150, 190}, {0, 0});
         auto* item = cell->AddComponent<VictoriesActivityRewardItem>();
         GameObject* bg = Node("Bg", cell, {140, 140}, {0, 20});
-        item->bgImg = Picture(bg, "ui_round", kTrack);
-        item->bgSpr = {"ui_round", "ui_glow"};
+        item->bgImg = Picture(bg, "ui_round", {1.0f, 0.88f, 0.55f, 1.0f});
+        item->bgSpr = {"ui_round", "ui_guide_glow"};
         item->anim = HudEffects::AddChest(Node("Chest", cell, {130, 130}, {0, 20}));
         GameObject* pin = Node("Pin", cell, {90, 56}, {0, -70});
         Picture(pin, "ui_pill", kStreakRed, false, kSliced);
@@ -55,7 +55,7 @@ void BuildDialog(GameObject& root) {
         });
         dialog->items.emplace_back(item);
     }
-    GameObject* highest = Node("Highest", panel, {140, 60}, {0, -30});
+    GameObject* highest = Node("Highest", panel, {140, 60}, {0, -80});
     Picture(highest, "ui_pill", kOrange, false, kSliced);
     dialog->highestTran = static_cast<engine::RectTransform*>(&highest->transform());
     dialog->highestValueTex = Label(Node("Text", highest, {130, 54}, {0, 0}), "Max:0", 32, kWhite);
@@ -63,14 +63,14 @@ void BuildDialog(GameObject& root) {
 
     engine::Ref<VictoriesActivityDialog> ref(dialog);
     engine::Text* label = nullptr;
-    MButton* main = Button(panel, "BtnPlay", {480, 150}, {0, -300}, kGreen, "Play", &label, kDialogButton);
+    MButton* main = Button(panel, "BtnPlay", {480, 150}, {0, -270}, kGreen, "Play", &label, kDialogButton);
     dialog->btnTex = label;
     main->onClick.Add([ref](MButton* b) {
         if (ref) ref->ClickPlayOrReceive(b);
     });
     MButton* share = Button(panel, "BtnShare", {300, 110}, {-250, -470}, kBlue, "", nullptr, kDialogButton);
     auto* shareIcon = Node("Icon", share->gameObject(), {70, 70}, {-90, 0})->AddComponent<UIGrayscaleImage>();
-    shareIcon->sprite = "icon_share";
+    shareIcon->sprite = "ui_arrow";
     shareIcon->color = kWhite;
     Label(Node("Caption", share->gameObject(), {180, 80}, {40, 0}), "Share", 44, kWhite);
     dialog->_shareButton = share;
