@@ -1,10 +1,28 @@
 #include "engine/bridge/platform_bridge.h"
 
+#include "engine/core/kernel.h"
+#include "engine/core/service.h"
 #include "engine/device/device.h"
 
 namespace engine {
 
-void DesktopPlatformBridge::Call(std::string_view, std::string_view, std::vector<std::string>) {}
+namespace {
+
+std::vector<DesktopPlatformBridge::Share>& ShareLog() {
+    static ResetSlot<std::vector<DesktopPlatformBridge::Share>> shares;
+    return *shares;
+}
+
+}  // namespace
+
+void DesktopPlatformBridge::Call(std::string_view cls, std::string_view method, std::vector<std::string> args) {
+    if (method != "shareLink") return;
+    args.resize(2);
+    ShareLog().push_back({std::string(cls), args[0], args[1]});
+    SendMessage(std::string(cls), "OnShare", "success");
+}
+
+const std::vector<DesktopPlatformBridge::Share>& DesktopPlatformBridge::Shares() { return ShareLog(); }
 
 std::string DesktopPlatformBridge::CallText(std::string_view cls, std::string_view method, std::vector<std::string>) {
     if (cls == "PlatformHelper" && method == "getCountryCode") return Device::Current().Region();

@@ -50,10 +50,18 @@ public:
     virtual std::string CallText(std::string_view cls, std::string_view method, std::vector<std::string> args) = 0;
 };
 
+// A desktop has no social network: a "shareLink" call (link, quote) is
+// recorded and answered "success" through "OnShare" on the object named as
+// its class.
 class DesktopPlatformBridge final : public PlatformBridge {
 public:
+    struct Share {
+        std::string cls, link, quote;
+    };
     void Call(std::string_view cls, std::string_view method, std::vector<std::string> args) override;
     std::string CallText(std::string_view cls, std::string_view method, std::vector<std::string> args) override;
+    // Every share of the process, in order.
+    static const std::vector<Share>& Shares();
 };
 
 class FakePlatformBridge final : public PlatformBridge {

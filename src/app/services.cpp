@@ -45,7 +45,10 @@
 #include "src/gameplay/level_start.h"
 #include "src/home/background_controller.h"
 #include "src/home/home_neighbours.h"
+#include "src/home/scene_main.h"
+#include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
+#include "src/home/skin_system_manager.h"
 #include "src/gameplay/neighbours.h"
 #include "src/level_ui/offered_ad_button.h"
 #include "src/level_ui/product_unlock_dialogs.h"
@@ -54,6 +57,10 @@
 #include "src/liveops/battle_pass/battle_pass_manager.h"
 #include "src/liveops/battle_pass/battle_pass_services.h"
 #include "src/liveops/battle_pass/battle_pass_ui.h"
+#include "src/liveops/chests/chest_services.h"
+#include "src/liveops/store_multiple/store_multiple_coming.h"
+#include "src/liveops/victories/victories_screens.h"
+#include "src/liveops/victories/victories_services.h"
 #include "src/service/data_analytics.h"
 #include "src/service/data_center_login_mgr.h"
 #include "src/service/document_sender.h"
@@ -229,6 +236,39 @@ public:
     std::string BattlePassDialogPath() const override { return BattlePassController::BattlePassDialogPath; }
 };
 
+// The winning streak's home side: its judgement and the live page's
+// entrance; its dialogs from the theme.
+class HomeVictories final : public IHomeVictories, public IVictoriesActivitySkin {
+public:
+    int JudgeAutoEject() const override { return VictoriesActivityMgr::I().JudgeAutoEject(); }
+    void Init() override {
+        if (VictoriesActivityEntrance* e = Entrance()) e->Init();
+    }
+    void EnterActivityStartNoticeDialog() override {
+        if (VictoriesActivityEntrance* e = Entrance()) e->EnterActivityStartNoticeDialog();
+    }
+    void EnterActivityDialog() override {
+        if (VictoriesActivityEntrance* e = Entrance()) e->EnterActivityDialog();
+    }
+    std::string GetPath(const std::string& key) const override { return SkinSystemManager::Instance().GetResourceName(key); }
+
+private:
+    static VictoriesActivityEntrance* Entrance() {
+        SceneMain* home = SceneMain::ins().get();
+        auto* page = home ? home->gameObject()->GetComponentInChildren<SceneMainContent>(true) : nullptr;
+        engine::GameObject* node = page ? page->victoriesActivityEntrance.get() : nullptr;
+        return node ? node->GetComponent<VictoriesActivityEntrance>() : nullptr;
+    }
+};
+
+// The store promotion's box leads to the shop tab.
+class StoreMultipleShop final : public IStoreMultipleShop {
+public:
+    void ClickBtnShop() override {
+        if (SceneMainBottom* bar = SceneMainBottom::instance().get()) bar->ClickBtnShop(nullptr);
+    }
+};
+
 // The home's first-start request for the lives team mates sent, through
 // the energy client.
 class TeamLives final : public IHomeTeamLives {
@@ -342,6 +382,12 @@ void InstallServices() {
     engine::Service<IHomeTeamLives>::Install(std::make_shared<TeamLives>());
     engine::Service<ITeamHome>::Install(std::make_shared<TeamHome>());
     InstallGoldBlockAndTreasureChain();
+    Victories::InstallServices();
+    Chests::InstallServices();
+    auto victories = std::make_shared<HomeVictories>();
+    engine::Service<IHomeVictories>::Install(victories);
+    engine::Service<IVictoriesActivitySkin>::Install(victories);
+    engine::Service<IStoreMultipleShop>::Install(std::make_shared<StoreMultipleShop>());
     InstallShop();
 }
 

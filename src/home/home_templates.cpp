@@ -12,6 +12,9 @@
 #include "src/liveops/star_league/star_activity_manager.h"
 #include "src/liveops/gold_block/gold_block_screens.h"
 #include "src/liveops/treasure_chain/treasure_chain_screens.h"
+#include "src/liveops/chests/level_chest.h"
+#include "src/liveops/chests/model_chest.h"
+#include "src/liveops/victories/victories_screens.h"
 #include "src/social/ranking/ranking_pages.h"
 #include "src/ui/hud_parts.h"
 #include "src/ui/update_prop.h"
@@ -161,9 +164,13 @@ void BuildHomeLayer(GameObject& root) {
     treasure->cdTimerText = Label(Node("Countdown", page->_treasureChainOpenButton->gameObject(), {220, 50}, {0, -150}),
                                   "", 34, kWhite, engine::TextAnchor::MiddleCenter, kOutline);
     GameObject* streak = Node("VictoriesActivityEntrance", &root, {170, 170}, {400, -220});
-    page->_winingStreakIcon = Picture(streak, "ui_btn_round", kGreen, true);
+    VictoriesActivityEntrance::Build(streak);
+    page->_winingStreakIcon = streak->GetComponent<engine::Image>();
     page->victoriesActivityEntrance = streak;
     streak->SetActive(false);
+    // The two chests between the columns.
+    engine::Instantiate(LevelChestControl::HomeTemplatePath, &root)->transform().SetLocalPosition({-150, 20, 0});
+    engine::Instantiate(ModelChestControl::HomeTemplatePath, &root)->transform().SetLocalPosition({150, 20, 0});
     // The league's own entrance, at the place of its button.
     GameObject* starActivity = nullptr;
     if (engine::Template entrance = engine::Template::Find(StarActivityManager::EntrancePath)) {

@@ -93,6 +93,9 @@ void Play(shelftest::World& world, const std::function<void()>& frame,
         road.Launch();
         ASSERT_TRUE(road.UntilHome());
         DB::User->MaxPassedLevel(8);
+        // On the level chest after the first, so neither victory fills a
+        // chest: a full chest's victory offers no star ad.
+        DB::Chest->IdLv(2);
         road.Frames(8);
     }
     engine::Application::SendQuit();

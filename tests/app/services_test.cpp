@@ -221,11 +221,7 @@ TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
 
     // Each with the module that will install it.
     const std::map<std::string, std::string> unbuilt = {
-        {"IHomeVictories", "winning-streak activity"},
         {"ILaunchFacts", "local notifications"},
-        {"ILevelChest", "level chest"},
-        {"IModelChestControl", "model chest"},
-        {"Orvel::Tessarine::GamePlay::IVictoriesActivityMgr", "winning-streak activity"},
     };
     std::vector<std::string> defaults;
     for (const engine::ServiceSlotState& slot : engine::ServiceSlots())

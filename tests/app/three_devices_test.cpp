@@ -109,6 +109,16 @@ protected:
     std::string tokenBefore;
 };
 
+// The next level; a level whose stars fill the star chest sends the
+// victory's next button home, where play is pressed.
+bool UntilNextLevel(roadplay::Road& road) {
+    for (int i = 0; i < 120; ++i) {
+        if (road.UntilLevelPlaying(0.5)) return true;
+        if (road.HomeShown()) return road.PressPlay() && road.UntilLevelPlaying();
+    }
+    return false;
+}
+
 TEST_F(ThreeDevices, OneGoogleAccountCarriesTheProgressAndItsDeletionLeavesNothing) {
     roadplay::Progress progressA;
     std::string googleUser, googleToken;
@@ -116,12 +126,12 @@ TEST_F(ThreeDevices, OneGoogleAccountCarriesTheProgressAndItsDeletionLeavesNothi
         auto device = Device(folderA.path());
         roadplay::Road& road = *device;
         for (int level = 1; level <= 3; ++level) {
-            ASSERT_TRUE(road.UntilLevelPlaying()) << level;
+            ASSERT_TRUE(UntilNextLevel(road)) << level;
             ASSERT_TRUE(road.PlayToWin()) << level;
             ASSERT_TRUE(road.UntilOpen("VictoryDialog"));
             ASSERT_TRUE(road.NextFromVictory());
         }
-        ASSERT_TRUE(road.UntilLevelPlaying());
+        ASSERT_TRUE(UntilNextLevel(road));
         progressA = roadplay::Saved();
         ASSERT_EQ(progressA.maxPassedLevel, 3);
         SignInWithGoogle(road);

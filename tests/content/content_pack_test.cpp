@@ -439,8 +439,8 @@ TEST_F(ContentPack, EverySoundKeyHasAClip) {
 // key is shown as it stands and must hold no placeholder.
 const std::map<std::string, int> kArgs = {
     {"Language29", 1},  {"Language157", 1}, {"Language208", 1}, {"Language209", 1}, {"Language389", 1},
-    {"Language494", 1}, {"Language549", 1}, {"Language802", 1}, {"Language371", 2}, {"Language497", 2},
-    {"Language649", 2}, {"Language550", 2}, {"Language551", 2}};
+    {"Language494", 1}, {"Language549", 1}, {"Language802", 1}, {"Language2410", 1}, {"Language371", 2},
+    {"Language497", 2}, {"Language649", 2}, {"Language550", 2}, {"Language551", 2}};
 
 TEST(ContentTexts, EveryKeyOfTheCodeIsThereWithItsPlaceholders) {
     const fs::path content = fs::path(SHELF_SOURCE_DIR) / "content/bundles/config/language";
