@@ -21,6 +21,7 @@
 #include "src/home/scene_main_bottom.h"
 #include "src/home/scene_main_content.h"
 #include "src/social/ranking/ranking_pages.h"
+#include "src/social/team/get_energy_layer.h"
 #include "src/social/team/team_layer.h"
 #include "tests/game_window/window_pixels.h"
 #include "tests/support/config_fixture.h"
@@ -125,7 +126,9 @@ TEST(HomeWindow, TabsOfModulesNotBuiltStayOnHomeAndRanksSlidesToTheBoards) {
                 rank = tab.get();
                 continue;
             }
-            if (tab->sMsg == DedazAvodu::TeamLayer::TemplatePath) continue;  // built
+            // built
+            if (tab->sMsg == DedazAvodu::TeamLayer::TemplatePath || tab->sMsg == DedazAvodu::GetEnergyLayer::TemplatePath)
+                continue;
             tab->ClickSelf();
         }
         stayed = bar->curBtn.get() == bar->homeBtn.get();

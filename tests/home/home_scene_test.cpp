@@ -107,14 +107,15 @@ TEST_F(TabBar, ATapDuringASlideLandsTheRunningSlideFirst) {
     EXPECT_EQ(X(team.get()), 0.0f);
 }
 
-TEST_F(TabBar, ATabWithoutItsPageShowsALockAndDoesNothing) {
+TEST_F(TabBar, EveryTabIsBuiltAndATabWithoutItsPageDoesNothing) {
     ASSERT_TRUE(OpenHome());
     ASSERT_TRUE(UntilPage());
     events.clear();
+    for (const engine::Ref<MButton>& tab : Bar()->tabs)
+        EXPECT_FALSE(screens->Active(tab.get(), "Lock")) << tab->sMsg;
+    // A page that is not there: the tap changes nothing.
     MButton* lives = Bar()->btnGetEnergy.get();
-    EXPECT_TRUE(screens->Active(lives, "Lock"));
-    EXPECT_FALSE(screens->Active(Bar()->homeBtn.get(), "Lock"));
-    EXPECT_FALSE(screens->Active(Bar()->btnRank.get(), "Lock")) << "the boards are built";
+    lives->sMsg = "Prefabs/UI/Team/NoSuchPage";
     EXPECT_TRUE(lives->ClickSelf());
     Step(30);
     EXPECT_TRUE(events.empty());
