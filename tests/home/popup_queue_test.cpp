@@ -162,9 +162,13 @@ protected:
             Orvel::UI::Layer::LayerContent* c = popups()->CurrentContent();
             if (!c) break;
             opened.push_back(c->gameObject()->name());
-            // The sign-in prompt lets the queue go on from its close button only.
+            // The sign-in prompt and the gold-block box let the queue go on
+            // from their close buttons only.
+            engine::GameObject* close = shelftest::World::FindPart(c->gameObject(), "BtnClose");
             if (auto* login = c->GetComponent<LoginBox>())
                 login->ClickClose();
+            else if (c->gameObject()->name() == "GoldBlockBox" && close)
+                world.Click(close);
             else
                 popups()->CloseCurrent();
             // A real dialog closes through its animation.
