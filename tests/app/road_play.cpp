@@ -3,6 +3,8 @@
 #include "src/economy/gift_pop.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -200,6 +202,19 @@ bool Road::PressPlay() {
         if (!GiftPop::ins()->Closing()) Click(FindPart(GiftPop::ins()->gameObject(), "CloseBtn"));
         Frames(8);
     }
+    // So are the activities' boxes the home queued (a player closes them too).
+    for (int i = 0; i < 40; ++i) {
+        auto* layers = Orvel::UI::Layer::LayerManager::Instance();
+        auto* popups = layers ? layers->GetLayerController(3) : nullptr;
+        Orvel::UI::Layer::LayerContent* top = popups ? popups->CurrentContent() : nullptr;
+        if (!top) break;
+        engine::GameObject* close = nullptr;
+        for (const char* name : {"CloseBtn", "BtnClose", "closeBtn", "CloseButton"})
+            if ((close = FindPart(top->gameObject(), name)) && close->activeInHierarchy()) break;
+        if (std::getenv("ROAD_TRACE")) std::fprintf(stderr, "road: closing %s\n", top->gameObject()->name().c_str());
+        if (!close || !Click(close)) break;
+        Frames(32);
+    }
     Frames(16);
     return Click(PlayButton());
 }
@@ -244,6 +259,8 @@ bool Road::NextFromVictory() {
     if (!UntilOpen("VictoryDialog")) return false;
     // The buttons come in with the dialog's own animation.
     for (int i = 0; i < static_cast<int>(10 / kFrame); ++i) {
+        // A level chest filled by the level opens its rewards over the dialog.
+        if (Click(Part("RewardsDialog", "ReceiveBtn"))) Frames(64);
         for (const char* name : {"HasBgNextBtn", "NoBgNextBtn"})
             if (Click(Part("VictoryDialog", name))) return true;
         Frames(8);

@@ -36,6 +36,8 @@ bool UntilVictory(roadplay::Road& road) {
 bool HomeFromVictory(roadplay::Road& road) {
     if (!UntilVictory(road)) return false;
     for (int i = 0; i < 80; ++i) {
+        // A level chest filled by the level opens its rewards over the dialog.
+        if (road.Click(road.Part("RewardsDialog", "ReceiveBtn"))) road.Frames(64);
         if (road.Click(road.Part("VictoryDialog", "HomeBtn"))) break;
         road.Frames(8);
     }

@@ -45,7 +45,8 @@ VictoriesActivityDialog* UntilStreakDialog(roadplay::Road& road) {
         // Offers the home pops first are closed, as a player would.
         if (GiftPop* gift = GiftPop::ins().get(); gift && !gift->Closing())
             road.Click(shelftest::World::FindPart(gift->gameObject(), "CloseBtn"));
-        for (const char* box : {"BattlePassDialog", "BattlePassGuideBox", "LoginDialogBox"})
+        for (const char* box : {"BattlePassDialog", "BattlePassGuideBox", "LoginDialogBox", "GoldBlockBox",
+                                "StarActivityActivationBox", "TreasureChainDialog"})
             if (!road.Click(road.Part(box, "CloseBtn"))) road.Click(road.Part(box, "BtnClose"));
         // The visit's pop-up budget may be spent on others: the entrance then.
         if (i == 10 * 64) road.Click(engine::FindObject("VictoriesActivityEntrance"));

@@ -93,7 +93,10 @@ int Play(roadplay::Road& road, bool stopAtWon) {
     DB::User->MaxPassedLevel(15);
     if (!road.PlayToWin()) return Fail("win");
     if (!road.NextFromVictory()) return Fail("next level");
-    if (!road.UntilLevelPlaying()) return Fail("level 16");
+    // A winning streak that has just started sends the next button home,
+    // where its dialog pops: play from there.
+    if (!road.UntilLevelPlaying(10) && !(road.HomeShown() && road.PressPlay() && road.UntilLevelPlaying()))
+        return Fail("level 16");
     GoldProductManager& gold = GoldProductManager::Instance();
     if (gold.AllGoldBlockCount() <= 0) return Fail("no golden products planned");
     // One plain collect wears every golden product in front; then the
