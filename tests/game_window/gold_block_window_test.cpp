@@ -78,7 +78,10 @@ TEST(GoldBlockWindow, GoldenProductsInLevelSixteenTheBoxAndTheTreasureChain) {
         DB::User->MaxPassedLevel(15);
         ASSERT_TRUE(road.PlayToWin());
         ASSERT_TRUE(road.NextFromVictory());
-        ASSERT_TRUE(road.UntilLevelPlaying());
+        // A winning streak that has just started sends the next button home.
+        if (!road.UntilLevelPlaying(10)) {
+            ASSERT_TRUE(road.HomeShown() && road.PressPlay() && road.UntilLevelPlaying());
+        }
         GoldProductManager& gold = GoldProductManager::Instance();
         ASSERT_GT(gold.AllGoldBlockCount(), 0);
         ASSERT_TRUE(road.Move());  // a plain collect wears the golden ones in front
