@@ -35,28 +35,6 @@ public:
     }
 };
 
-// The victory dialog, past the rate-us box a seasoned player is asked once.
-bool UntilVictory(roadplay::Road& road) {
-    for (int i = 0; i < 20 * 64; ++i) {
-        if (road.Click(road.Part("RateUsBox", "BtnClose"))) road.Frames(32);
-        if (road.Part("VictoryDialog", "HomeBtn")) return true;
-        road.Frames(1);
-    }
-    return false;
-}
-
-bool HomeFromVictory(roadplay::Road& road) {
-    if (!UntilVictory(road)) return false;
-    for (int i = 0; i < 80; ++i) {
-        // A level chest filled by the level opens its rewards over the dialog.
-        if (road.Click(road.Part("RewardsDialog", "ReceiveBtn"))) road.Frames(64);
-        if (road.Click(road.Part("VictoryDialog", "HomeBtn"))) break;
-        road.Frames(8);
-    }
-    for (int i = 0; i < 20 * 64 && !road.HomeShown(); ++i) road.Frames(1);
-    return road.HomeShown();
-}
-
 TEST(BattlePassRoad, WinsClimbTheContentsPassAndAClaimLandsInTheBagOnce) {
     shelftest::World world;
     roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
@@ -68,7 +46,7 @@ TEST(BattlePassRoad, WinsClimbTheContentsPassAndAClaimLandsInTheBagOnce) {
     // A player who has come far enough for the pass.
     DB::User->MaxPassedLevel(12);
     ASSERT_TRUE(road.PlayToWin());
-    ASSERT_TRUE(HomeFromVictory(road));
+    ASSERT_TRUE(road.HomeFromVictory());
     road.Frames(32);
     BattlePassManager& pass = BattlePassManager::Instance();
     ASSERT_TRUE(pass.IsActivityValid()) << "the content's schedule opens an issue at home";
@@ -82,12 +60,12 @@ TEST(BattlePassRoad, WinsClimbTheContentsPassAndAClaimLandsInTheBagOnce) {
         ASSERT_TRUE(road.PressPlay());
         ASSERT_TRUE(road.UntilLevelPlaying());
         ASSERT_TRUE(road.PlayToWin());
-        ASSERT_TRUE(UntilVictory(road));
+        ASSERT_TRUE(road.UntilVictory());
         road.Frames(16);
         engine::GameObject* title = road.Part("VictoryDialog", "BattlePassLevelTitle");
         ASSERT_TRUE(title);
         EXPECT_EQ(title->activeSelf(), win == 2) << "win " << win;
-        ASSERT_TRUE(HomeFromVictory(road));
+        ASSERT_TRUE(road.HomeFromVictory());
     }
     EXPECT_EQ(pass.UnlockedLevel(), 1);
     EXPECT_EQ(pass.KeyCount(), 0);

@@ -268,6 +268,27 @@ bool Road::NextFromVictory() {
     return false;
 }
 
+bool Road::UntilVictory() {
+    for (int i = 0; i < static_cast<int>(40 / kFrame); ++i) {
+        if (Click(Part("RateUsBox", "BtnClose"))) Frames(32);
+        if (Click(Part("ProductUnlockDialog", "ReceiveBtn"))) Frames(32);
+        if (Part("VictoryDialog", "HomeBtn")) return true;
+        Frames(1);
+    }
+    return false;
+}
+
+bool Road::HomeFromVictory() {
+    if (!UntilVictory()) return false;
+    for (int i = 0; i < 80; ++i) {
+        // A level chest filled by the level opens its rewards over the dialog.
+        if (Click(Part("RewardsDialog", "ReceiveBtn"))) Frames(64);
+        if (Click(Part("VictoryDialog", "HomeBtn"))) break;
+        Frames(8);
+    }
+    return Until(&Road::HomeShown, 20);
+}
+
 bool Road::HomeFromFailure() {
     if (!UntilOpen("FailureDialog")) return false;
     // The dialog's mask holds taps while it comes in.

@@ -76,6 +76,11 @@ public:
     bool UntilOpen(const std::string& screen, double gameSeconds = 10);
     // The victory dialog's next button, once the dialog shows it.
     bool NextFromVictory();
+    // Until the victory dialog's buttons show, past the rate-us box and the
+    // goods a passed level unlocks.
+    bool UntilVictory();
+    // Then its home button (after a filled level chest's rewards), then home.
+    bool HomeFromVictory();
     // The failure dialog's home button (no revive, no retry), then home.
     bool HomeFromFailure();
     int wins = 0;

@@ -22,29 +22,6 @@ namespace fs = std::filesystem;
 
 std::string SettingsFile() { return (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string(); }
 
-bool UntilVictory(roadplay::Road& road) {
-    for (int i = 0; i < 20 * 64; ++i) {
-        if (road.Click(road.Part("RateUsBox", "BtnClose"))) road.Frames(32);
-        // The goods a passed level unlocks.
-        if (road.Click(road.Part("ProductUnlockDialog", "ReceiveBtn"))) road.Frames(32);
-        if (road.Part("VictoryDialog", "HomeBtn")) return true;
-        road.Frames(1);
-    }
-    return false;
-}
-
-bool HomeFromVictory(roadplay::Road& road) {
-    if (!UntilVictory(road)) return false;
-    for (int i = 0; i < 80; ++i) {
-        // A level chest filled by the level opens its rewards over the dialog.
-        if (road.Click(road.Part("RewardsDialog", "ReceiveBtn"))) road.Frames(64);
-        if (road.Click(road.Part("VictoryDialog", "HomeBtn"))) break;
-        road.Frames(8);
-    }
-    for (int i = 0; i < 20 * 64 && !road.HomeShown(); ++i) road.Frames(1);
-    return road.HomeShown();
-}
-
 // Past whatever the home queue opened over it (the pass's dialog, offers).
 bool TapEntrance(roadplay::Road& road) {
     for (int i = 0; i < 40; ++i) {
@@ -72,7 +49,7 @@ TEST(StarLeagueRoad, TheEntranceComesOnceTheNamesArrivedAndAJoinedWinCountsItsSt
     ASSERT_TRUE(road.UntilLevelPlaying());
     DB::User->MaxPassedLevel(15);
     ASSERT_TRUE(road.PlayToWin());
-    ASSERT_TRUE(HomeFromVictory(road));
+    ASSERT_TRUE(road.HomeFromVictory());
     StarActivityManager& league = StarActivityManager::Instance();
     EXPECT_EQ(DB::StarActivity->CurrentIssues(), 1) << "10 March: the content's second run";
     for (int i = 0; i < 10 * 64 && !DB::StarActivity->IsGetServerData(); ++i) road.Frames(1);
@@ -83,7 +60,7 @@ TEST(StarLeagueRoad, TheEntranceComesOnceTheNamesArrivedAndAJoinedWinCountsItsSt
     ASSERT_TRUE(road.PressPlay());
     ASSERT_TRUE(road.UntilLevelPlaying());
     ASSERT_TRUE(road.PlayToWin());
-    ASSERT_TRUE(HomeFromVictory(road));
+    ASSERT_TRUE(road.HomeFromVictory());
     EXPECT_EQ(DB::StarActivity->StarCount(), 0);
     road.Frames(16);
     EXPECT_TRUE(EntranceShown());
@@ -94,7 +71,7 @@ TEST(StarLeagueRoad, TheEntranceComesOnceTheNamesArrivedAndAJoinedWinCountsItsSt
     const int sumBefore = DB::User->SumStar();
     const int levelBefore = DB::User->MaxPassedLevel();
     ASSERT_TRUE(road.PlayToWin());
-    ASSERT_TRUE(HomeFromVictory(road));
+    ASSERT_TRUE(road.HomeFromVictory());
     ASSERT_EQ(DB::User->MaxPassedLevel(), levelBefore + 1);
     const int stars = DB::User->SumStar() - sumBefore;
     EXPECT_GT(stars, 0);

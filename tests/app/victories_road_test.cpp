@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 std::string SettingsFile() { return (fs::path(SHELF_SOURCE_DIR) / "content/settings.json").string(); }
 
-bool UntilVictory(roadplay::Road& road) {
-    for (int i = 0; i < 40 * 64; ++i) {
-        if (road.Click(road.Part("RateUsBox", "BtnClose"))) road.Frames(32);
-        // Level 16 unlocks new goods before the victory.
-        if (road.Click(road.Part("ProductUnlockDialog", "ReceiveBtn"))) road.Frames(32);
-        if (road.Part("VictoryDialog", "HomeBtn")) return true;
-        road.Frames(1);
-    }
-    return false;
-}
-
 // The streak dialog the home pops by itself, past what it queued before it.
 VictoriesActivityDialog* UntilStreakDialog(roadplay::Road& road) {
     for (int i = 0; i < 20 * 64; ++i) {
@@ -71,7 +60,7 @@ TEST(VictoriesRoad, ThreeWinsInARowFillTheStreakAndTheLevelChest) {
     for (int win = 1; win <= 3; ++win) {
         SCOPED_TRACE("win " + std::to_string(win));
         ASSERT_TRUE(road.PlayToWin());
-        ASSERT_TRUE(UntilVictory(road));
+        ASSERT_TRUE(road.UntilVictory());
         road.Frames(100);  // the chest's count
         EXPECT_EQ(DB::VictoriesActivity->CurrentProgress(), win);
         const int passed = DB::User->MaxPassedLevel();
