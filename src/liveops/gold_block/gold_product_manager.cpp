@@ -1,3 +1,5 @@
+#include "engine/prefs/pref_store.h"
+#include "engine/core/service.h"
 #include "src/liveops/gold_block/gold_product_manager.h"
 
 #include <cmath>
@@ -163,6 +165,8 @@ GoldProductManager::CreditStep GoldProductManager::CreditBankedBlocks() {
     step.row = GetGoldBlockActivityInfoByLevel();
     if (!step.row) return step;
     const GoldBlockActivityLevel& row = *step.row;
+    // The credit and the box's goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     const int pending = GoldBlockCount();
     const int needed = row.GoldBlockCount;
     const int progress = GoldBlockCountInActivity();

@@ -1,3 +1,5 @@
+#include "engine/prefs/pref_store.h"
+#include "engine/core/service.h"
 #include "src/liveops/star_league/star_activity_manager.h"
 
 #include <algorithm>
@@ -202,6 +204,8 @@ float StarActivityManager::GetRemainingTime() const {
 void StarActivityManager::SettleAccounts(const StarActivityPlayerInfo& rankInfo) {
     LogEvent::I().Star_League_Reward(rankInfo.RankLevel());
     if (!Record()) return;
+    // The mark and the goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     Record()->IsGetReward(true);
     _rewardsShowInfo.clear();
     if (const IntMap* rewards = rankInfo.RewardsInfo()) {

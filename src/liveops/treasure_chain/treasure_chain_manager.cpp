@@ -1,3 +1,4 @@
+#include "engine/prefs/pref_store.h"
 #include "src/liveops/treasure_chain/treasure_chain_manager.h"
 
 #include "engine/core/service.h"
@@ -121,6 +122,8 @@ void TreasureChainManager::ClaimNext(bool isFree) {
         return;
     }
     std::shared_ptr<const TreasureChain> row = GetCurrentTreasureInfoByIndex(next);
+    // The mark and the goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     ChangeHasReceivedIndexToNext();
     if (row && !row->RewardContent.empty()) {
         RewardList rewards;

@@ -1,3 +1,5 @@
+#include "engine/prefs/pref_store.h"
+#include "engine/core/service.h"
 #include "src/liveops/victories/victories_activity_mgr.h"
 
 #include <cmath>
@@ -235,6 +237,8 @@ int VictoriesActivityMgr::JudgeAutoEject() {
 void VictoriesActivityMgr::ReceiveEnergy() {
     DataCenter::VictoriesActivity* r = Record();
     if (!r || r->IsReceivedEnergy()) return;
+    // The mark and the goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     r->IsReceivedEnergy(true);
     EnergyManager::Instance().AddEnergyUnlimitedTime(
         static_cast<int>(std::nearbyint(cf_const::victoriesActivityRewardEnergyTime)));

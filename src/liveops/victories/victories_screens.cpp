@@ -1,3 +1,5 @@
+#include "engine/prefs/pref_store.h"
+#include "engine/core/service.h"
 #include "src/liveops/victories/victories_screens.h"
 
 #include <algorithm>
@@ -91,6 +93,8 @@ void VictoriesActivityRewardItem::RefreshUI() {
 
 void VictoriesActivityRewardItem::ClickReceive(MButton* /*button*/) {
     if (info.rewardState != 1 || !info.cfg) return;
+    // The mark and the goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     RewardList rew = Mgr().Receive(info.cfg->Id);
     if (rew.empty()) return;
     SendReward(rew);
@@ -178,6 +182,8 @@ void VictoriesActivityDialog::ClickPlayOrReceive(MButton* /*button*/) {
         return;
     }
     const VictoriesActivityState status = Mgr().CurrentStatus();
+    // The mark and the goods reach the disk in one commit.
+    engine::PrefStore::Batch batch(engine::Service<engine::PrefStore>::Get());
     RewardList rew = Mgr().Receive(-1);
     SendReward(rew);
     std::string last;
