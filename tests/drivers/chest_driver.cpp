@@ -29,8 +29,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "src/app/services.h"
-#include "src/config/config_manager.h"
-#include "src/config/config_source.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/rewards_dialog.h"
@@ -38,10 +36,9 @@
 #include "src/liveops/chests/model_chest.h"
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
+#include "tests/support/config_fixture.h"
 
 namespace {
-
-class LoadHost : public engine::Component {};
 
 constexpr const char* kGiven = "Driver.starsGiven";
 
@@ -83,14 +80,11 @@ int main(int argc, char** argv) {
     DB::Init();
     DB::Servlet().LoadLocalData();
 
-    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
-    source->Set("config/tables/LevelChest", "# Id,LevelId,RewardItems,CardBoxId,CardRandom\n1,1,1:1,0,0\n");
-    source->Set("config/tables/ModelChest", "# Id,CompletedNum,RewardItems,CardBoxId,CardRandom\n1,30,10:1,0,0\n");
-    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
-    engine::GameObject* host = engine::GameObject::Create("LoadHost");
-    host->AddComponent<LoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-    for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) engine::Frame(1.0 / 64.0);
-    if (!ConfigManager::Instance().Loaded()) return 4;
+    const bool loaded = shelftest::LoadConfigTextsWith(
+        {{"config/tables/LevelChest", "# Id,LevelId,RewardItems,CardBoxId,CardRandom\n1,1,1:1,0,0\n"},
+         {"config/tables/ModelChest", "# Id,CompletedNum,RewardItems,CardBoxId,CardRandom\n1,30,10:1,0,0\n"}},
+        [] { engine::Frame(1.0 / 64.0); });
+    if (!loaded) return 4;
 
     engine::GameObject* root = engine::GameObject::Create("Canvas");
     root->UseTransform<engine::RectTransform>();

@@ -27,8 +27,6 @@
 #include "engine/time/clock.h"
 #include "engine/ui/canvas.h"
 #include "src/app/services.h"
-#include "src/config/config_manager.h"
-#include "src/config/config_source.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_manager.h"
 #include "src/core/time_utils.h"
@@ -38,12 +36,11 @@
 #include "src/liveops/battle_pass/battle_pass_ui.h"
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
+#include "tests/support/config_fixture.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 64.0;
-
-class LoadHost : public engine::Component {};
 
 // The service's clock is the device's.
 class DeviceServerTime final : public Orvel::Time::IServerTimeRequest {
@@ -95,17 +92,12 @@ int main(int argc, char** argv) {
     for (int level = 1; level <= levels; ++level)
         ladder += std::to_string(level + 1) + "," + std::to_string(level) + ",1,1,0:100,,,\n";
     ladder += std::to_string(levels + 2) + "," + std::to_string(levels + 1) + ",1,0,,,0:500,\n";
-    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
-    source->Set("config/const/CommonConst", "# key,value,note\nIsBattlePassOpen,1,\nBattlePassUnLockLevel,0,\n");
-    source->Set("config/tables/ShortBattlePass",
-                "# Id,StarTime,KeepDuration,CoolDown,RewardsId\n1,20260301,30,0,1\n");
-    source->Set("config/tables/ShortBattlePassReward", ladder);
-    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
-    engine::GameObject* host = engine::GameObject::Create("LoadHost");
-    host->AddComponent<LoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-    for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) engine::Frame(kDt);
-    if (!ConfigManager::Instance().Loaded()) return 4;
-    engine::Destroy(host);
+    const bool loaded = shelftest::LoadConfigTextsWith(
+        {{"config/const/CommonConst", "# key,value,note\nIsBattlePassOpen,1,\nBattlePassUnLockLevel,0,\n"},
+         {"config/tables/ShortBattlePass", "# Id,StarTime,KeepDuration,CoolDown,RewardsId\n1,20260301,30,0,1\n"},
+         {"config/tables/ShortBattlePassReward", ladder}},
+        [] { engine::Frame(kDt); });
+    if (!loaded) return 4;
 
     // The rewards dialog of each claim opens on a pop-up layer, as at home.
     engine::GameObject* root = engine::GameObject::Create("Canvas");

@@ -27,17 +27,14 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/settings/settings.h"
 #include "src/app/services.h"
-#include "src/config/config_manager.h"
-#include "src/config/config_source.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/iap_manager.h"
 #include "src/economy/sandbox_store.h"
 #include "src/economy/stores_mgr.h"
+#include "tests/support/config_fixture.h"
 
 namespace {
-
-class LoadHost : public engine::Component {};
 
 int Serial() { return engine::Service<engine::PrefStore>::Get().GetInt("SandboxStore.Serial", 0); }
 size_t PendingCount() {
@@ -75,15 +72,12 @@ int main(int argc, char** argv) {
     DB::Init();
     DB::Servlet().LoadLocalData();
 
-    auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
-    source->Set("config/tables/Stores", "# Id,GoogleProductId,AppleProductId,ProductType,UsDollor\n1,p.gold,a.gold,0,0.99\n");
-    source->Set("config/tables/DirectPurchase",
-                "# Id,StoreId,PurchaseType,Name,Discount,Items,IconRes,Decription\n1,1,0,Gold,0,0:100,,\n");
-    Orvel::CSVConfig::ConfigSource::SetCurrent(source);
-    engine::GameObject* host = engine::GameObject::Create("LoadHost");
-    host->AddComponent<LoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-    for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) engine::Frame(1.0 / 64.0);
-    if (!ConfigManager::Instance().Loaded()) return 4;
+    const bool loaded = shelftest::LoadConfigTextsWith(
+        {{"config/tables/Stores", "# Id,GoogleProductId,AppleProductId,ProductType,UsDollor\n1,p.gold,a.gold,0,0.99\n"},
+         {"config/tables/DirectPurchase",
+          "# Id,StoreId,PurchaseType,Name,Discount,Items,IconRes,Decription\n1,1,0,Gold,0,0:100,,\n"}},
+        [] { engine::Frame(1.0 / 64.0); });
+    if (!loaded) return 4;
 
     // Runs inside the grant's batch, after the gold and before the commit.
     StoresMgr::Instance().OnDealPurchase.Add([](const StoreInfo&, bool, const std::string&) {

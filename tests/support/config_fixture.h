@@ -23,23 +23,34 @@ namespace shelftest {
 
 class ConfigLoadHost : public engine::Component {};
 
-// Paths are configuration paths ("config/tables/LevelData"); a class whose
-// file is not given is left out, as with a missing asset. False when the
-// load did not end.
-// Runs the load over the current configuration source.
-inline bool RunConfigLoad(World& world) {
+// Runs the load over the current configuration source, stepping the frame
+// loop with `step`. False when the load did not end.
+template <class Step>
+bool RunConfigLoadWith(Step step) {
     engine::GameObject* go = engine::GameObject::Create("ConfigLoadHost");
     go->AddComponent<ConfigLoadHost>()->StartRoutine(ConfigManager::Instance().LoadConfigs());
-    for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) world.Step();
+    for (int i = 0; i < 400 && !ConfigManager::Instance().Loaded(); ++i) step();
     engine::Destroy(go);
     return ConfigManager::Instance().Loaded();
 }
 
-inline bool LoadConfigTexts(World& world, const std::map<std::string, std::string>& texts) {
+inline bool RunConfigLoad(World& world) {
+    return RunConfigLoadWith([&world] { world.Step(); });
+}
+
+// Paths are configuration paths ("config/tables/LevelData"); a class whose
+// file is not given is left out, as with a missing asset. The driver
+// programs, which have no World, pass their own frame step.
+template <class Step>
+bool LoadConfigTextsWith(const std::map<std::string, std::string>& texts, Step step) {
     auto source = std::make_shared<Orvel::CSVConfig::MemoryConfigSource>();
     for (const auto& [path, text] : texts) source->Set(path, text);
     Orvel::CSVConfig::ConfigSource::SetCurrent(source);
-    return RunConfigLoad(world);
+    return RunConfigLoadWith(step);
+}
+
+inline bool LoadConfigTexts(World& world, const std::map<std::string, std::string>& texts) {
+    return LoadConfigTextsWith(texts, [&world] { world.Step(); });
 }
 
 // The configuration of the opened bundles, read as the start-up reads it.
