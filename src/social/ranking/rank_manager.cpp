@@ -55,13 +55,20 @@ std::string UtcSecondsText() {
 
 std::string UserId() { return DB::Account ? DB::Account->Userid() : std::string(); }
 
-// A signed POST of body with the headers in the service's order.
-engine::HttpRequest SignedPost(const std::string& url, std::string body, const std::string& requestId,
-                               const std::string& timestamp, const std::string& sign) {
+// A signed POST of body with the headers in the service's order; the sign is
+// the hash of the text signText makes of the secret, the body, the request
+// id and the time.
+template <class Body>
+engine::HttpRequest SignedPost(const std::string& url, const Body& body,
+                               std::string (*signText)(const std::string&, const Body&, const std::string&,
+                                                       const std::string&)) {
+    const std::string requestId = engine::Service<engine::GuidSource>::Get().NewGuid();
+    const std::string timestamp = UtcSecondsText();
+    const std::string sign = RankManager::ComputeHash(signText(SigningSecret(), body, requestId, timestamp));
     engine::HttpRequest req;
     req.method = engine::HttpMethod::Post;
     req.url = url;
-    req.body = std::move(body);
+    req.body = RankJson::Write(body);
     req.headers = {{"Content-Type", "application/json"},
                    {"clientId", RankSign::kProductId},
                    {"requestId", requestId},
@@ -265,10 +272,7 @@ void RankManager::UploadStarRank() {
     }
     body.name = DB::Account ? DB::Account->GetName() : std::string();
     body.uid = UserId();
-    const std::string requestId = engine::Service<engine::GuidSource>::Get().NewGuid();
-    const std::string timestamp = UtcSecondsText();
-    const std::string sign = ComputeHash(RankSign::UploadText(SigningSecret(), body, requestId, timestamp));
-    engine::HttpRequest req = SignedPost(url, RankJson::Write(body), requestId, timestamp, sign);
+    engine::HttpRequest req = SignedPost(url, body, &RankSign::UploadText);
     // The reply finds the manager anew: a reset between runs may have replaced it.
     _upload = engine::Service<engine::HttpClient>::Get().Send(
         std::move(req),
@@ -328,10 +332,7 @@ void RankManager::GetStarMonthRank(int page, int size, int recent, PageCallback 
     body.recent = recent;
     body.size = size;
     body.uid = UserId();
-    const std::string requestId = engine::Service<engine::GuidSource>::Get().NewGuid();
-    const std::string timestamp = UtcSecondsText();
-    const std::string sign = ComputeHash(RankSign::MonthPageText(SigningSecret(), body, requestId, timestamp));
-    engine::HttpRequest req = SignedPost(url, RankJson::Write(body), requestId, timestamp, sign);
+    engine::HttpRequest req = SignedPost(url, body, &RankSign::MonthPageText);
     PageTimeouts(req);
     _monthPage = engine::Service<engine::HttpClient>::Get().Send(
         std::move(req), engine::HttpCallback([callback = std::move(callback)](const engine::HttpResponse& resp) {
@@ -371,10 +372,7 @@ void RankManager::GetStarTotalRank(int page, int size, PageCallback callback) {
     body.page = page;
     body.size = size;
     body.uid = UserId();
-    const std::string requestId = engine::Service<engine::GuidSource>::Get().NewGuid();
-    const std::string timestamp = UtcSecondsText();
-    const std::string sign = ComputeHash(RankSign::TotalPageText(SigningSecret(), body, requestId, timestamp));
-    engine::HttpRequest req = SignedPost(url, RankJson::Write(body), requestId, timestamp, sign);
+    engine::HttpRequest req = SignedPost(url, body, &RankSign::TotalPageText);
     PageTimeouts(req);
     _totalPage = engine::Service<engine::HttpClient>::Get().Send(
         std::move(req), engine::HttpCallback([callback = std::move(callback)](const engine::HttpResponse& resp) {
