@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/model_level.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kernel.h"
 #include "engine/core/random.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using namespace Orvel::Tessarine::GamePlay;
+using bench_model::Level;
+using bench_model::Tap;
 
 constexpr int kShelves = 30;
 constexpr int kGroups = 100;
@@ -66,94 +69,18 @@ bool OpenActivity() {
     return opened && GoldProductManager::Instance().CheckGoldBlockActivityIsOpening();
 }
 
-struct Level {
-    std::shared_ptr<Game> game;
-    engine::GameObject* model = nullptr;
-    ~Level() {
-        game.reset();
-        if (model) engine::DestroyImmediate(model);
-    }
-};
-
 std::unique_ptr<Level> Build() {
-    ListExt::SetRandomSource(std::make_unique<engine::XorShiftSource>(1234));
-    static std::map<int, std::shared_ptr<ProductData>> rows;
     GoldProductManager& gold = GoldProductManager::Instance();
     auto data = std::make_shared<LevelData>();
     data->Id = 1;
-    data->TotalProductCount = kGroups;
     data->GoldProductGroupCount = kGoldenGroups;
     gold.SetGoldProductExist({data}, true, {true});
-    auto level = std::make_unique<Level>();
-    auto arena = std::make_unique<ProductArena>();
-    std::vector<Product*> products;
-    for (int g = 0; g < kGroups; ++g) {
-        const int id = g % 50 + 1;
-        auto& row = rows[id];
-        if (!row) {
-            row = std::make_shared<ProductData>();
-            row->Id = id;
-            row->Size = id % 5 == 0 ? 2 : 1;
-        }
-        const bool golden = g % 3 == 0 && g / 3 < kGoldenGroups;
-        for (int i = 0; i < 3; ++i) {
-            Product* p = arena->Create(row, golden ? ProductExtra::Gold : ProductExtra::None);
-            if (golden) gold.AddGoldProduct(p);
-            products.push_back(p);
-        }
-    }
-    StageInfo info;
-    info.LevelData = data;
-    info.Stash = std::make_shared<CommonStash>(products);
-    level->model = engine::GameObject::Create("Stage");
-    for (int i = 0; i < kShelves; ++i) {
-        ShelfPlaceHolder::Fields f;
-        f.order = i;
-        f.size = 4;
-        info.Shelves.emplace_back(engine::GameObject::Create("Shelf", level->model)->AddComponent<ShelfPlaceHolder>(f));
-    }
-    auto infos = std::make_shared<std::vector<StageInfo>>();
-    infos->push_back(std::move(info));
-    level->game = Game::Create(infos, std::move(arena));
-    level->game->Level()->FillAllShelves();
-    return level;
-}
-
-struct Tap {
-    int shelf;
-    int slot;
-};
-
-// A greedy player: an id it can finish from the front rows first.
-std::vector<Tap> Record() {
-    std::unique_ptr<Level> level = Build();
-    Game& game = *level->game;
-    int ended = 0;
-    Orvel::EventSystem::EventSubscriber subs;
-    subs.Subscribe<Game::GameEndResultEvent>([&ended](Game::GameEndResultEvent* e) { ended = e->Won() ? 1 : -1; });
-    std::vector<Tap> taps;
-    std::vector<Product*> front;
-    while (ended == 0) {
-        front.clear();
-        for (const ShelfBase* s : game.Level()->Shelves()) s->FrontProducts(front);
-        if (front.empty()) break;
-        std::map<int, int> inTray, onFront;
-        for (const Product* p : game.Collector()->Products()) ++inTray[p->ID()];
-        for (const Product* p : front) ++onFront[p->ID()];
-        Product* best = front[0];
-        int bestScore = -1;
-        for (Product* p : front) {
-            const int have = inTray[p->ID()];
-            const int score = (have + onFront[p->ID()] >= 3 ? 100 + have * 10 : 0) + have * 3;
-            if (score > bestScore) {
-                best = p;
-                bestScore = score;
-            }
-        }
-        taps.push_back({best->Shelf()->Index(), best->Index()});
-        best->Shelf()->HitIndex(best->Index());
-    }
-    return taps;
+    return bench_model::Build(
+        {kShelves, kGroups, false}, std::move(data),
+        [](int g) { return g % 3 == 0 && g / 3 < kGoldenGroups ? ProductExtra::Gold : ProductExtra::None; },
+        [&gold](Product* p) {
+            if (p->ProductExtra() == ProductExtra::Gold) gold.AddGoldProduct(p);
+        });
 }
 
 // Taps through a whole golden level, each collect wearing the golden
@@ -163,7 +90,8 @@ void BM_GoldenLevelTap(benchmark::State& state) {
         state.SkipWithError("the activity did not open");
         return;
     }
-    const std::vector<Tap> taps = Record();
+    bool won = false;
+    const std::vector<Tap> taps = bench_model::RecordGreedy(*Build(), won);
     int64_t done = 0;
     int collected = 0;
     for (auto _ : state) {
