@@ -120,6 +120,23 @@ void PageRefused(const engine::HttpResponse& resp, int32_t code, const std::stri
     if (callback) callback(false, resp.state, nullptr);
 }
 
+// A page reply's envelope: false, with the callback told, when the service
+// did not answer, answered unreadably or refused.
+bool PageAccepted(const engine::HttpResponse& resp, const RankManager::PageCallback& callback, OrderedJson& doc) {
+    if (!PageResponded(resp, callback)) return false;
+    int32_t code = 0;
+    std::string msg;
+    if (!ReadEnvelope(resp.body, doc, code, msg)) {
+        PageUnreadable(resp, callback);
+        return false;
+    }
+    if (code != 1) {
+        PageRefused(resp, code, msg, callback);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- records ----
@@ -341,12 +358,8 @@ void RankManager::GetStarMonthRank(int page, int size, int recent, PageCallback 
 }
 
 void RankManager::OnMonthPage(const engine::HttpResponse& resp, const PageCallback& callback) {
-    if (!PageResponded(resp, callback)) return;
     OrderedJson doc;
-    int32_t code = 0;
-    std::string msg;
-    if (!ReadEnvelope(resp.body, doc, code, msg)) return PageUnreadable(resp, callback);
-    if (code != 1) return PageRefused(resp, code, msg, callback);
+    if (!PageAccepted(resp, callback, doc)) return;
     std::vector<RankData> rows;
     const OrderedJson* data = engine::json::Find(doc, "data");
     const OrderedJson* list = data ? engine::json::Find(*data, "list") : nullptr;
@@ -381,12 +394,8 @@ void RankManager::GetStarTotalRank(int page, int size, PageCallback callback) {
 }
 
 void RankManager::OnTotalPage(const engine::HttpResponse& resp, const PageCallback& callback) {
-    if (!PageResponded(resp, callback)) return;
     OrderedJson doc;
-    int32_t code = 0;
-    std::string msg;
-    if (!ReadEnvelope(resp.body, doc, code, msg)) return PageUnreadable(resp, callback);
-    if (code != 1) return PageRefused(resp, code, msg, callback);
+    if (!PageAccepted(resp, callback, doc)) return;
     const OrderedJson* data = engine::json::Find(doc, "data");
     if (!data || !data->is_object()) return PageUnreadable(resp, callback);
     int32_t selfTotalRank = 0;
