@@ -37,6 +37,7 @@
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
 #include "tests/support/config_fixture.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -59,22 +60,15 @@ RewardsDialog* OpenRewards() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data;
-    int claims = 0;
-    double seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--claims") claims = std::atoi(v.c_str());
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const int claims = args.Int("--claims");
+    const double seconds = args.Number("--seconds", 60);
     if (data.empty() || claims <= 0) {
         std::fprintf(stderr, "usage: chest_driver --data DIR --claims N [--seconds S]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     engine::Application::SetPersistentDataPath(data);
     App::InstallServices();
     DB::Init();

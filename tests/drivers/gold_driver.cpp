@@ -37,6 +37,7 @@
 #include "src/liveops/gold_block/gold_product_manager.h"
 #include "src/ui/layer_manager.h"
 #include "tests/app/road_play.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -144,22 +145,17 @@ int Play(roadplay::Road& road, bool stopAtWon) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, package, settings, part, stopAt;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--package") package = v;
-        else if (a == "--settings") settings = v;
-        else if (a == "--part") part = v;
-        else if (a == "--stop-at") stopAt = v;
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const std::string package = args.Text("--package");
+    const std::string settings = args.Text("--settings");
+    const std::string part = args.Text("--part");
+    const std::string stopAt = args.Text("--stop-at");
     if (data.empty() || package.empty() || settings.empty() || (part != "play" && part != "report")) {
         std::fprintf(stderr, "usage: gold_driver --data DIR --package DIR --settings FILE --part play|report [--stop-at won]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(
         engine::Clock::FromUtc(engine::CivilTime{2026, 3, 10, 4, 0, 0, 0}), "UTC"));
     roadplay::Setup(data, package, settings);

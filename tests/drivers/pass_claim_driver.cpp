@@ -37,6 +37,7 @@
 #include "src/ui/layer_manager.h"
 #include "src/ui/scene_mgr.h"
 #include "tests/support/config_fixture.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -64,22 +65,15 @@ void State(int levels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data;
-    int levels = 0;
-    double seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--levels") levels = std::atoi(v.c_str());
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const int levels = args.Int("--levels");
+    const double seconds = args.Number("--seconds", 60);
     if (data.empty() || levels <= 0) {
         std::fprintf(stderr, "usage: pass_claim_driver --data DIR --levels N [--seconds S]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     engine::Application::SetPersistentDataPath(data);
     App::InstallServices();
     engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(

@@ -33,6 +33,7 @@
 #include "src/economy/sandbox_store.h"
 #include "src/economy/stores_mgr.h"
 #include "tests/support/config_fixture.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -50,22 +51,15 @@ void State() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data;
-    int buys = 0;
-    double seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--buys") buys = std::atoi(v.c_str());
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const int buys = args.Int("--buys");
+    const double seconds = args.Number("--seconds", 60);
     if (data.empty() || buys <= 0) {
         std::fprintf(stderr, "usage: purchase_driver --data DIR --buys N [--seconds S]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     engine::Application::SetPersistentDataPath(data);
     engine::settings::SetDocument({{"purchases.sandboxStartSeconds", 0}});
     App::InstallServices();

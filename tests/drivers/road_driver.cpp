@@ -32,6 +32,7 @@
 #include "src/gameplay/game.h"
 #include "src/gameplay/game_manager.h"
 #include "tests/app/road_play.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -127,15 +128,12 @@ int Run(const std::string& part) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, package, settings, part;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--package") package = v;
-        else if (a == "--settings") settings = v;
-        else if (a == "--part") part = v;
-        else if (a == "--stop-at") g_stopAt = v;
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const std::string package = args.Text("--package");
+    const std::string settings = args.Text("--settings");
+    const std::string part = args.Text("--part");
+    g_stopAt = args.Text("--stop-at");
     if (data.empty() || package.empty() || settings.empty() ||
         (part != "road" && part != "play" && part != "report")) {
         std::fprintf(stderr,
@@ -143,9 +141,7 @@ int main(int argc, char** argv) {
                      "[--stop-at POINT]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     // The same day and levels on every run, as in the in-process road.
     engine::Service<engine::ClockSource>::Install(std::make_shared<engine::ManualClock>(
         engine::Clock::FromUtc(engine::CivilTime{2026, 3, 10, 4, 0, 0, 0}), "UTC"));

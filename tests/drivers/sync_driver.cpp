@@ -20,6 +20,7 @@
 #include "engine/settings/settings.h"
 #include "src/app/services.h"
 #include "src/data/db.h"
+#include "tests/drivers/driver_args.h"
 
 namespace {
 
@@ -44,25 +45,18 @@ bool Drained() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, base, token, user;
-    int writes = 0;
-    double seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
-        if (a == "--data") data = v;
-        else if (a == "--base") base = v;
-        else if (a == "--token") token = v;
-        else if (a == "--user") user = v;
-        else if (a == "--writes") writes = std::atoi(v.c_str());
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-    }
+    const drivers::Args args(argc, argv);
+    const std::string data = args.Text("--data");
+    const std::string base = args.Text("--base");
+    const std::string token = args.Text("--token");
+    const std::string user = args.Text("--user");
+    const int writes = args.Int("--writes");
+    const double seconds = args.Number("--seconds", 60);
     if (data.empty() || base.empty() || token.empty() || writes <= 0) {
         std::fprintf(stderr, "usage: sync_driver --data DIR --base URL --token T --user U --writes N [--seconds S]\n");
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    engine::SetMainThread();
-    engine::SetConsoleLog(false);
+    drivers::StartQuietly();
     engine::Application::SetPersistentDataPath(data);
     engine::settings::SetDocument({{"gameServiceBaseUrl", base}});
     App::InstallServices();
