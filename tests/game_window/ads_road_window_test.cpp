@@ -22,11 +22,8 @@ using gwtest::Rgb;
 TEST(AdsRoadWindow, TheBotRevivesByAdAndTakesTheMultiplierInTheWindow) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    ASSERT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
+    ASSERT_TRUE(window);
     std::vector<std::string> shots;
     // Every eighth frame drawn: the software renderer is slow, and the
     // shots draw their own frame.

@@ -38,11 +38,8 @@ class AdsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
-        engine::window::Options o;
-        o.audio = false;
-        std::string error;
-        window = engine::window::SdlWindow::Open(o, error);
-        ASSERT_TRUE(window) << error;
+        window = gwtest::OpenWindow();
+        ASSERT_TRUE(window);
         screens = std::make_unique<shelftest::Screens>(world, 540, 960);
         gwtest::LoadPictures();
         ASSERT_TRUE(DB::Init());

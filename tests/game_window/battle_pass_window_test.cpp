@@ -47,11 +47,7 @@ public:
 engine::window::Pixels Shoot(const char* file, const std::function<void(shelftest::Screens&)>& show,
                              bool home = false) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

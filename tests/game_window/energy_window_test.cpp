@@ -34,11 +34,7 @@ using gwtest::Rgb;
 // openBox, the get-energy box over it.
 engine::window::Pixels Shoot(const char* file, bool openBox, UpdateEnergy** widget) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

@@ -30,11 +30,8 @@ std::string SettingsFile() { return (std::filesystem::path(SHELF_SOURCE_DIR) / "
 TEST(GiftsWindow, AGiftPopUpTheFailurePackAndTheNewGoods) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    ASSERT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
+    ASSERT_TRUE(window);
     roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR, SettingsFile());
     {
         roadplay::Road road;

@@ -56,11 +56,8 @@ bool TapGolden(roadplay::Road& road) {
 TEST(GoldBlockWindow, GoldenProductsInLevelSixteenTheBoxAndTheTreasureChain) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    ASSERT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
+    ASSERT_TRUE(window);
     roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR,
                     (std::filesystem::path(SHELF_SOURCE_DIR) / "content/settings.json").string());
     gwtest::LoadPictures();

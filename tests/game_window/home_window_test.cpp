@@ -43,11 +43,7 @@ struct OpenPigBank : IPigBankManager {
 // the open home; the screenshot in file.
 engine::window::Pixels ShootHome(const char* file, int passed, const std::function<void()>& before = {}) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

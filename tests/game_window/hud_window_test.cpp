@@ -68,11 +68,8 @@ void WithHud(int passed, const char* file,
         subs.Subscribe<Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent>(
             [&doorOpen](Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent*) { ++doorOpen; });
 
-        engine::window::Options o;
-        o.audio = false;
-        std::string error;
-        auto window = engine::window::SdlWindow::Open(o, error);
-        ASSERT_TRUE(window) << error;
+        auto window = gwtest::OpenWindow();
+        ASSERT_TRUE(window);
         const Frames frames = [&window](int n) {
             gwtest::Frames(*window, n);
         };

@@ -44,23 +44,6 @@ constexpr double kDt = 1.0 / 64;
 
 int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-std::unique_ptr<engine::window::SdlWindow> OpenWindow() {
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
-    return window;
-}
-
-void Frames(engine::window::SdlWindow& window, int n) {
-    for (int i = 0; i < n; ++i) {
-        window.Pump();
-        engine::Frame(kDt);
-        window.Present();
-    }
-}
-
 void Save(engine::window::SdlWindow& window, const std::string& name) {
     const fs::path dir = fs::current_path() / "screenshots";
     fs::create_directories(dir);
@@ -92,7 +75,7 @@ void Click(engine::window::SdlWindow& window, const glm::vec2& screen) {
         e.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window.sdlWindow()));
         SDL_PushEvent(&e);
     }
-    Frames(window, 2);
+    gwtest::Frames(window, 2);
 }
 
 // A small level, built from tables and played with the mouse: each click
@@ -103,11 +86,11 @@ TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
     {
         LevelRoad road(540, 960);
         ASSERT_TRUE(road.Load());
-        auto window = OpenWindow();
+        auto window = gwtest::OpenWindow();
         ASSERT_TRUE(window);
         road.gm()->NewLevel();
         ASSERT_TRUE(road.UntilDoorOpen());
-        Frames(*window, 8);
+        gwtest::Frames(*window, 8);
         ASSERT_EQ(engine::Camera::main(), road.gm()->LevelCamera());
 
         // A bar of the HUD's canvas over the top of the scene.
@@ -118,7 +101,7 @@ TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
         rt.SetPivot({0.5f, 1});
         rt.SetSizeDelta({0, 160});
         bar->AddComponent<engine::Image>()->color = {0.2f, 0.6f, 0.9f, 1.0f};
-        Frames(*window, 2);
+        gwtest::Frames(*window, 2);
 
         std::vector<Product*> front = road.FrontProducts();
         ASSERT_EQ(front.size(), 3u);
@@ -149,10 +132,10 @@ TEST(LevelWindow, ABuiltLevelIsDrawnAndPlayedWithTheMouse) {
         Click(*window, product);
         EXPECT_EQ(road.gm()->Game()->Collector()->Products().size(), 1u) << "the click reached the shelf";
         Click(*window, ScreenOf(front[1]));
-        Frames(*window, 16);  // the two fly to the tray
+        gwtest::Frames(*window, 16);  // the two fly to the tray
         Save(*window, "level_built_two_collected.png");
         Click(*window, ScreenOf(front[2]));
-        for (int i = 0; i < 200 && !road.gm()->Playing(); ++i) Frames(*window, 1);
+        for (int i = 0; i < 200 && !road.gm()->Playing(); ++i) gwtest::Frames(*window, 1);
         EXPECT_EQ(road.gm()->Game()->CurrentStage(), 1) << "the stage was cleared by three clicks";
         Save(*window, "level_built_stage2.png");
     }
@@ -174,7 +157,7 @@ protected:
         gwtest::LoadPictures();
         subs.Subscribe<Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent>(
             [this](Orvel::Tessarine::GamePlay::LevelDoorOpenEndEvent*) { ++doorOpen; });
-        window = OpenWindow();
+        window = gwtest::OpenWindow();
     }
     void TearDown() override {
         subs.Dispose();
@@ -188,8 +171,8 @@ protected:
         DB::Bag->SetProp("Energy", 5);  // enough to enter
         DB::User->MaxChallengedLevel(passed);
         GameManager::Instance()->NewLevel();
-        for (int i = 0; i < 640 && doorOpen == 0; ++i) Frames(*window, 1);
-        Frames(*window, 8);
+        for (int i = 0; i < 640 && doorOpen == 0; ++i) gwtest::Frames(*window, 1);
+        gwtest::Frames(*window, 8);
         return doorOpen > 0;
     }
     // Every product on the shelves is drawn inside the window, and one
@@ -238,7 +221,7 @@ TEST_F(ContentLevel, LevelOneIsDrawnWholeWithItsCollector) {
     ASSERT_GE(front.size(), 2u);
     Click(*window, ScreenOf(front[0]));
     Click(*window, ScreenOf(front[1]));
-    Frames(*window, 32);
+    gwtest::Frames(*window, 32);
     EXPECT_EQ(gm->Game()->Collector()->Products().size(), 2u);
     Save(*window, "content_level1_two_collected.png");
 }
@@ -257,12 +240,12 @@ TEST_F(ContentLevel, AThreeStageLevelIsDrawnWholeWithItsCollector) {
     for (int stage = 1; stage <= 2; ++stage) {
         for (int i = 0; i < 12 && gm->Game()->CurrentStage() < stage; ++i) {
             ASSERT_TRUE(gm->UseProp(PropID::Hint, false));
-            Frames(*window, 24);
+            gwtest::Frames(*window, 24);
         }
         ASSERT_EQ(gm->Game()->CurrentStage(), stage);
-        for (int i = 0; i < 300 && !gm->Playing(); ++i) Frames(*window, 1);
+        for (int i = 0; i < 300 && !gm->Playing(); ++i) gwtest::Frames(*window, 1);
         ASSERT_TRUE(gm->Playing());
-        Frames(*window, 16);
+        gwtest::Frames(*window, 16);
         shot = window->Capture();
         Save(*window, "content_level24_stage" + std::to_string(stage + 1) + ".png");
         ExpectShelvesInFrame(shot);

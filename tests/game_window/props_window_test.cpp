@@ -38,11 +38,8 @@ protected:
         gwtest::LoadPictures();
         cf_const::hintNeedGold = 200;
         cf_const::hintBuyOnceNum = 3;
-        engine::window::Options o;
-        o.audio = false;
-        std::string error;
-        window = engine::window::SdlWindow::Open(o, error);
-        ASSERT_TRUE(window) << error;
+        window = gwtest::OpenWindow();
+        ASSERT_TRUE(window);
         // The level behind the HUD: a warm room colour.
         engine::GameObject* back = engine::GameObject::Create("Room", f->screens.layers()->GetLayer(0).Root.get());
         auto& rt = back->UseTransform<engine::RectTransform>();

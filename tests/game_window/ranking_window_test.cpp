@@ -50,11 +50,7 @@ std::string Board() {
 // puts over it, past the openings.
 engine::window::Pixels RankingPage(const char* file, const std::function<void(shelftest::Screens&)>& more) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

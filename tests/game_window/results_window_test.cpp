@@ -49,11 +49,7 @@ template <class T>
 engine::window::Pixels Shoot(const char* path, const char* file, const std::function<void(T*)>& prepare,
                              const std::function<void(T*)>& check = {}) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

@@ -43,11 +43,8 @@ using gwtest::Rgb;
 TEST(ScreensWindow, TwoButtonMessageBoxOverADimmedScreen) {
     if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    ASSERT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
+    ASSERT_TRUE(window);
     {
         shelftest::Screens screens(world, 540, 960);
         gwtest::LoadPictures();

@@ -29,11 +29,7 @@ using gwtest::Rgb;
 // The home screen with what open puts over it, past its opening.
 engine::window::Pixels OverTheHome(const char* file, const std::function<void(shelftest::Screens&)>& open) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

@@ -35,11 +35,7 @@ using gwtest::Rgb;
 engine::window::Pixels Shoot(const char* file, const std::string& path,
                              const std::function<void(engine::Component*)>& before = {}) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

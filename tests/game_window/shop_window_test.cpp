@@ -34,11 +34,8 @@ class ShopWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
-        engine::window::Options o;
-        o.audio = false;
-        std::string error;
-        window = engine::window::SdlWindow::Open(o, error);
-        ASSERT_TRUE(window) << error;
+        window = gwtest::OpenWindow();
+        ASSERT_TRUE(window);
         screens = std::make_unique<shelftest::Screens>(world, 540, 960);
         gwtest::LoadPictures();
         Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", SHELF_PACKAGE_DIR);

@@ -31,11 +31,7 @@ using gwtest::Rgb;
 engine::window::Pixels Shoot(const char* file, int stars, int64_t utcMs,
                              const std::function<void(shelftest::Screens&)>& show) {
     shelftest::World world({.utcMs = shelftest::World::UtcMs(2026, 3, 12, 12, 0, 0)});
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

@@ -52,11 +52,7 @@ const char* kLives = R"({"code":1,"data":[{"Lives":{
 engine::window::Pixels Shot(const char* file, bool inTeam,
                             const std::function<void(shelftest::World&, shelftest::Screens&)>& open) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

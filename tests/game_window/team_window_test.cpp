@@ -47,11 +47,7 @@ const char* kTeams = R"({"code":1,"data":[
 
 engine::window::Pixels TeamTab(const char* file, bool inTeam) {
     shelftest::World world;
-    engine::window::Options o;
-    o.audio = false;
-    std::string error;
-    auto window = engine::window::SdlWindow::Open(o, error);
-    EXPECT_TRUE(window) << error;
+    auto window = gwtest::OpenWindow();
     engine::window::Pixels pixels;
     if (!window) return pixels;
     {

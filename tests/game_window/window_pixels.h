@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -34,6 +35,17 @@ inline void LoadPictures() {
 inline bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+}
+
+// A silent window for the frames under test; why none opened is in the
+// failure message.
+inline std::unique_ptr<engine::window::SdlWindow> OpenWindow() {
+    engine::window::Options o;
+    o.audio = false;
+    std::string error;
+    auto window = engine::window::SdlWindow::Open(o, error);
+    EXPECT_TRUE(window) << error;
+    return window;
 }
 
 struct Rgb {
