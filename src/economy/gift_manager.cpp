@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto giftInit = ConfigManager::RegisterDataInit(210, "GiftManager.InitData", [] { GiftManager::Instance().InitData(); });
+const auto giftInit = ConfigManager::RegisterDataInit(500, "GiftManager.InitData", [] { GiftManager::Instance().InitData(); });
 
 // "Game" once logging is set up, "Common" before.
 Orvel::Logger::Logger* GameLogger() {

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/core/routine.h"
 #include "engine/core/service.h"
+#include "src/config/config_manager.h"
 #include "src/config/config_source.h"
 #include "src/config/user_label.h"
 #include "src/config/user_label_getters.h"
@@ -209,6 +210,19 @@ TEST(AppServices, LevelStartReloadRunsTheLoadersLabelStep) {
 // runs it, on the shipped package) into the new player's first level, the
 // only game slots still on a stand-in default are those of modules the game
 // has not built yet.
+// The whole game's data initialisations run in the loader's fixed order (the
+// home themes, which the list does not name, after the home background).
+TEST(AppServices, TheFeaturesInitialiseTheirDataInTheLoadersOrder) {
+    const std::vector<std::string> expected = {
+        "StoreRef.Init", "GiftStallsRef.Init", "DirectPurchaseRef.Init", "DynamicDifficultyManager.InitData",
+        "GiftManager.InitData", "DirectPurchaseManager.InitData", "AdRewardBoxManager.InitData",
+        "ReviveManager.InitData", "AdManager.InitData", "Orvel.Tessarine.GamePlay.GameManager.InitData",
+        "BattlePassManager.InitData", "BackgroundController.InitData", "SkinSystemManager.InitData",
+        "PigBankManager.InitData", "GoldProductManager.InitData", "ProductUnlockManager.InitData",
+        "ReviveController.InitData", "StarActivityManager.InitData"};
+    EXPECT_EQ(ConfigManager::DataInitNames(), expected);
+}
+
 TEST(AppServices, AfterAFullStartUpOnlyUnbuiltModulesRunOnDefaults) {
     shelftest::World world;
     roadplay::Setup(world.dataDir(), SHELF_PACKAGE_DIR,

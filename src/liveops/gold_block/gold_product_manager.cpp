@@ -31,8 +31,7 @@ using Orvel::Tessarine::GamePlay::ProductView;
 
 namespace {
 
-// After the battle pass's initialisation, before the home background's.
-const auto registered = ConfigManager::RegisterDataInit(1150, "GoldProductManager.InitData",
+const auto registered = ConfigManager::RegisterDataInit(1400, "GoldProductManager.InitData",
                                                         [] { GoldProductManager::Instance().InitData(); });
 
 int MaxPassedLevel() { return DB::User ? DB::User->MaxPassedLevel() : 0; }

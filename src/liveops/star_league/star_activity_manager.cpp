@@ -23,7 +23,7 @@ namespace {
 
 // Last among the managers: the league reads the schedule table and the
 // player's rank rows.
-const auto registered = ConfigManager::RegisterDataInit(5000, "StarActivityManager.InitData",
+const auto registered = ConfigManager::RegisterDataInit(1700, "StarActivityManager.InitData",
                                                         [] { StarActivityManager::Instance().InitData(); });
 
 Orvel::Logger::Logger* LeagueLog() { return Logs::Common(); }
