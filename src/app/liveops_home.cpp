@@ -6,10 +6,12 @@
 #include "engine/core/service.h"
 #include "src/app/services.h"
 #include "src/home/home_neighbours.h"
+#include "src/home/skin_system_manager.h"
 #include "src/liveops/gold_block/gold_block_screens.h"
 #include "src/liveops/gold_block/gold_block_services.h"
 #include "src/liveops/gold_block/gold_product_manager.h"
 #include "src/liveops/treasure_chain/treasure_chain_manager.h"
+#include "src/liveops/treasure_chain/treasure_chain_screens.h"
 #include "src/liveops/treasure_chain/treasure_chain_services.h"
 
 namespace App {
@@ -32,8 +34,11 @@ public:
     }
 };
 
-class HomeTreasureChain final : public IHomeTreasureChain {
+class HomeTreasureChain final : public IHomeTreasureChain, public ITreasureChainSkin {
 public:
+    std::optional<engine::bundle::Asset> RewardIcon() const override {
+        return SkinSystemManager::Instance().GetTreasureChainRewardIcon();
+    }
     bool CheckIsOpening() const override { return TreasureChainManager::Instance().CheckIsOpening(); }
     void TryPopupTreasureChainDialog() override { TreasureChainManager::Instance().TryPopupTreasureChainDialog(); }
 };
@@ -44,7 +49,9 @@ void InstallGoldBlockAndTreasureChain() {
     GoldBlock::InstallServices();
     TreasureChainServices::InstallServices();
     engine::Service<IHomeGoldBlock>::Install(std::make_shared<HomeGoldBlock>());
-    engine::Service<IHomeTreasureChain>::Install(std::make_shared<HomeTreasureChain>());
+    auto chain = std::make_shared<HomeTreasureChain>();
+    engine::Service<IHomeTreasureChain>::Install(chain);
+    engine::Service<ITreasureChainSkin>::Install(chain);
 }
 
 }  // namespace App

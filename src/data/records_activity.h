@@ -18,6 +18,8 @@ struct PlayerInfo {
     std::string Name;
     int32_t Point = 0;
 
+    void AddPoint(int addValue) { Point += addValue; }
+
     friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
 };
 

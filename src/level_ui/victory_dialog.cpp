@@ -75,7 +75,8 @@ bool VictoriesActivityBanner::Show() {
     return show;
 }
 
-void VictoriesActivityBanner::ClickGo() {
+void VictoriesActivityBanner::ClickGo(MButton* button) {
+    if (button) button->SetInteractable(false);
     if (goAction) goAction();
 }
 
@@ -392,6 +393,7 @@ void BattlePassActivaceBannerInfo::Awake() {
 }
 
 void BattlePassActivaceBannerInfo::ActivaceBattlePass(MButton* /*button*/) {
+    if (!engine::Service<IIAPManager>::Get().IsInitialized()) return;
     _storesList = DirectPurchaseRef::Instance().GetDirectPurchasesByType(DirectPurchaseRef::BattleToken);
     if (_storesList.empty()) return;
     std::shared_ptr<StoreInfo> info = StoreRef::Find(_storesList.front()->StoreId);
@@ -600,7 +602,7 @@ void BuildVictoryDialog(GameObject& root) {
     home->onClick.Add([ref](MButton* b) { if (ref) ref->ClickHome(b); });
     passTitle->onClick.Add([ref](MButton* b) { if (ref) ref->ClickBattlePassLevelUp(b); });
     engine::Ref<VictoriesActivityBanner> banner = victory->pVictoriesActivity;
-    go->onClick.Add([banner](MButton*) { if (banner) banner->ClickGo(); });
+    go->onClick.Add([banner](MButton* b) { if (banner) banner->ClickGo(b); });
 }
 
 const engine::TemplateRegistration victoryDialog(VictoryControl::TemplatePath, BuildVictoryDialog);

@@ -56,7 +56,7 @@ class VictoriesActivityBanner : public engine::Component {
 public:
     std::function<void()> goAction;
     bool Show();
-    void ClickGo();
+    void ClickGo(MButton* button);
 };
 
 // The no-ads offer: shown with the no-ads pack's gold and price when the

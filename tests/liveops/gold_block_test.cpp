@@ -220,8 +220,8 @@ TEST_F(GoldBlockTest, TheRandomGroupsReadTheirChancesInvariantlyOnADecimalCommaD
     auto device = std::make_unique<engine::FakeDevice>();
     device->culture = engine::text::Culture{',', '.'};
     engine::Device::SetCurrent(std::move(device));
-    Load(kLadder5, 3, "2:0.25|x:1|3|1:0.5.5|4:0.75");
-    ASSERT_EQ(gold.RandomInfos().size(), 2u) << "pieces that do not read are skipped";
+    Load(kLadder5, 3, "2:0.25|x:1|3|1:0.5.5|2.0:0.5|3000000000:0.1|4:0.75");
+    ASSERT_EQ(gold.RandomInfos().size(), 2u) << "pieces that do not read, or whose count is no whole int, are skipped";
     EXPECT_EQ(gold.RandomInfos()[0].GoldProductCount, 2);
     EXPECT_FLOAT_EQ(gold.RandomInfos()[0].GrowthChance, 0.25f);
     EXPECT_FLOAT_EQ(gold.RandomInfos()[1].GrowthChance, 0.75f);

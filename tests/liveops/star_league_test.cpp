@@ -368,12 +368,13 @@ TEST_F(StarLeagueBoard, FaultyScoringTablesGiveNoPointsAndALogLine) {
         const char* what;
         std::map<std::string, std::string> texts;
         const char* logged;
+        bool once = true;  // else once per scoring step
     };
     const Case cases[] = {
         {"no step length", {{"config/const/StarActivityConst", leaguetest::Constants(0)}}, "AddPointTime 0"},
         {"no tier for the points",
          {{"config/tables/StarActivityPointAdd", "# Id,StarGoal,P,L,B,A,U,W\n1,10,1,1,2,,,\n"}},
-         "no StarActivityPointAdd tier 0"},
+         "Can't get row data by key:0 Config:StarActivityPointAdd", false},
         {"upper bound not above the lower",
          {{"config/tables/StarActivityPointAdd", "# Id,StarGoal,P,L,B,A,U,W\n1,0,1,3,3,,,\n"}},
          "upper bound not above the lower"},
@@ -383,9 +384,11 @@ TEST_F(StarLeagueBoard, FaultyScoringTablesGiveNoPointsAndALogLine) {
         Load(c.texts);
         StartIssue();
         auto log = shelftest::GameLog::Install();
+        Orvel::CSVConfig::ConfigBase::InstallErrorLogger();  // as the start-up does
         league().ActivationActivity();
         EXPECT_EQ(OpponentPoints(), std::vector<int>(5, 0));
-        EXPECT_EQ(CountOf(*log, c.logged), 1);
+        if (c.once) EXPECT_EQ(CountOf(*log, c.logged), 1);
+        else EXPECT_GT(CountOf(*log, c.logged), 0);
     }
 }
 
@@ -417,7 +420,7 @@ TEST_F(StarLeagueNames, AShortReplyFallsBackAndAnInterruptedSpawnNeverDuplicates
     const std::vector<std::string> names = OpponentNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Stale"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "One"), 0) << "the configured names stand in";
-    EXPECT_EQ(CountOf(*log, "2 opponent names from the service, 5 wanted"), 1);
+    EXPECT_EQ(CountOf(*log, "names"), 0) << "the fallback itself is silent";
     StarActivityManager::NameInfo late{{"V", "W", "X", "Y", "Z"}};
     league().SpawnPlayer(&late);
     EXPECT_EQ(OpponentNames(), names) << "a reply after the opponents exist is ignored";

@@ -51,12 +51,12 @@ void GoldProductManager::InitData() {
     for (std::string_view piece : util_detail::Split(groups, '|')) {
         std::vector<std::string_view> parts = util_detail::Split(piece, ':');
         if (parts.size() != 2) continue;
-        double count = 0;
+        int32_t count = 0;
         float chance = 0;
         // Table text is invariant: a device with a decimal comma reads "0.5" the same.
-        if (!engine::text::TryParseDouble(parts[0], count) || count != std::floor(count)) continue;
+        if (!engine::text::TryParseInt(parts[0], count)) continue;
         if (!engine::text::TryParseFloat(parts[1], chance)) continue;
-        _randomInfos.push_back({static_cast<int>(count), chance});
+        _randomInfos.push_back({count, chance});
     }
 
     _subscriber.Dispose();

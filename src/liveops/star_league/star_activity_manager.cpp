@@ -286,9 +286,6 @@ void StarActivityManager::SpawnPlayer(const NameInfo* nameInfo) {
     if (nameInfo && static_cast<int>(nameInfo->names.size()) >= n) {
         names.assign(nameInfo->names.begin(), nameInfo->names.begin() + n);
     } else {
-        if (nameInfo)
-            LeagueLog()->Warning("Star league: {0} opponent names from the service, {1} wanted; the configured names stand in",
-                                 nameInfo->names.size(), n);
         names = LoadNameFormJson();
         if (static_cast<int>(names.size()) < n)
             LeagueLog()->Warning("Star league: {0} configured opponent names for {1} places", names.size(), n);
@@ -374,9 +371,6 @@ void StarActivityManager::UpdatePlayerPoint(int addTime) {
     ScoreSteps(Record()->Players.Get(), addTime);
     // One store for the whole advance: nothing can run between the entries.
     Record()->Players.Save();
-    if (_missingTierSteps > 0)
-        LeagueLog()->Warning("Star league: no StarActivityPointAdd tier {0}; {1} scoring steps gave no points",
-                             _missingTier, _missingTierSteps);
     if (_faultySteps > 0)
         LeagueLog()->Warning("Star league: {0} scoring steps with an upper bound not above the lower one gave no points",
                              _faultySteps);
@@ -385,19 +379,12 @@ void StarActivityManager::UpdatePlayerPoint(int addTime) {
 void StarActivityManager::ScoreSteps(DataCenter::ListPlayerInfo& entries, int addTime) {
     _place = MyPlace();
     _faultySteps = 0;
-    _missingTier = 0;
-    _missingTierSteps = 0;
     for (PlayerInfo& entry : entries) {
         for (int i = 0; i < addTime; ++i) {
-            const int tier = TierId(entry.Point);
-            auto it = _starActivityPointAddConfig ? _starActivityPointAddConfig->Rows().find(tier)
-                                                  : StarActivityPointAddConfig::RowMap::const_iterator();
-            if (!_starActivityPointAddConfig || it == _starActivityPointAddConfig->Rows().end()) {
-                _missingTier = tier;
-                ++_missingTierSteps;
-                continue;
-            }
-            entry.Point += GetPointChangeValue(*it->second);
+            // A tier without a row is logged by the table and scores nothing.
+            const std::shared_ptr<const StarActivityPointAdd> tier = GetPointAddInfo(entry.Point);
+            if (!tier) continue;
+            entry.AddPoint(GetPointChangeValue(*tier));
         }
     }
     _place = -1;

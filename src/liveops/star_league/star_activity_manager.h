@@ -150,7 +150,6 @@ private:
     // The player's place while scoring steps run (-1: look it up).
     int _place = -1;
     int _faultySteps = 0;
-    int _missingTier = 0, _missingTierSteps = 0;
 };
 
 // One row of the board: the player, an opponent or a divider.

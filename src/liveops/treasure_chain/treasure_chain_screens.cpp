@@ -5,6 +5,7 @@
 
 #include "engine/anim/skeleton_animation.h"
 #include "engine/core/game_object.h"
+#include "engine/core/service.h"
 #include "engine/core/template.h"
 #include "engine/text/format.h"
 #include "engine/ui/layout.h"
@@ -232,6 +233,14 @@ void TreasureChainDialog::Awake() {
     _listening = true;
     remainingTime = Chain().GetRemainingTime();
     timeKey = "Language371";
+    if (engine::Image* icon = rewardIcon.get()) {
+        if (std::optional<engine::bundle::Asset> themed = engine::Service<ITreasureChainSkin>::Get().RewardIcon()) {
+            icon->sprite = themed->name;
+            engine::RectTransform& rt = icon->rectTransform();
+            rt.SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, static_cast<float>(themed->width));
+            rt.SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Vertical, static_cast<float>(themed->height));
+        }
+    }
     engine::Ref<TreasureChainDialog> self(this);
     if (MButton* b = closeButton.get()) b->onClick.Add([self](MButton* button) {
         if (TreasureChainDialog* d = self.get()) d->ClickCloseButton(button);

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/bundle/bundle.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/template.h"
@@ -28,6 +30,14 @@
 
 // Days and hours from one day on, else "hh:mm:ss" of the whole seconds.
 std::string TreasureCountdownText(int64_t seconds, const std::string& timeKey);
+
+// The theme's picture for the dialog's reward icon; none keeps the
+// template's own.
+class ITreasureChainSkin {
+public:
+    virtual ~ITreasureChainSkin() = default;
+    virtual std::optional<engine::bundle::Asset> RewardIcon() const { return std::nullopt; }
+};
 
 class TreasureChainButton : public engine::Component {
 public:

@@ -221,19 +221,22 @@ void VictoriesActivityDialog::ClickHelp(MButton* /*button*/) {
 }
 
 void VictoriesActivityDialog::ShareVictoryInfo(MButton* button) {
-    if (button) button->SetInteractable(false);
-    if (engine::Image* icon = _shareIcon.get())
-        if (auto* grey = dynamic_cast<UIGrayscaleImage*>(icon)) grey->SetGrayscale(true);
+    if (!button) button = _shareButton.get();
+    // The button rests, its icon grey, while the share is out.
+    auto setGrey = [](MButton* b, engine::Image* icon, bool grey) {
+        if (b) b->SetInteractable(!grey);
+        if (auto* picture = dynamic_cast<UIGrayscaleImage*>(icon)) picture->SetGrayscale(grey);
+    };
+    setGrey(button, _shareIcon.get(), true);
     std::string quote = "{0}";
     if (Language::LanguageData* entry = Language::LanguageManager::Instance().GetLanguageDataByKey("Language389"))
         quote = entry->value;
     quote = engine::text::Format(quote, DB::VictoriesActivity ? DB::VictoriesActivity->HighestVictoryNum() : 0);
     LogEvent::I().Facebook_Share_Click("WinningStreak");
-    engine::Ref<MButton> shareButton(button ? button : _shareButton.get());
+    engine::Ref<MButton> shareButton(button);
     engine::Ref<engine::Image> shareIcon = _shareIcon;
-    FacebookSDK::ShareLink(cf_const::victoryActivityShareFaceBook, quote, [shareButton, shareIcon](const std::string& msg) {
-        if (MButton* b = shareButton.get()) b->SetInteractable(true);
-        if (auto* grey = dynamic_cast<UIGrayscaleImage*>(shareIcon.get())) grey->SetGrayscale(false);
+    FacebookSDK::ShareLink(cf_const::victoryActivityShareFaceBook, quote, [shareButton, shareIcon, setGrey](const std::string& msg) {
+        setGrey(shareButton.get(), shareIcon.get(), false);
         LogEvent::I().Facebook_Share_Jump("WinningStreak");
         if (msg == "fail")
             Global::CreateMsgBoxDialog("Language398", nullptr, false, "");
