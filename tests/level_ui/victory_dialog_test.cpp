@@ -190,6 +190,23 @@ TEST_F(VictoryDialog, BannerChoice) {
     }
 }
 
+// The streak banner's go button rests after its tap and leads home to the
+// activity.
+TEST_F(VictoryDialog, TheStreakBannersGoRestsAndLeadsToTheActivity) {
+    f.battlePassBanner = false;
+    f.activityStatus = 1;
+    VictoryControl* d = Win(10, 8);
+    ASSERT_EQ(Shown(d, {"VictoriesBanner"}), "VictoriesBanner+");
+    engine::GameObject* part = f.screens.Part(d, "GoBtn");
+    ASSERT_NE(part, nullptr);
+    MButton* go = part->GetComponent<MButton>();
+    ASSERT_TRUE(f.board.world.Click(part));
+    EXPECT_FALSE(go->interactable());
+    const std::any data = SceneMgr::GetData();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(std::any_cast<std::string>(data), "VictoriesActivity");
+}
+
 // The no-ads banner shows the gold of the offer's gift as written, the first
 // gold entry only, and 0 for a gift without gold.
 TEST_F(VictoryDialog, TheNoAdsBannerShowsTheGoldOfItsGift) {

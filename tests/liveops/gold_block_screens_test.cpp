@@ -13,6 +13,7 @@
 #include "src/economy/rewards_dialog.h"
 #include "src/liveops/gold_block/gold_block_screens.h"
 #include "src/liveops/gold_block/gold_product_manager.h"
+#include "src/level_ui/prop_item.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/ui/ui_fixtures.h"
@@ -64,7 +65,8 @@ class GoldBlockBar : public ::testing::Test {
 protected:
     void SetUp() override {
         uitest::InstallEnglish(R"({"Language497": {"value": "{0}d {1}h"}, "Language649": {"value": "{0}d {1}h"},
-                                   "Language802": {"value": "{0} more"}})");
+                                   "Language802": {"value": "{0} more"}, "Language502": {"value": "A gold block"},
+                                   "Language503": {"value": "The box holds"}})");
         ASSERT_TRUE(DB::GoldBlock || DB::Init());
         ASSERT_TRUE(shelftest::LoadConfigTexts(
             world, {{"config/tables/ActivityInfo",
@@ -132,6 +134,40 @@ TEST_F(GoldBlockBar, TheBoxShowsWhatTheCurrentBoxStillNeedsAndItsCloseButtonTell
     screens->Click(box, "BtnClose");
     world.Step();
     EXPECT_EQ(popupClosed, closedBefore + 1) << "the close button tells the home queue";
+}
+
+// The tips sit 320 to the right of their target, list one cell per reward
+// or say their word, and go at the next press.
+TEST_F(GoldBlockBar, TheTipsSitBesideTheirTargetAndGoAtTheNextPress) {
+    engine::GameObject* target = engine::GameObject::Create("Target", screens->layers()->gameObject());
+    target->UseTransform<engine::RectTransform>().SetLocalPosition({-100, 200, 0});
+    auto* box = screens->Open<GoldBlockBoxTip>(GoldBlockBoxTip::TemplatePath, 5);
+    ASSERT_NE(box, nullptr);
+    box->ShowReward(&target->transform(), nullptr);
+    EXPECT_FALSE(box->wordInfo->activeSelf()) << "no rewards, nothing";
+    IntMap rewards;
+    rewards.insert({0, 100});
+    rewards.insert({21, 2});
+    box->ShowReward(&target->transform(), &rewards);
+    world.Step();
+    EXPECT_EQ(box->languageText->gameObject()->GetComponent<engine::Text>()->text, "The box holds");
+    engine::GameObject* cells = box->itemParentTran->gameObject();
+    ASSERT_EQ(cells->childCount(), 2u);
+    EXPECT_EQ(cells->child(1)->GetComponentInChildren<PropItem>()->_count->text, "2h");
+    const glm::vec3 beside = box->bg->parent()->InverseTransformPoint(target->transform().position());
+    EXPECT_NEAR(box->bg->localPosition().x, beside.x + 320, 1e-3);
+    EXPECT_NEAR(box->bg->localPosition().y, beside.y, 1e-3);
+
+    auto* item = screens->Open<GoldBlockItemTip>(GoldBlockItemTip::TemplatePath, 5);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->itemObj->activeSelf()) << "the item starts hidden";
+    item->ShowReward(&target->transform(), 0);
+    world.Step();
+    EXPECT_EQ(item->languageText->gameObject()->GetComponent<engine::Text>()->text, "A gold block");
+    const engine::Ref<GoldBlockItemTip> itemRef(item);
+    EXPECT_TRUE(world.Click(item->gameObject()));
+    world.Step();
+    EXPECT_FALSE(itemRef) << "a press closes it";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/template.h"
 #include "engine/time/time.h"
+#include "engine/ui/layout.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/core/time_manager.h"
 #include "src/core/time_utils.h"
@@ -320,6 +321,67 @@ void GoldBlockBox::ClickPlay() {
     Close();
 }
 
+// ---- tips ----------------------------------------------------------------------------------
+
+namespace {
+
+void PlaceBeside(engine::RectTransform* bg, engine::Transform* target) {
+    if (!bg || !target) return;
+    engine::Transform* parent = bg->parent();
+    glm::vec3 local = parent ? parent->InverseTransformPoint(target->position()) : target->position();
+    local.x += 320.0f;
+    bg->SetLocalPosition(local);
+}
+
+void ShowText(engine::GameObject* word, Language::LanguageText* text, const std::string& key) {
+    if (word) word->SetActive(true);
+    if (text) text->SetContents(key);
+}
+
+}  // namespace
+
+void GoldBlockBoxTip::OnPointerDown(engine::PointerEventData&) { engine::Destroy(gameObject()); }
+
+void GoldBlockBoxTip::SetPos(engine::Transform* target) { PlaceBeside(bg.get(), target); }
+
+void GoldBlockBoxTip::ShowWord(engine::Transform* target, const std::string& languagekey) {
+    SetPos(target);
+    ShowText(wordInfo.get(), languageText.get(), languagekey);
+}
+
+void GoldBlockBoxTip::ShowReward(engine::Transform* target, const IntMap* rewards) {
+    if (!rewards || rewards->empty()) return;
+    ShowText(wordInfo.get(), languageText.get(), "Language503");
+    SetPos(target);
+    engine::Transform* parent = itemParentTran.get();
+    if (!parent || !itemObj) return;
+    for (const auto& [id, count] : *rewards) {
+        engine::GameObject* cell = engine::Instantiate(itemObj, parent->gameObject());
+        cell->SetActive(true);
+        if (auto* prop = cell->GetComponentInChildren<PropItem>(true)) prop->SetInfo(id, count);
+    }
+}
+
+void GoldBlockItemTip::Awake() {
+    DialogBase::Awake();
+    if (engine::GameObject* item = itemObj.get()) item->SetActive(false);
+}
+
+void GoldBlockItemTip::OnPointerDown(engine::PointerEventData&) { engine::Destroy(gameObject()); }
+
+void GoldBlockItemTip::SetPos(engine::Transform* target) { PlaceBeside(bg.get(), target); }
+
+void GoldBlockItemTip::ShowWord(engine::Transform* target, const std::string& languagekey) {
+    SetPos(target);
+    ShowText(wordInfo.get(), languageText.get(), languagekey);
+}
+
+void GoldBlockItemTip::ShowReward(engine::Transform* target, int /*propId*/) {
+    SetPos(target);
+    if (engine::GameObject* item = itemObj.get()) item->SetActive(false);
+    ShowText(wordInfo.get(), languageText.get(), "Language502");
+}
+
 // ---- templates ---------------------------------------------------------------------------
 
 namespace {
@@ -380,6 +442,43 @@ const engine::TemplateRegistration boxTemplate(GoldBlockBox::TemplatePath, [](Ga
     box->timeLeft = Label(Node("TimeLeft", panel, {600, 60}, {0, -220}), "", 40, kTitle);
     box->playButton = Button(panel, "BtnPlay", {420, 140}, {0, -360}, kGreen, "Play", nullptr, kDialogButton);
     box->closeButton = Button(panel, "BtnClose", {100, 100}, {400, 450}, kRed, "X");
+});
+
+template <class Tip>
+Tip* TipTemplate(GameObject& root) {
+    Stretch(root);
+    // The whole screen takes the press that closes the tip.
+    auto* catcher = root.AddComponent<engine::Image>();
+    catcher->color = {0, 0, 0, 0};
+    catcher->raycastTarget = true;
+    auto* tip = root.AddComponent<Tip>();
+    GameObject* bg = Node("Bg", &root, {620, 220}, {0, 0});
+    Picture(bg, "ui_toast", kGoldDeep, false, kSliced);
+    tip->bg = &bg->UseTransform<engine::RectTransform>();
+    engine::Text* word = Label(Node("WordInfo", bg, {580, 180}, {0, 0}), "", 40, kWhite);
+    word->gameObject()->SetActive(false);
+    tip->wordInfo = word->gameObject();
+    tip->languageText = word->gameObject()->template AddComponent<Language::LanguageText>();
+    return tip;
+}
+
+const engine::TemplateRegistration boxTipTemplate(GoldBlockBoxTip::TemplatePath, [](GameObject& root) {
+    auto* tip = TipTemplate<GoldBlockBoxTip>(root);
+    GameObject* items = Node("Items", tip->bg->gameObject(), {600, 180}, {0, 0});
+    auto* row = items->AddComponent<engine::HorizontalLayoutGroup>();
+    row->spacing = 10;
+    row->childAlignment = engine::TextAnchor::MiddleCenter;
+    tip->itemParentTran = &items->transform();
+    tip->itemObj = engine::Template("GoldBlockTipItem", [](GameObject& cell) {
+        cell.UseTransform<engine::RectTransform>().SetSizeDelta({160, 190});
+        PropItem::Build(&cell, "Item", {0, 0});
+    });
+});
+
+const engine::TemplateRegistration itemTipTemplate(GoldBlockItemTip::TemplatePath, [](GameObject& root) {
+    auto* tip = TipTemplate<GoldBlockItemTip>(root);
+    tip->icon = Picture(Node("Icon", tip->bg->gameObject(), {120, 120}, {-220, 0}), "ui_gold_block", kWhite);
+    tip->itemObj = PropItem::Build(tip->bg->gameObject(), "Item", {-220, 0})->gameObject();
 });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -23,6 +24,7 @@
 #include "engine/core/object.h"
 #include "engine/core/template.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -30,6 +32,7 @@
 #include "src/economy/reward_manager.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/fill_number.h"
+#include "src/ui/language.h"
 #include "src/ui/mbutton.h"
 
 class PropItem;
@@ -153,4 +156,43 @@ private:
 
     float remaining = 0;
     std::shared_ptr<const GoldBlockActivityLevel> config;
+};
+
+// The activity's two small tips: a word or a reward list beside a target,
+// gone at the next press anywhere on the screen.
+class GoldBlockBoxTip : public DialogBase, public engine::IPointerDownHandler {
+public:
+    static constexpr const char* TemplatePath = "Prefabs/UI/GoldBlock/GoldBlockBoxTip";
+
+    engine::Ref<engine::RectTransform> bg;
+    engine::Ref<engine::Transform> itemParentTran;
+    engine::Template itemObj;  // the reward cell, one per entry
+    engine::Ref<engine::GameObject> wordInfo;
+    engine::Ref<Language::LanguageText> languageText;
+
+    void ShowWord(engine::Transform* target, const std::string& languagekey);
+    void ShowReward(engine::Transform* target, const IntMap* rewards);
+    // Beside the target: its world position in the background's space, 320 to the right.
+    void SetPos(engine::Transform* target);
+    void OnPointerDown(engine::PointerEventData& data) override;
+};
+
+class GoldBlockItemTip : public DialogBase, public engine::IPointerDownHandler {
+public:
+    static constexpr const char* TemplatePath = "Prefabs/UI/GoldBlock/GoldBlockItemTip";
+
+    engine::Ref<engine::RectTransform> bg;
+    engine::Ref<engine::Image> icon;
+    engine::Ref<engine::GameObject> itemObj;
+    engine::Ref<engine::GameObject> wordInfo;
+    engine::Ref<Language::LanguageText> languageText;
+    std::vector<std::string> boxSprites;
+
+    void ShowWord(engine::Transform* target, const std::string& languagekey);
+    void ShowReward(engine::Transform* target, int propId);
+    void SetPos(engine::Transform* target);
+    void OnPointerDown(engine::PointerEventData& data) override;
+
+protected:
+    void Awake() override;
 };
