@@ -51,7 +51,15 @@ Result EvaluateAt(const Inputs& in, int maxPassedLevel, User user, const Orvel::
         r.issue = elapsed / period;
     r.secondsInto = elapsed % period;
     r.running = user == User::StarLeague ? r.secondsInto <= in.run : r.secondsInto < in.run;
-    r.remaining = r.running ? static_cast<float>(std::max(in.run - r.secondsInto, 0)) : 0.0f;
+    if (r.running) {
+        // The gold block and the treasure chain take the time left from the
+        // phase of the unrounded elapsed time, rounded only then.
+        const int32_t phase =
+            user == User::StarLeague
+                ? r.secondsInto
+                : static_cast<int32_t>(std::nearbyint(std::fmod(static_cast<double>(diffMs) / 1000.0, period)));
+        r.remaining = static_cast<float>(std::max(in.run - phase, 0));
+    }
     return r;
 }
 

@@ -94,13 +94,29 @@ TEST(ActivitySchedule, ElapsedSecondsRoundHalvesToEven) {
     ActivitySchedule::Inputs in = Daily();
     in.run = 3;
     in.cool = 0;
-    // 2.5 s -> 2 (issue 0, 1 s left); 3.5 s -> 4 (issue 1, 2 s left).
-    ActivitySchedule::Result a = ActivitySchedule::EvaluateAt(in, 5, User::GoldBlock, Local(2026, 1, 1, 0, 0, 2, 500));
-    EXPECT_EQ(a.issue, 0);
-    EXPECT_FLOAT_EQ(a.remaining, 1);
-    ActivitySchedule::Result b = ActivitySchedule::EvaluateAt(in, 5, User::GoldBlock, Local(2026, 1, 1, 0, 0, 3, 500));
-    EXPECT_EQ(b.issue, 1);
-    EXPECT_FLOAT_EQ(b.remaining, 2);
+    // 2.5 s -> 2 (issue 0, 1 s left); 3.5 s -> 4 (issue 1). The star
+    // league's time left comes from the rounded phase (4 mod 3 = 1: 2 s),
+    // the others' from the unrounded one (0.5 rounds to 0: 3 s).
+    struct Case {
+        int second, ms;
+        User user;
+        int issue;
+        float remaining;
+    };
+    const Case cases[] = {
+        {2, 500, User::GoldBlock, 0, 1},   {2, 500, User::StarLeague, 0, 1},
+        {3, 500, User::GoldBlock, 1, 3},   {3, 500, User::TreasureChain, 1, 3},
+        {3, 500, User::StarLeague, 1, 2},
+        // 2.6 s: issue 1 by the rounded count, but its unrounded phase ends the run.
+        {2, 600, User::GoldBlock, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.second) + "." + std::to_string(c.ms) + " user " +
+                     std::to_string(static_cast<int>(c.user)));
+        ActivitySchedule::Result r = ActivitySchedule::EvaluateAt(in, 5, c.user, Local(2026, 1, 1, 0, 0, c.second, c.ms));
+        EXPECT_EQ(r.issue, c.issue);
+        EXPECT_FLOAT_EQ(r.remaining, c.remaining);
+    }
 }
 
 TEST(ActivitySchedule, APeriodOfZeroIsClosedAndLogged) {
