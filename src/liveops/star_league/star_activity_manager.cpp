@@ -345,21 +345,27 @@ void StarActivityManager::SortPlayer() {
         for (const PlayerInfo& entry : entries)
             _players.push_back(std::make_shared<StarActivityPlayerInfo>(entry, ScrollType::Item, false));
     } else {
-        for (const Row& row : _players) {
-            if (row->IsMySelf) {
-                row->PlayerInfo.Point = Record()->StarCount();
-                continue;
-            }
-            for (const PlayerInfo& entry : entries)
-                if (entry.Name == row->PlayerInfo.Name) {
-                    row->PlayerInfo.Point = entry.Point;
-                    break;
-                }
-        }
+        RefreshRowPoints();
     }
     // Ties keep their order: the player ahead of an opponent with as many points.
     std::stable_sort(_players.begin(), _players.end(),
                      [](const Row& a, const Row& b) { return a->PlayerInfo.Point > b->PlayerInfo.Point; });
+}
+
+void StarActivityManager::RefreshRowPoints() {
+    if (!Record()) return;
+    const DataCenter::ListPlayerInfo& entries = Record()->Players.Get();
+    for (const Row& row : _players) {
+        if (row->IsMySelf) {
+            row->PlayerInfo.Point = Record()->StarCount();
+            continue;
+        }
+        for (const PlayerInfo& entry : entries)
+            if (entry.Name == row->PlayerInfo.Name) {
+                row->PlayerInfo.Point = entry.Point;
+                break;
+            }
+    }
 }
 
 void StarActivityManager::UpdatePlayerList() {
@@ -371,6 +377,8 @@ void StarActivityManager::UpdatePlayerPoint(int addTime) {
     ScoreSteps(Record()->Players.Get(), addTime);
     // One store for the whole advance: nothing can run between the entries.
     Record()->Players.Save();
+    // The board shows the new points at once; only a sort reorders it.
+    RefreshRowPoints();
     if (_faultySteps > 0)
         LeagueLog()->Warning("Star league: {0} scoring steps with an upper bound not above the lower one gave no points",
                              _faultySteps);

@@ -147,6 +147,8 @@ private:
     std::vector<int> _rankingProbabilityCorrectionList;
     std::shared_ptr<StarActivityPlayerInfo> _upTip, _lowerTip;
     RewardList _rewardsShowInfo;
+    // Copies the record's points into the board's rows, in their order.
+    void RefreshRowPoints();
     // The player's place while scoring steps run (-1: look it up).
     int _place = -1;
     int _faultySteps = 0;
