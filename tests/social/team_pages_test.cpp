@@ -388,6 +388,33 @@ TEST_F(BoardPages, RequestCellsOfferHelpOnlyWhereThePlayerMaySendOne) {
     EXPECT_FLOAT_EQ(cell(0)->_cellHeartProgress->fillAmount(), 0.2f);
 }
 
+// The own request shows the name it was made under: a guest's generated
+// one while the account has no name of its own, in the style the entry asks for.
+TEST_F(BoardPages, AGuestsOwnRequestShowsTheNameItWasMadeUnder) {
+    const std::string guest = "Player98765432";
+    auto entry = [&](const std::string& guid, const std::string& extension) {
+        return "\"" + guid + R"(":{"GUID":")" + guid + R"(","Type":"RequestingLife","UserId":"me","UserName":")" +
+               guest + R"(","LifeReceived":0,"LifeMax":5,"LifeSenders":[])" + extension + "}";
+    };
+    OpenBoard(Boards({entry("plain", ""), entry("pass", R"(,"Extension":{"season":1})")}), kNoTeam);
+    // The player is a guest who never set a name when the cells are drawn.
+    DB::Account->Name("");
+    auto& list = *Board()->pScroll;
+    list.RefreshItems();
+    ASSERT_EQ(list.count(), 2);
+    list.JumpTo(0);
+    world.Step(2);
+    for (int i = 0; i < 2; ++i) {
+        auto* cell = list.ItemAt(i)->GetComponent<RequestItemInBoard>();
+        ASSERT_TRUE(cell);
+        const bool pass = cell->boardInfo.GUID == "pass";
+        SCOPED_TRACE(cell->boardInfo.GUID);
+        EXPECT_EQ(cell->_battlePassName->gameObject()->activeSelf(), pass);
+        EXPECT_EQ(cell->_normalName->gameObject()->activeSelf(), !pass);
+        EXPECT_EQ((pass ? cell->_battlePassName : cell->_normalName)->text, guest);
+    }
+}
+
 // The gold for a help is the service's answer: it comes with the success
 // reply, also when the board went away meanwhile, and not before.
 TEST_F(BoardPages, HelpGoldComesWithTheSuccessReplyEvenWhenTheBoardIsGone) {

@@ -147,7 +147,9 @@ void RequestItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
         me->SetEnabled(own);
         if (own) me->sprite = pass ? _battlePassSprite : _normalSprite;
     }
-    const std::string name = own && DB::Account ? DB::Account->Name() : Masked(info->UserName);
+    // The name the request was made under (a guest's generated one too);
+    // another member's with its blocked words masked.
+    const std::string name = own ? info->UserName : Masked(info->UserName);
     if (engine::Text* t = _battlePassName.get()) {
         t->gameObject()->SetActive(pass);
         if (pass) Plain(t, name);
