@@ -2,9 +2,10 @@
 // tips, the energy cap, a gift counted at once and announced on arrival),
 // the ask-for-lives button and helping a request, create with its level
 // steps and price, the team rows and the join dialog, the join requests,
-// and my team with its rows, kick and leave.
+// and my team with its rows, kick, the kick confirmation and leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
 #include "engine/core/template.h"
+#include "engine/log/log.h"
 #include "engine/net/fake_http.h"
 #include "engine/settings/settings.h"
 #include "src/config/cf_const.h"
@@ -809,6 +811,36 @@ TEST_F(MyTeamPages, LeavingClearsTheTeamAndARefusalKeepsIt) {
     EXPECT_FALSE(TeamDataMgr::I().MyTeamMemberInfos());
     EXPECT_EQ(DB::Team->AddTeamTime(), 0);
     EXPECT_EQ(DB::Track->TeamStatus(), "Player");
+}
+
+// The dedicated kick confirmation: the member's name in its message, the
+// callback only on yes and only once the dialog has gone, and no kick on no.
+TEST_F(TeamPages, TheKickConfirmationNamesTheMemberAndKicksOnlyOnYes) {
+    std::vector<std::string> logged;
+    const int token = engine::AddLogListener([&logged](const engine::LogMessage& m) { logged.push_back(m.text); });
+    std::vector<std::string> trace;
+    auto* yes = screens.Open<KickTipsDialog>(KickTipsDialog::TemplatePath, 3);
+    ASSERT_TRUE(yes);
+    yes->InitData("Dee", [&] { trace.push_back(Top() ? "kick while shown" : "kick"); });
+    EXPECT_EQ(screens.Text(yes, "Msg"), "Remove Dee from the team?");
+    EXPECT_EQ(screens.Text(yes, "Title"), Lang("Language202"));
+    ASSERT_TRUE(screens.Click(yes, "YesBtn"));
+    screens.Click(yes, "YesBtn");  // a second tap during the motion
+    EXPECT_TRUE(trace.empty()) << "not before the closing motion";
+    world.Step(40);
+    EXPECT_EQ(trace, std::vector<std::string>{"kick"});
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Kick"), 1);
+
+    auto* no = screens.Open<KickTipsDialog>(KickTipsDialog::TemplatePath, 3);
+    ASSERT_TRUE(no);
+    no->InitData("Eve", [&] { trace.push_back("kick"); });
+    EXPECT_EQ(screens.Text(no, "Msg"), "Remove Eve from the team?");
+    ASSERT_TRUE(screens.Click(no, "NoBtn"));
+    world.Step(40);
+    EXPECT_EQ(Top(), nullptr);
+    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Kick"), 1);
+    engine::RemoveLogListener(token);
 }
 
 }  // namespace
