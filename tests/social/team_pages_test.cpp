@@ -417,40 +417,68 @@ TEST_F(BoardPages, AGuestsOwnRequestShowsTheNameItWasMadeUnder) {
     }
 }
 
-// The gold for a help is the service's answer: it comes with the success
-// reply, also when the board went away meanwhile, and not before.
-TEST_F(BoardPages, HelpGoldComesWithTheSuccessReplyEvenWhenTheBoardIsGone) {
+// The gold for a help is the service's answer and lands with its flying
+// icon: not before; at once when the cell goes while the icon flies or
+// before the answer came; one gold per help, never twice.
+TEST_F(BoardPages, HelpGoldLandsWithItsIconAndIsNotLostWithTheBoard) {
     OpenBoard(Boards({Request("a", "u2", 1), Request("b", "u3", 0)}), kNoTeam);
     auto& list = *Board()->pScroll;
     list.JumpTo(0);
     world.Step(2);
     const int gold = Gold();
+    auto cellOf = [&](const std::string& guid) -> GameObject* {
+        for (int i = 0; i < list.count(); ++i)
+            if (GameObject* go = list.ItemAt(i); go && go->GetComponent<RequestItemInBoard>()->boardInfo.GUID == guid)
+                return go;
+        return nullptr;
+    };
 
     http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, R"({"code":2,"msg":"Finished"})"));
-    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    ASSERT_TRUE(ClickIn(cellOf("a"), "HelpBtn"));
     world.Step(2);
     EXPECT_EQ(Tip(), Lang("Language55"));
     EXPECT_EQ(Gold(), gold);
 
     http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
-    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    ASSERT_TRUE(ClickIn(cellOf("a"), "HelpBtn"));
     EXPECT_EQ(LastBody("/team/Help"), R"({"GUID":"a","UserName":"Me Player"})");
+    world.Step(6);
+    auto* helped = cellOf("a")->GetComponent<RequestItemInBoard>();
+    EXPECT_EQ(helped->_cellHeartProgressText->text, "2/5") << "the reply is in";
+    EXPECT_FALSE(helped->helpBtn->interactable());
+    EXPECT_EQ(Gold(), gold) << "the icon is still flying";
+    world.Step(64);
+    EXPECT_EQ(Gold(), gold + 1) << "landed";
+
+    // The icon of the second help is flying when the team tab goes away.
+    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
+    ASSERT_TRUE(ClickIn(cellOf("b"), "HelpBtn"));
+    world.Step(6);
+    EXPECT_EQ(Gold(), gold + 1);
+    engine::Destroy(layer->gameObject());
+    world.Step();
+    EXPECT_EQ(Gold(), gold + 2) << "at once with the cell";
+    world.Step(64);
+    EXPECT_EQ(Gold(), gold + 2) << "not again when the icon lands";
+}
+
+// The answer to a help comes after the team tab went away: the gold comes
+// with it, once.
+TEST_F(BoardPages, HelpGoldComesWithALateAnswerWhenTheBoardIsGone) {
+    OpenBoard(Boards({Request("a", "u2", 1)}), kNoTeam);
+    auto& list = *Board()->pScroll;
+    list.JumpTo(0);
     world.Step(2);
-    EXPECT_EQ(Gold(), gold) << "nothing before the reply";
+    const int gold = Gold();
+    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
+    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    engine::Destroy(layer->gameObject());
+    world.Step(2);
+    EXPECT_EQ(Gold(), gold) << "no answer yet";
     world.Step(4);
     EXPECT_EQ(Gold(), gold + 1);
-    auto* helped = list.ItemAt(0)->GetComponent<RequestItemInBoard>();
-    EXPECT_EQ(helped->_cellHeartProgressText->text, "2/5");
-    EXPECT_FALSE(helped->helpBtn->interactable());
-
-    // The second help is in flight when the team tab goes away.
-    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
-    ASSERT_TRUE(ClickIn(list.ItemAt(1), "HelpBtn"));
-    engine::Destroy(layer->gameObject());
-    world.Step(4);
-    EXPECT_EQ(Gold(), gold + 2);
-    world.Step(6 * 64);
-    EXPECT_EQ(Gold(), gold + 2) << "exactly one gold per help";
+    world.Step(2 * 64);
+    EXPECT_EQ(Gold(), gold + 1) << "exactly one gold per help";
 }
 
 // ---- create and edit ----
