@@ -357,7 +357,7 @@ TEST_F(BoardPages, AskingAppendsTheOwnRequestAndAFailureRetriesTheQueryQuietly) 
     http->On(HttpMethod::Get, Url("/team/GetLastRequestingLift"), FakeHttp::Reply(200, kNoTeam));
     world.Step(2 * 64 + 4);
     ASSERT_TRUE(ask->askBtn->interactable());
-    http->Once(HttpMethod::Post, Url("/team/AskLive"), FakeHttp::Reply(200, R"({"code":3,"msg":"no"})"));
+    http->Once(HttpMethod::Post, Url("/team/AskLive"), FakeHttp::Reply(200, R"({"code":2,"msg":"Requesting"})"));
     ASSERT_TRUE(world.Click(ask->askBtn->gameObject()));
     world.Step(2);
     EXPECT_EQ(Tip(), Lang("Language243"));
