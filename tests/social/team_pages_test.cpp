@@ -2,9 +2,10 @@
 // tips, the energy cap, a gift counted at once and announced on arrival),
 // the ask-for-lives button and helping a request, create with its level
 // steps and price, the team rows and the join dialog, the join requests,
-// and my team with its rows, kick and leave.
+// and my team with its rows, kick, the kick confirmation and leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
 #include "engine/core/template.h"
+#include "engine/log/log.h"
 #include "engine/net/fake_http.h"
 #include "engine/settings/settings.h"
 #include "src/config/cf_const.h"
@@ -355,7 +357,7 @@ TEST_F(BoardPages, AskingAppendsTheOwnRequestAndAFailureRetriesTheQueryQuietly) 
     http->On(HttpMethod::Get, Url("/team/GetLastRequestingLift"), FakeHttp::Reply(200, kNoTeam));
     world.Step(2 * 64 + 4);
     ASSERT_TRUE(ask->askBtn->interactable());
-    http->Once(HttpMethod::Post, Url("/team/AskLive"), FakeHttp::Reply(200, R"({"code":3,"msg":"no"})"));
+    http->Once(HttpMethod::Post, Url("/team/AskLive"), FakeHttp::Reply(200, R"({"code":2,"msg":"Requesting"})"));
     ASSERT_TRUE(world.Click(ask->askBtn->gameObject()));
     world.Step(2);
     EXPECT_EQ(Tip(), Lang("Language243"));
@@ -388,40 +390,95 @@ TEST_F(BoardPages, RequestCellsOfferHelpOnlyWhereThePlayerMaySendOne) {
     EXPECT_FLOAT_EQ(cell(0)->_cellHeartProgress->fillAmount(), 0.2f);
 }
 
-// The gold for a help is the service's answer: it comes with the success
-// reply, also when the board went away meanwhile, and not before.
-TEST_F(BoardPages, HelpGoldComesWithTheSuccessReplyEvenWhenTheBoardIsGone) {
+// The own request shows the name it was made under: a guest's generated
+// one while the account has no name of its own, in the style the entry asks for.
+TEST_F(BoardPages, AGuestsOwnRequestShowsTheNameItWasMadeUnder) {
+    const std::string guest = "Player98765432";
+    auto entry = [&](const std::string& guid, const std::string& extension) {
+        return "\"" + guid + R"(":{"GUID":")" + guid + R"(","Type":"RequestingLife","UserId":"me","UserName":")" +
+               guest + R"(","LifeReceived":0,"LifeMax":5,"LifeSenders":[])" + extension + "}";
+    };
+    OpenBoard(Boards({entry("plain", ""), entry("pass", R"(,"Extension":{"season":1})")}), kNoTeam);
+    // The player is a guest who never set a name when the cells are drawn.
+    DB::Account->Name("");
+    auto& list = *Board()->pScroll;
+    list.RefreshItems();
+    ASSERT_EQ(list.count(), 2);
+    list.JumpTo(0);
+    world.Step(2);
+    for (int i = 0; i < 2; ++i) {
+        auto* cell = list.ItemAt(i)->GetComponent<RequestItemInBoard>();
+        ASSERT_TRUE(cell);
+        const bool pass = cell->boardInfo.GUID == "pass";
+        SCOPED_TRACE(cell->boardInfo.GUID);
+        EXPECT_EQ(cell->_battlePassName->gameObject()->activeSelf(), pass);
+        EXPECT_EQ(cell->_normalName->gameObject()->activeSelf(), !pass);
+        EXPECT_EQ((pass ? cell->_battlePassName : cell->_normalName)->text, guest);
+    }
+}
+
+// The gold for a help is the service's answer and lands with its flying
+// icon: not before; at once when the cell goes while the icon flies or
+// before the answer came; one gold per help, never twice.
+TEST_F(BoardPages, HelpGoldLandsWithItsIconAndIsNotLostWithTheBoard) {
     OpenBoard(Boards({Request("a", "u2", 1), Request("b", "u3", 0)}), kNoTeam);
     auto& list = *Board()->pScroll;
     list.JumpTo(0);
     world.Step(2);
     const int gold = Gold();
+    auto cellOf = [&](const std::string& guid) -> GameObject* {
+        for (int i = 0; i < list.count(); ++i)
+            if (GameObject* go = list.ItemAt(i); go && go->GetComponent<RequestItemInBoard>()->boardInfo.GUID == guid)
+                return go;
+        return nullptr;
+    };
 
     http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, R"({"code":2,"msg":"Finished"})"));
-    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    ASSERT_TRUE(ClickIn(cellOf("a"), "HelpBtn"));
     world.Step(2);
     EXPECT_EQ(Tip(), Lang("Language55"));
     EXPECT_EQ(Gold(), gold);
 
     http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
-    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    ASSERT_TRUE(ClickIn(cellOf("a"), "HelpBtn"));
     EXPECT_EQ(LastBody("/team/Help"), R"({"GUID":"a","UserName":"Me Player"})");
+    world.Step(6);
+    auto* helped = cellOf("a")->GetComponent<RequestItemInBoard>();
+    EXPECT_EQ(helped->_cellHeartProgressText->text, "2/5") << "the reply is in";
+    EXPECT_FALSE(helped->helpBtn->interactable());
+    EXPECT_EQ(Gold(), gold) << "the icon is still flying";
+    world.Step(64);
+    EXPECT_EQ(Gold(), gold + 1) << "landed";
+
+    // The icon of the second help is flying when the team tab goes away.
+    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
+    ASSERT_TRUE(ClickIn(cellOf("b"), "HelpBtn"));
+    world.Step(6);
+    EXPECT_EQ(Gold(), gold + 1);
+    engine::Destroy(layer->gameObject());
+    world.Step();
+    EXPECT_EQ(Gold(), gold + 2) << "at once with the cell";
+    world.Step(64);
+    EXPECT_EQ(Gold(), gold + 2) << "not again when the icon lands";
+}
+
+// The answer to a help comes after the team tab went away: the gold comes
+// with it, once.
+TEST_F(BoardPages, HelpGoldComesWithALateAnswerWhenTheBoardIsGone) {
+    OpenBoard(Boards({Request("a", "u2", 1)}), kNoTeam);
+    auto& list = *Board()->pScroll;
+    list.JumpTo(0);
     world.Step(2);
-    EXPECT_EQ(Gold(), gold) << "nothing before the reply";
+    const int gold = Gold();
+    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
+    ASSERT_TRUE(ClickIn(list.ItemAt(0), "HelpBtn"));
+    engine::Destroy(layer->gameObject());
+    world.Step(2);
+    EXPECT_EQ(Gold(), gold) << "no answer yet";
     world.Step(4);
     EXPECT_EQ(Gold(), gold + 1);
-    auto* helped = list.ItemAt(0)->GetComponent<RequestItemInBoard>();
-    EXPECT_EQ(helped->_cellHeartProgressText->text, "2/5");
-    EXPECT_FALSE(helped->helpBtn->interactable());
-
-    // The second help is in flight when the team tab goes away.
-    http->Once(HttpMethod::Post, Url("/team/Help"), FakeHttp::Reply(200, kOk).After(4));
-    ASSERT_TRUE(ClickIn(list.ItemAt(1), "HelpBtn"));
-    engine::Destroy(layer->gameObject());
-    world.Step(4);
-    EXPECT_EQ(Gold(), gold + 2);
-    world.Step(6 * 64);
-    EXPECT_EQ(Gold(), gold + 2) << "exactly one gold per help";
+    world.Step(2 * 64);
+    EXPECT_EQ(Gold(), gold + 1) << "exactly one gold per help";
 }
 
 // ---- create and edit ----
@@ -782,6 +839,36 @@ TEST_F(MyTeamPages, LeavingClearsTheTeamAndARefusalKeepsIt) {
     EXPECT_FALSE(TeamDataMgr::I().MyTeamMemberInfos());
     EXPECT_EQ(DB::Team->AddTeamTime(), 0);
     EXPECT_EQ(DB::Track->TeamStatus(), "Player");
+}
+
+// The dedicated kick confirmation: the member's name in its message, the
+// callback only on yes and only once the dialog has gone, and no kick on no.
+TEST_F(TeamPages, TheKickConfirmationNamesTheMemberAndKicksOnlyOnYes) {
+    std::vector<std::string> logged;
+    const int token = engine::AddLogListener([&logged](const engine::LogMessage& m) { logged.push_back(m.text); });
+    std::vector<std::string> trace;
+    auto* yes = screens.Open<KickTipsDialog>(KickTipsDialog::TemplatePath, 3);
+    ASSERT_TRUE(yes);
+    yes->InitData("Dee", [&] { trace.push_back(Top() ? "kick while shown" : "kick"); });
+    EXPECT_EQ(screens.Text(yes, "Msg"), "Remove Dee from the team?");
+    EXPECT_EQ(screens.Text(yes, "Title"), Lang("Language202"));
+    ASSERT_TRUE(screens.Click(yes, "YesBtn"));
+    screens.Click(yes, "YesBtn");  // a second tap during the motion
+    EXPECT_TRUE(trace.empty()) << "not before the closing motion";
+    world.Step(40);
+    EXPECT_EQ(trace, std::vector<std::string>{"kick"});
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Kick"), 1);
+
+    auto* no = screens.Open<KickTipsDialog>(KickTipsDialog::TemplatePath, 3);
+    ASSERT_TRUE(no);
+    no->InitData("Eve", [&] { trace.push_back("kick"); });
+    EXPECT_EQ(screens.Text(no, "Msg"), "Remove Eve from the team?");
+    ASSERT_TRUE(screens.Click(no, "NoBtn"));
+    world.Step(40);
+    EXPECT_EQ(Top(), nullptr);
+    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Kick"), 1);
+    engine::RemoveLogListener(token);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // writes on the board and Bob's board shows it within one poll; Eve, in no
 // team, cannot post to it. And a team's whole life through its pages: a
 // closed team founded, an application accepted, the team opened, a search
-// and join, lives asked for, sent and taken, a member removed.
+// and join, lives asked for, sent and taken, a member removed. And one
+// open life request per player.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "engine/core/template.h"
@@ -298,6 +302,68 @@ TEST(TeamPlayers, ATeamFoundedOpenedJoinedHelpedAndThinnedOut) {
         EXPECT_LE(stepped, static_cast<int>(TeamLayer::LoopSeconds * 64) + 64) << "within one poll";
         EXPECT_FALSE(TeamDataMgr::I().MyTeamInfo());
     }
+}
+
+// A player has one life request at a time: a second ask while the first
+// is open is refused and leaves the first with its lives and helpers; once
+// it has ended, a new one takes its place.
+TEST(TeamPlayers, ANewLifeRequestWaitsUntilTheLastHasEnded) {
+    shelftest::TempFolder dir("team-lives");
+    auto options = servicetest::ServiceOptions(dir.path());
+    auto clock = std::make_shared<std::atomic<int64_t>>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    options.clock = [clock] { return clock->load(); };
+    gameservice::GameService service(options);
+    std::string error;
+    ASSERT_TRUE(service.Start(error)) << error;
+    servicetest::Login ann;
+    std::string teamId;
+    auto requests = [&] {
+        httplib::Client client("127.0.0.1", service.port());
+        auto res = client.Get("/team/GetBoards", {{"Authorization", "Bearer " + ann.token}, {"client-version", "1"}});
+        std::vector<nlohmann::json> out;
+        if (!res || res->status != 200) return out;
+        const nlohmann::json reply = nlohmann::json::parse(res->body);
+        for (const auto& e : reply["data"][0]["Boards"])
+            if (e["Type"] == "RequestingLife") out.push_back(e);
+        return out;
+    };
+    {
+        Device a(service, "device-ann", "Ann");
+        ann = a.login;
+        ASSERT_EQ(a.Request(TeamHttpMgr::CREATETEAMKEY,
+                            [] { TeamHttpMgr::I()->CreateTeam("Larks", "team-icon-3", "", "Open", 0); }, &teamId),
+                  1);
+        ASSERT_EQ(a.Request(TeamHttpMgr::ASKENERGYKEY, [] { TeamHttpMgr::I()->AskEnergy(); }), 1);
+    }
+    {
+        Device b(service, "device-bob", "Bob");
+        ASSERT_EQ(b.Request(TeamHttpMgr::JOINTEAMKEY, [&] { TeamHttpMgr::I()->JoinTeam(teamId); }), 1);
+        ASSERT_TRUE(HelpOnTheBoard(b));
+    }
+    ASSERT_EQ(requests().size(), 1u);
+    const std::string first = requests()[0]["GUID"].get<std::string>();
+    {
+        Device a(service, "device-ann", "Ann");
+        // An hour on, the request is still open.
+        *clock += 3600;
+        EXPECT_EQ(a.Request(TeamHttpMgr::ASKENERGYKEY, [] { TeamHttpMgr::I()->AskEnergy(); }), 2);
+        auto open = requests();
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0]["GUID"], first);
+        EXPECT_EQ(open[0]["LifeReceived"], 1) << "the lives sent stay";
+        EXPECT_EQ(open[0]["LifeSenders"].size(), 1u);
+        // Past its four hours it has ended: a new one replaces it.
+        *clock += 3 * 3600 + 1;
+        EXPECT_EQ(a.Request(TeamHttpMgr::ASKENERGYKEY, [] { TeamHttpMgr::I()->AskEnergy(); }), 1);
+        auto fresh = requests();
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_NE(fresh[0]["GUID"], first);
+        EXPECT_EQ(fresh[0]["LifeReceived"], 0);
+    }
+    int answered = 0;
+    for (const auto& entry : service.RequestLog()) answered += entry.target == "/team/AskLive" && entry.status == 200;
+    EXPECT_EQ(answered, 3) << "a refusal is an answer, not an error";
 }
 
 }  // namespace

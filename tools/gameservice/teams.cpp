@@ -502,17 +502,24 @@ void GameService::Teams(const httplib::Request& req, httplib::Response& res, con
             type != (chat ? "Chat" : "RequestingLife") || (!chat && !content.empty()))
             return Refuse(res, 400, "malformed message");
         int status = 0;
+        std::string refusal;
         changeTeams([&](Json& state) {
             Json* team = TeamOf(state, user);
             if (!team) return status = 403, false;
             Json entry = notice(type, user, name);
             entry["Content"] = content;
             if (!chat) {
-                // One open request per player: a new one replaces the old.
+                // One request per player at a time: a new one only once the
+                // last has ended, and then it replaces it.
                 Json& boards = (*team)["boards"];
                 std::vector<std::string> old;
-                for (auto it = boards.begin(); it != boards.end(); ++it)
-                    if ((*it)["Type"] == "RequestingLife" && (*it)["UserId"] == user) old.push_back(it.key());
+                if (boards.is_object()) {
+                    for (auto it = boards.begin(); it != boards.end(); ++it) {
+                        if ((*it)["Type"] != "RequestingLife" || (*it)["UserId"] != user) continue;
+                        if (it->value("endAt", int64_t{0}) > now) return refusal = "Requesting", false;
+                        old.push_back(it.key());
+                    }
+                }
                 for (const std::string& k : old) boards.erase(k);
                 entry["LifeMax"] = kLifeMax;
                 entry["EndTime"] = IsoTime(now + kLifeRequestSeconds);
@@ -522,6 +529,7 @@ void GameService::Teams(const httplib::Request& req, httplib::Response& res, con
             return true;
         });
         if (status) return Refuse(res, status, "only a member posts to the team's board");
+        if (!refusal.empty()) return Reject(res, refusal);
         return Done(res);
     }
     if (path == "/team/Help" || path == "/team/AddTeamBoardReceiver") {

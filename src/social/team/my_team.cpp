@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/log/log.h"
 #include "engine/text/format.h"
 #include "engine/ui/rect_transform.h"
 #include "src/config/cf_const.h"
@@ -304,6 +305,37 @@ void TeamMemberKick::_OnKickTeam(ServerDataRootBase* root) {
     } else {
         Global::ShowMsgTip("Language55");
     }
+}
+
+// ---- kick confirmation ----
+
+void KickTipsDialog::Awake() {
+    DialogBase::Awake();
+    if (MButton* b = yesBtn.get()) b->onClick.Add(engine::Bind(this, &KickTipsDialog::OnClickYes));
+    if (MButton* b = noBtn.get()) b->onClick.Add(engine::Bind(this, &KickTipsDialog::OnClickNo));
+}
+
+void KickTipsDialog::InitData(const std::string& userName, std::function<void()> cback) {
+    if (engine::Text* t = textMsg.get()) {
+        // The name is another player's own text: shown as typed, no markup.
+        t->supportRichText = false;
+        LanguageExtend::SetLBy(t, userName);
+    }
+    callback = std::move(cback);
+}
+
+void KickTipsDialog::OnClickYes(MButton*) {
+    if (Closing()) return;
+    std::function<void()> then = callback;
+    _Close([then] {
+        engine::LogInfo("Kick");
+        if (then) then();
+    });
+}
+
+void KickTipsDialog::OnClickNo(MButton*) {
+    if (Closing()) return;
+    _Close(nullptr);
 }
 
 }  // namespace DedazAvodu

@@ -2,7 +2,8 @@
 // member list polled every 10 to 15 s, drawn once per page), its member
 // rows (also used by the join dialog), the info dialog with leave and, for
 // the leader, edit, and the leader's kick pop-up over a member row,
-// confirmed through the common message box. The team and its members live
+// confirmed through the common message box, and a kick confirmation dialog
+// of its own. The team and its members live
 // in TeamDataMgr; every reply is stored there. Main thread only.
 #pragma once
 
@@ -125,6 +126,26 @@ public:
 protected:
     void Awake() override;
     void OnDestroy() override;
+};
+
+// A kick confirmation of its own: the message's key is bound in the
+// template and filled with the member's name. The kick itself confirms
+// through the common message box; this dialog is kept for the layouts that
+// want a dedicated one.
+class KickTipsDialog : public DialogBase {
+public:
+    static constexpr const char* TemplatePath = "Prefabs/DedazAvodu/KickTipsDialog";
+
+    engine::Ref<engine::Text> textTitle, textMsg;
+    engine::Ref<MButton> yesBtn, noBtn;
+    std::function<void()> callback;
+
+    void InitData(const std::string& userName, std::function<void()> cback);
+    void OnClickYes(MButton* button);
+    void OnClickNo(MButton* button);
+
+protected:
+    void Awake() override;
 };
 
 }  // namespace DedazAvodu

@@ -147,7 +147,9 @@ void RequestItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
         me->SetEnabled(own);
         if (own) me->sprite = pass ? _battlePassSprite : _normalSprite;
     }
-    const std::string name = own && DB::Account ? DB::Account->Name() : Masked(info->UserName);
+    // The name the request was made under (a guest's generated one too);
+    // another member's with its blocked words masked.
+    const std::string name = own ? info->UserName : Masked(info->UserName);
     if (engine::Text* t = _battlePassName.get()) {
         t->gameObject()->SetActive(pass);
         if (pass) Plain(t, name);
@@ -166,6 +168,24 @@ void RequestItemInBoard::Init(const BoardsInfo::BoardInfo* info) {
         help->gameObject()->SetActive(true);
         help->SetInteractable(_IsSend(*info));
     }
+}
+
+// Added when the icon lands, when the cell that flies it goes, or when the
+// flight is dropped before it lands: whichever comes first, and only once.
+struct RequestItemInBoard::Gold {
+    bool granted = false;
+    void Grant() {
+        if (granted) return;
+        granted = true;
+        if (DB::Bag) DB::Bag->Modify(PropID::Money, 1, "DedazAvodu", true, "");
+    }
+    ~Gold() { Grant(); }
+};
+
+void RequestItemInBoard::OnDestroy() {
+    for (const auto& g : _flyingGold)
+        if (auto gold = g.lock()) gold->Grant();
+    _flyingGold.clear();
 }
 
 namespace {
@@ -194,12 +214,16 @@ void OnHelpReply(DedazAvodu::ServerDataRootBase* root) {
         Global::ShowMsgTip("Language55");
         return;
     }
-    if (DB::Bag) DB::Bag->Modify(PropID::Money, 1, "DedazAvodu", true, "");
     if (const auto& team = TeamDataMgr::I().MyTeamInfo()) {
         if (const DedazAvodu::MemberInfo* mine = TeamDataMgr::I().GetMyMemberInfo())
             LogEvent::I().TeamLifeHelp(team->id, mine->projection.Team.Helps + 1);
     }
-    if (RequestItemInBoard* c = cell.get()) c->_OnEnergyHelp();
+    if (RequestItemInBoard* c = cell.get()) {
+        c->_OnEnergyHelp();
+    } else {
+        // The cell went with its page: nothing flies, the gold comes now.
+        RequestItemInBoard::Gold{}.Grant();
+    }
 }
 
 }  // namespace
@@ -223,10 +247,15 @@ void RequestItemInBoard::_OnEnergyHelp() {
             if (e.GUID == boardInfo.GUID) e = boardInfo;
     const BoardsInfo::BoardInfo shown = boardInfo;
     Init(&shown);
-    // The gold is in the bag already; the icon only shows where it went.
+    // The gold lands with its icon. The cell's claim adds it at once should
+    // the cell go first; a flight dropped on the way adds it as it goes.
+    auto gold = std::make_shared<Gold>();
+    std::erase_if(_flyingGold, [](const std::weak_ptr<Gold>& g) { return g.expired(); });
+    _flyingGold.push_back(gold);
     engine::Transform* target = engine::Service<ITeamHome>::Get().GoldIcon();
-    if (target) TeamUtils::ShowFlayItemAnim(target->parent() ? target->parent() : target, &transform(), target,
-                                            static_cast<int>(PropID::Money), nullptr);
+    engine::Transform* root = target ? (target->parent() ? target->parent() : target) : nullptr;
+    TeamUtils::ShowFlayItemAnim(root, &transform(), target, static_cast<int>(PropID::Money),
+                                [gold] { gold->Grant(); });
 }
 
 // ---- ask button ----

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,10 @@ public:
 };
 
 // A life request: whose it is and how many lives came so far; another
-// member sends one with the help button and earns one gold. The gold is
-// added when the service accepts the help, also when the cell (or its page)
-// is gone by then.
+// member sends one with the help button and earns one gold. The gold lands
+// with its icon flying to the home's gold; it is added at once when the
+// cell (or its page) is gone before the service accepts the help or before
+// the icon lands, or when the flight is dropped. Each help adds it once.
 class RequestItemInBoard : public ItemInBoard {
 public:
     engine::Ref<engine::Text> _normalName, _battlePassName;
@@ -85,8 +87,16 @@ public:
     // The help reply reached the cell that asked.
     void _OnEnergyHelp();
 
+    // One help's gold, added once.
+    struct Gold;
+
 protected:
     void Awake() override;
+    void OnDestroy() override;
+
+private:
+    // The gold of this cell's helps whose icons are still flying.
+    std::vector<std::weak_ptr<Gold>> _flyingGold;
 };
 
 // The ask-for-lives button of the board: usable once the player's last

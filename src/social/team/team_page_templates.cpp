@@ -1,6 +1,7 @@
 // The screen templates of the team pages and dialogs: the teams, search,
 // create, my-team and join-request pages of the team tab, the get-energy
-// tab, their rows, and the join, edit, info, badge and kick pop-ups.
+// tab, their rows, and the join, edit, info, badge and kick pop-ups and
+// the kick confirmation.
 #include <string>
 
 #include "engine/core/template.h"
@@ -430,6 +431,20 @@ const engine::TemplateRegistration infoDialog(MyTeamInfoDialog::TemplatePath, []
     dialog->updateBtn = Button(panel, "UpdateBtn", {360, 140}, {210, -380}, kBlue, "Edit", nullptr, kDialogButton);
     dialog->closeBtn = CloseButton(panel, {450, 460});
     dialog->maskCtl = DialogMask(root);
+});
+
+const engine::TemplateRegistration kickTips(DedazAvodu::KickTipsDialog::TemplatePath, [](GameObject& root) {
+    Stretch(root);
+    Mask(root, 0.7f);
+    auto* dialog = root.AddComponent<DedazAvodu::KickTipsDialog>();
+    GameObject* panel = Panel(root, {900, 620}, {0, 40});
+    dialog->tfRoot = &panel->transform();
+    dialog->textTitle = TextNode("Title", panel, {800, 90}, {0, 220}, "", 60, kTitle);
+    Keyed(dialog->textTitle.get(), "Language202");
+    dialog->textMsg = PlainLabel(Node("Msg", panel, {800, 220}, {0, 40}), "", 44, kBody);
+    Keyed(dialog->textMsg.get(), "Language157");
+    dialog->yesBtn = Button(panel, "YesBtn", {340, 130}, {190, -200}, kRed, "Yes", nullptr, kDialogButton);
+    dialog->noBtn = Button(panel, "NoBtn", {340, 130}, {-190, -200}, kBlue, "No", nullptr, kDialogButton);
 });
 
 const engine::TemplateRegistration badgePicker(DedazAvodu::TeamSelectBadge::TemplatePath, [](GameObject& root) {
