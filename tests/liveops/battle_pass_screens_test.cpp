@@ -166,6 +166,26 @@ TEST_F(PassScreens, AClaimGrantsItsGoodsOnceAtTheClaim) {
     EXPECT_FALSE(BattlePassManager::Instance().IsNormalRewardCollected(0));
 }
 
+TEST_F(PassScreens, DuringTheGuideOnlyLevelZerosLiftedFreeClaimTakesTaps) {
+    BattlePassController::Instance().SetGudiStage(BattlePassController::GuidType::GetFreeReward);
+    BattlePassDialog* dialog = OpenDialog();
+    world.Step(60, 1.0 / 30);  // 0.1 s, then the list runs back to the top in 1 s
+    BattlePassItem* first = Row(dialog, 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(dialog->_animationTarget->activeSelf()) << "the blocker stays up until the claim";
+    EXPECT_TRUE(IsLiftedAboveGuideMask(first->_normalButton->gameObject()));
+    EXPECT_TRUE(first->_normalGuid->activeSelf());
+    // Under the blocker: the close button, the buy button, the paid picture.
+    EXPECT_FALSE(world.Click(dialog->_closeButton->gameObject()));
+    EXPECT_FALSE(world.Click(dialog->_costButton->gameObject()));
+    EXPECT_FALSE(world.Click(first->_costButton->gameObject()));
+    EXPECT_FALSE(screens.layers()->GetLayerController(5) && screens.layers()->GetLayerController(5)->CurrentContent())
+        << "no buy box opened";
+    ASSERT_TRUE(dialog->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(world.Click(first->_normalGetRewardButton->gameObject()));
+    EXPECT_TRUE(pass.IsNormalRewardCollected(0));
+}
+
 TEST_F(PassScreens, TheRowsTips) {
     Progress(2, 0, 2);
     BattlePassDialog* dialog = OpenDialog();

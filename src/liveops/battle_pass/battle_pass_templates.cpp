@@ -65,7 +65,10 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
     engine::Text* count = Label(Node("Count", picture->gameObject(), {150, 50}, {0, -40}), "", 38, kWhite,
                                 engine::TextAnchor::MiddleRight, kOutline);
     engine::Image* taken = Picture(Node("Taken", panel, {90, 90}, {120, 50}), "ui_tick", kGreen);
-    MButton* claim = Button(panel, "Claim", {200, 64}, {0, -78}, kGreen, "Claim", nullptr, kDialogButton);
+    // The claim button and the hand sit inside the picture: the guide lifts
+    // the picture above its mask and the claim must go up with it.
+    GameObject* pictureGo = picture->gameObject();
+    MButton* claim = Button(pictureGo, "Claim", {200, 64}, {0, -98}, kGreen, "Claim", nullptr, kDialogButton);
     claim->m_penetrate = true;
     if (paid) {
         item->_costButton = picture;
@@ -76,18 +79,20 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
         GameObject* lock = Node("Lock", panel, {80, 80}, {-130, 60});
         Picture(lock, "ui_badge_lock", kPassPurple);
         item->_costRewardLock = lock;
-        GameObject* pass = Node("PassPicture", panel, {150, 150}, {0, 20});
+        GameObject* pass = Node("PassPicture", pictureGo, {150, 150}, {0, 0});
         Picture(pass, "ui_ribbon", kPassPurple);
         Label(Node("Text", pass, {150, 60}, {0, 0}), "PASS", 40, kWhite);
         item->_battlePassReward = pass;
-        item->_costGuid = Picture(Node("Hand", panel, {110, 110}, {60, -40}), "ui_tutorial_hand", kWhite)->gameObject();
+        item->_costGuid =
+            Picture(Node("Hand", pictureGo, {110, 110}, {60, -60}), "ui_tutorial_hand", kWhite)->gameObject();
     } else {
         item->_normalButton = picture;
         item->_normalRewardIcon = icon;
         item->_normalRewardText = count;
         item->_getNormalReward = taken;
         item->_normalGetRewardButton = claim;
-        item->_normalGuid = Picture(Node("Hand", panel, {110, 110}, {60, -40}), "ui_tutorial_hand", kWhite)->gameObject();
+        item->_normalGuid =
+            Picture(Node("Hand", pictureGo, {110, 110}, {60, -60}), "ui_tutorial_hand", kWhite)->gameObject();
     }
 }
 

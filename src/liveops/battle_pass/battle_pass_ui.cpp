@@ -7,6 +7,7 @@
 #include "engine/core/service.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/text/format.h"
+#include "engine/ui/canvas.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
@@ -65,7 +66,26 @@ void RewardTip(engine::Component* anchor, const IntMap& rewards) {
         tip->ShowReward(anchor ? &anchor->transform() : nullptr, &rewards);
 }
 
+engine::GameObject* ObjectOf(engine::Component* c) { return c ? c->gameObject() : nullptr; }
+
 }  // namespace
+
+void LiftAboveGuideMask(engine::GameObject* go) {
+    if (!go) return;
+    auto* canvas = go->GetComponent<engine::Canvas>();
+    if (!canvas) canvas = go->AddComponent<engine::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = kGuideLiftOrder;
+}
+
+void RemoveGuideLift(engine::GameObject* go) {
+    if (auto* canvas = go ? go->GetComponent<engine::Canvas>() : nullptr) canvas->overrideSorting = false;
+}
+
+bool IsLiftedAboveGuideMask(const engine::GameObject* go) {
+    const auto* canvas = go ? go->GetComponent<engine::Canvas>() : nullptr;
+    return canvas && canvas->enabled() && canvas->overrideSorting;
+}
 
 std::string BattlePassCountdown(int64_t secondsLeft, int* fontSize) {
     int days = 0, hours = 0, minutes = 0, seconds = 0;
@@ -239,8 +259,13 @@ void BattlePassItem::Draw() {
 
 void BattlePassItem::OnGuidUpdate(GuidUpdateEvent*) {
     if (_level != 0 || !Controller().IsInGuid()) return;
-    SetActive(_normalGuid, Controller().GuidStage() == GuidType::GetFreeReward);
-    SetActive(_costGuid, Controller().GuidStage() == GuidType::GuidShowBuyBox);
+    if (Controller().GuidStage() == GuidType::GetFreeReward) {
+        LiftAboveGuideMask(ObjectOf(_normalButton.get()));
+        SetActive(_normalGuid, true);
+    } else if (Controller().GuidStage() == GuidType::GuidShowBuyBox) {
+        LiftAboveGuideMask(ObjectOf(_costButton.get()));
+        SetActive(_costGuid, true);
+    }
 }
 
 void BattlePassItem::OnFillAnimationDown(FillAnimationDownEvent*) {
@@ -277,7 +302,10 @@ void BattlePassItem::GetNormalReward() {
             EventDispatcher::DispatchEvent(&Manager(), Witness<UpdateBattlePassEvent>::_);
             if (level == 0 && Controller().IsInGuid() && Controller().GuidStage() == GuidType::GetFreeReward) {
                 Controller().SetGudiStage(GuidType::GuidShowDirectionsView);
-                if (BattlePassItem* row = self.get(); row && row->_level == 0) SetActive(row->_normalGuid, false);
+                if (BattlePassItem* row = self.get()) {
+                    RemoveGuideLift(ObjectOf(row->_normalButton.get()));
+                    if (row->_level == 0) SetActive(row->_normalGuid, false);
+                }
                 RaiseGuidUpdate();
             }
         },
@@ -313,6 +341,7 @@ void BattlePassItem::ClickCostButton() {
     BattlePassController& controller = Controller();
     if (_level == 0) {
         if (controller.IsInGuid() && controller.GuidStage() == GuidType::GuidShowBuyBox) {
+            RemoveGuideLift(ObjectOf(_costButton.get()));
             SetActive(_costGuid, false);
             controller.GuidFinished();
             RaiseGuidUpdate();

@@ -31,6 +31,15 @@
 #include "src/ui/fill_number.h"
 #include "src/ui/mbutton.h"
 
+// The first-time guide's lift: the object gets a draw order of its own
+// (kGuideLiftOrder, over the dialog's layers) and with it its own hit-testing,
+// so it shows and takes taps above the guide mask and the input blocker.
+// Removing the lift puts it back into its dialog's order.
+inline constexpr int kGuideLiftOrder = 10;
+void LiftAboveGuideMask(engine::GameObject* go);
+void RemoveGuideLift(engine::GameObject* go);
+bool IsLiftedAboveGuideMask(const engine::GameObject* go);
+
 // A word or a reward list next to an icon; gone at the next press.
 class BattlePassActivityRewardTip : public DialogBase, public engine::IPointerDownHandler {
 public:
