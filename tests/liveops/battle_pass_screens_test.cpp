@@ -14,6 +14,8 @@
 #include "src/economy/shop_services.h"
 #include "src/economy/store_ref.h"
 #include "src/liveops/battle_pass/battle_pass_ui.h"
+#include "src/ui/common_boxes.h"
+#include "src/ui/scene_mgr.h"
 #include "tests/liveops/battle_pass_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/ui/ui_fixtures.h"
@@ -279,6 +281,8 @@ class FakeStore final : public IIAPManager {
 public:
     int bought = 0;
     bool starts = true;
+    bool ready = true;
+    bool IsInitialized() const override { return ready; }
     bool Buy(const StoreInfo& item) override {
         ++bought;
         last = item.Id();
@@ -299,6 +303,20 @@ TEST_F(PassScreens, TheBuyBoxSellsThePassRowsProduct) {
     box->Buy();
     EXPECT_EQ(store->bought, 1);
     EXPECT_EQ(store->last, 11);
+}
+
+TEST_F(PassScreens, TheBuyBoxDoesNothingBeforeThePurchaseServiceIsReady) {
+    auto store = std::make_shared<FakeStore>();
+    store->ready = false;
+    engine::Service<IIAPManager>::Install(store);
+    BattlePassController::OpenBuyBattlePassDialog();
+    world.Step(2);
+    auto* box = dynamic_cast<BuyBattlePassBox*>(screens.layers()->GetLayerController(5)->CurrentContent());
+    ASSERT_TRUE(box);
+    box->Buy();
+    EXPECT_EQ(store->bought, 0);
+    EXPECT_FALSE(SceneMgr::pWaiting()) << "no waiting dialog";
+    EXPECT_TRUE(box->gameObject()->activeInHierarchy()) << "the box stays";
 }
 
 }  // namespace

@@ -698,9 +698,10 @@ void BuyBattlePassBox::Start() {
 }
 
 void BuyBattlePassBox::Buy() {
-    if (!_storeInfo) return;
+    IIAPManager& store = engine::Service<IIAPManager>::Get();
+    if (!store.IsInitialized() || !_storeInfo) return;
     SceneMgr::OpenWaiting(30, 0);
-    if (engine::Service<IIAPManager>::Get().Buy(*_storeInfo))
+    if (store.Buy(*_storeInfo))
         Close();
     else
         SceneMgr::CloseWaiting();
