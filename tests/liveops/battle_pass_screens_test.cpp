@@ -188,6 +188,25 @@ TEST_F(PassScreens, DuringTheGuideOnlyLevelZerosLiftedFreeClaimTakesTaps) {
     EXPECT_TRUE(pass.IsNormalRewardCollected(0));
 }
 
+TEST_F(PassScreens, AnEmptyPaidClaimSetsItsMarkAndKeepsTheButtonUntilTheRowIsDrawnAgain) {
+    Progress(1, 0, 1);
+    pass.BoughtBattlePass();
+    BattlePassDialog* dialog = OpenDialog();
+    BattlePassItem* row = Row(dialog, 1);
+    ASSERT_TRUE(row);
+    auto empty = std::make_shared<ShortBattlePassReward>(*row->BoardListInfo.Reward);
+    empty->CostReward.clear();
+    row->Init({BattlePassManager::BattlePassScrollType::Item, empty});
+    ASSERT_TRUE(row->_getCostRewardButtom->gameObject()->activeSelf());
+    row->GetCostReward();
+    EXPECT_TRUE(pass.IsPaidRewardCollected(1));
+    EXPECT_TRUE(row->_getCostRewardButtom->gameObject()->activeSelf());
+    EXPECT_FALSE(row->_getCostReward->gameObject()->activeSelf());
+    row->Init({BattlePassManager::BattlePassScrollType::Item, empty});
+    EXPECT_FALSE(row->_getCostRewardButtom->gameObject()->activeSelf());
+    EXPECT_TRUE(row->_getCostReward->gameObject()->activeSelf());
+}
+
 TEST_F(PassScreens, TheRowsTips) {
     Progress(2, 0, 2);
     BattlePassDialog* dialog = OpenDialog();

@@ -320,9 +320,10 @@ void BattlePassItem::GetCostReward() {
         if (!Manager().CollectCostReward(level)) return;
         RewardManager::GetRewardByDictionary(goods, "PassBuyReward", RewardType::None, "", REWARD_PLACE::None);
     }
+    // Nothing to show: the mark is set, the row keeps its claim until drawn again.
+    if (goods.empty()) return;
     SetActive(_getCostRewardButtom, false);
     SetActive(_getCostReward, true);
-    if (goods.empty()) return;
     Global::CreateRewardDialog(
         goods, "PassBuyReward",
         [](bool) { EventDispatcher::DispatchEvent(&Manager(), Witness<UpdateBattlePassEvent>::_); },
