@@ -188,6 +188,65 @@ TEST_F(PassScreens, DuringTheGuideOnlyLevelZerosLiftedFreeClaimTakesTaps) {
     EXPECT_TRUE(pass.IsNormalRewardCollected(0));
 }
 
+TEST_F(PassScreens, TheGuideMaskHoldsTheDialogWhileOnlyTheLiftedPartOfEachStageTakesTaps) {
+    using GuidType = BattlePassController::GuidType;
+    BattlePassController& guide = BattlePassController::Instance();
+    auto raise = [] {
+        Orvel::EventSystem::EventDispatcher::DispatchEvent(&BattlePassManager::Instance(),
+                                                           Orvel::EventSystem::Witness<GuidUpdateEvent>::_);
+    };
+    guide.SetGudiStage(GuidType::GetFreeReward);
+    BattlePassDialog* dialog = OpenDialog();
+    engine::GameObject* mask = World::FindPart(dialog->gameObject(), "GuideMask");
+    ASSERT_TRUE(mask);
+    EXPECT_FALSE(mask->activeSelf()) << "down until the guide scroll ends";
+    world.Step(60, 1.0 / 30);
+    EXPECT_TRUE(mask->activeSelf());
+
+    // The instructions: the head's progress area goes up with its button.
+    guide.SetGudiStage(GuidType::GuidShowDirectionsView);
+    raise();
+    EXPECT_FALSE(dialog->_animationTarget->activeSelf());
+    EXPECT_TRUE(dialog->_guidPiece->activeSelf());
+    EXPECT_TRUE(IsLiftedAboveGuideMask(dialog->_prograssGuid.get()));
+    EXPECT_FALSE(world.Click(dialog->_closeButton->gameObject())) << "the mask takes the rest";
+    EXPECT_TRUE(world.Click(dialog->_instructionButton->gameObject()));
+    EXPECT_FALSE(IsLiftedAboveGuideMask(dialog->_prograssGuid.get()));
+    EXPECT_FALSE(dialog->_guidPiece->activeSelf());
+    auto* layer = screens.layers()->GetLayerController(5);
+    ASSERT_TRUE(layer && dynamic_cast<BattlePassGuideBox*>(layer->CurrentContent()));
+    CloseTips();
+    world.Step();
+    ASSERT_EQ(guide.GuidStage(), GuidType::GuidShowBuyBox);
+
+    // The paid picture of level 0 ends the guide and offers the pass.
+    BattlePassItem* first = Row(dialog, 0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(IsLiftedAboveGuideMask(first->_costButton->gameObject()));
+    EXPECT_TRUE(first->_costGuid->activeSelf());
+    EXPECT_TRUE(world.Click(first->_costButton->gameObject()));
+    EXPECT_FALSE(guide.IsInGuid());
+    EXPECT_FALSE(mask->activeSelf());
+    EXPECT_FALSE(IsLiftedAboveGuideMask(first->_costButton->gameObject()));
+    world.Step(2);
+    EXPECT_TRUE(dynamic_cast<BuyBattlePassBox*>(screens.layers()->GetLayerController(5)->CurrentContent()));
+}
+
+TEST_F(PassScreens, TheGuideLiftsTheHomeIconUntilItIsTapped) {
+    engine::GameObject* holder = engine::GameObject::Create("HomeButton");
+    holder->UseTransform<engine::RectTransform>();
+    holder->AddComponent<MButton>();
+    engine::GameObject* icon =
+        engine::Instantiate(engine::Template::Find("Prefabs/UI/Activity/BattlePass/BattlePassIcon"), holder);
+    world.Step();
+    auto* entrance = icon->GetComponent<BattlePassActivityEntrance>();
+    entrance->StartBattlePassGuid();
+    EXPECT_TRUE(IsLiftedAboveGuideMask(holder));
+    entrance->CloseGuid();
+    EXPECT_FALSE(IsLiftedAboveGuideMask(holder));
+    EXPECT_FALSE(entrance->_arrow->activeSelf());
+}
+
 TEST_F(PassScreens, AnEmptyPaidClaimSetsItsMarkAndKeepsTheButtonUntilTheRowIsDrawnAgain) {
     Progress(1, 0, 1);
     pass.BoughtBattlePass();

@@ -164,11 +164,15 @@ const engine::TemplateRegistration dialogTemplate(BattlePassController::BattlePa
     Picture(head, "ui_banner", kPassPurple, false, kSliced);
     Label(Node("Title", head, {600, 80}, {0, 100}), "Shelf Pass", 56, kWhite, engine::TextAnchor::MiddleCenter,
           kOutline);
-    GameObject* badge = Node("LevelBadge", head, {130, 130}, {-380, -30});
+    // The progress area the guide lifts: level, keys, bar, the instructions
+    // button and its hand.
+    GameObject* progressArea = Node("ProgressArea", head, {1000, 300}, {0, 0});
+    dialog->_prograssGuid = progressArea;
+    GameObject* badge = Node("LevelBadge", progressArea, {130, 130}, {-380, -30});
     Picture(badge, "ui_badge", kGold);
     dialog->_lockText = Label(Node("Level", badge, {120, 90}, {0, 0}), "", 56, kWhite,
                               engine::TextAnchor::MiddleCenter, kOutline);
-    GameObject* bar = Node("ProgressBar", head, {440, 50}, {-60, -30});
+    GameObject* bar = Node("ProgressBar", progressArea, {440, 50}, {-60, -30});
     Picture(bar, "ui_bar_bg", kPassDeep, false, kSliced);
     dialog->_prograss = FilledBar(Node("Fill", bar, {430, 40}, {0, 0}), "ui_bar", kGold, 0);
     dialog->_prograssText = Label(Node("Keys", bar, {300, 50}, {0, 0}), "", 36, kWhite,
@@ -178,7 +182,8 @@ const engine::TemplateRegistration dialogTemplate(BattlePassController::BattlePa
     dialog->_timerTxt = Label(Node("Text", timer, {240, 60}, {20, 0}), "", 38, kWhite);
     dialog->_timerLeft = timer;
     dialog->_costButton = Button(head, "BuyButton", {240, 110}, {360, -40}, kOrange, "Unlock", nullptr, kDialogButton);
-    dialog->_instructionButton = PictureButton(head, "InfoButton", {80, 80}, {-440, 100}, "ui_round", kLightBlue);
+    dialog->_instructionButton =
+        PictureButton(progressArea, "InfoButton", {80, 80}, {-440, 100}, "ui_round", kLightBlue);
     Label(Node("Text", dialog->_instructionButton->gameObject(), {80, 80}, {0, 0}), "?", 50, kWhite);
     dialog->_closeButton = Button(panel, "CloseButton", {100, 100}, {480, 830}, kRed, "X");
     dialog->_fillNumber = root.AddComponent<FillNumber>();
@@ -214,7 +219,11 @@ const engine::TemplateRegistration dialogTemplate(BattlePassController::BattlePa
     Picture(guideBack, "ui_mask", {0, 0, 0, 0.35f});
     guideBack->SetActive(false);
     dialog->_guidBackground = guideBack;
-    GameObject* guidePiece = Node("GuidePiece", head, {120, 120}, {440, 10});
+    GameObject* guideMask = Node("GuideMask", &root, {0, 0}, {0, 0});
+    Stretch(*guideMask);
+    Picture(guideMask, "ui_mask", {0, 0, 0, 0.35f}, true);
+    guideMask->AddComponent<BattlePassGuidInDialog>();
+    GameObject* guidePiece = Node("GuidePiece", progressArea, {120, 120}, {-330, 60});
     Picture(guidePiece, "ui_tutorial_hand", kWhite);
     guidePiece->SetActive(false);
     dialog->_guidPiece = guidePiece;

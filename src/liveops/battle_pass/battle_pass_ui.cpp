@@ -549,11 +549,14 @@ void BattlePassDialog::UpdateGuid(GuidUpdateEvent*) {
     if (!Controller().IsInGuid() || Controller().GuidStage() != GuidType::GuidShowDirectionsView) return;
     SetActive(_animationTarget, false);
     SetActive(_guidPiece, true);
+    LiftAboveGuideMask(_prograssGuid.get());
 }
 
 void BattlePassDialog::OpenInstructionBox() {
-    if (Controller().IsInGuid() && Controller().GuidStage() == GuidType::GuidShowDirectionsView)
+    if (Controller().IsInGuid() && Controller().GuidStage() == GuidType::GuidShowDirectionsView) {
         SetActive(_guidPiece, false);
+        RemoveGuideLift(_prograssGuid.get());
+    }
     SceneMgr::AddNode<Orvel::UI::Layer::LayerContent>(BattlePassController::BattlePassGuideBoxPath, 5);
 }
 
@@ -570,6 +573,14 @@ void BattlePassDialog::OnDestroy() {
     EventDispatcher::DispatchEvent(this, Witness<CloseBattlePassDialogEvent>::_);
     Manager().TrySetNewIssue();
 }
+
+void BattlePassGuidInDialog::Awake() { _subscriber.Subscribe(this, &BattlePassGuidInDialog::OnGuidUpdate); }
+
+void BattlePassGuidInDialog::Start() { gameObject()->SetActive(false); }
+
+void BattlePassGuidInDialog::OnDestroy() { _subscriber.Dispose(); }
+
+void BattlePassGuidInDialog::OnGuidUpdate(GuidUpdateEvent*) { gameObject()->SetActive(Controller().IsInGuid()); }
 
 void BattlePassGuideBox::OnDestroy() {
     if (Controller().IsInGuid() && Controller().GuidStage() == GuidType::GuidShowDirectionsView) {
@@ -670,10 +681,12 @@ void BattlePassActivityEntrance::StartBattlePassGuid() {
     SetActive(_guidPiece, true);
     SetActive(_arrow, true);
     Controller().SetGudiStage(GuidType::OpenBattlePass);
+    LiftAboveGuideMask(Holder());
 }
 
 void BattlePassActivityEntrance::CloseGuid() {
     if (!Controller().IsInGuid()) return;
+    RemoveGuideLift(Holder());
     SetActive(_arrow, false);
     SetActive(_guidPiece, false);
 }

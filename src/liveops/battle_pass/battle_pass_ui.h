@@ -145,7 +145,7 @@ public:
     engine::Ref<engine::Image> _prograss;
     engine::Ref<engine::Text> _prograssText, _lockText, _timerTxt;
     engine::Ref<BattlePassScrollView> _battlePassScrollView;
-    engine::Ref<engine::GameObject> _animationTarget, _timerLeft, _guidPiece, _guidBackground;
+    engine::Ref<engine::GameObject> _prograssGuid, _animationTarget, _timerLeft, _guidPiece, _guidBackground;
     engine::Ref<FillNumber> _fillNumber;
     engine::Ref<MButton> _costButton, _closeButton, _instructionButton;
 
@@ -173,6 +173,19 @@ private:
 
     int _currentLevel = -1, _currentCondition = -1, _originalLevel = -1, _originalCondition = -1;
     float _timeLeftSeconds = 0, _times = 0;
+    Orvel::EventSystem::EventSubscriber _subscriber;
+};
+
+// The guide's mask inside the dialog: up exactly while the guide runs, it
+// takes every tap that does not land on a lifted part.
+class BattlePassGuidInDialog : public PopupContent {
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void OnGuidUpdate(GuidUpdateEvent*);
     Orvel::EventSystem::EventSubscriber _subscriber;
 };
 
