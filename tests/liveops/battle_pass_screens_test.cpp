@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/service.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -264,6 +265,37 @@ TEST_F(PassScreens, AnEmptyPaidClaimSetsItsMarkAndKeepsTheButtonUntilTheRowIsDra
     row->Init({BattlePassManager::BattlePassScrollType::Item, empty});
     EXPECT_FALSE(row->_getCostRewardButtom->gameObject()->activeSelf());
     EXPECT_TRUE(row->_getCostReward->gameObject()->activeSelf());
+}
+
+TEST_F(PassScreens, ARowWithABoxShowsItsChestAndOpensItBeforeTheRewardsShow) {
+    Progress(2, 0, 2);
+    BattlePassDialog* dialog = OpenDialog();
+    BattlePassItem* plain = Row(dialog, 1);
+    BattlePassItem* boxed = Row(dialog, 2);
+    ASSERT_TRUE(plain && boxed && boxed->_normalSkeletonGraphic && boxed->_costSkeletonGraphic);
+    EXPECT_FALSE(plain->_normalSkeletonGraphic->gameObject()->activeSelf());
+    EXPECT_TRUE(plain->_normalPropImage->gameObject()->activeSelf());
+    EXPECT_TRUE(boxed->_normalSkeletonGraphic->gameObject()->activeSelf());
+    EXPECT_FALSE(boxed->_normalPropImage->gameObject()->activeSelf());
+    EXPECT_EQ(boxed->_normalSkeletonGraphic->skin(), "BoxWood");
+    EXPECT_EQ(boxed->_normalSkeletonGraphic->currentClip(), "idle");
+    EXPECT_EQ(boxed->_costSkeletonGraphic->skin(), "BoxSilver");
+    EXPECT_FALSE(boxed->_costPropImage->gameObject()->activeSelf());
+
+    const int gold = DB::Bag->GetProp(PropID::Money);
+    boxed->GetNormalReward();
+    EXPECT_EQ(DB::Bag->GetProp(PropID::Money), gold + 12) << "granted at the claim";
+    EXPECT_FALSE(boxed->_normalGetRewardButton->gameObject()->activeSelf());
+    EXPECT_EQ(boxed->_normalSkeletonGraphic->currentClip(), "open");
+    world.Step(2);
+    EXPECT_FALSE(engine::FindObject("RewardsDialog")) << "the rewards wait for the chest";
+    world.Step(40, 1.0 / 30);
+    EXPECT_EQ(boxed->_normalSkeletonGraphic->currentClip(), "open-idle");
+    EXPECT_TRUE(engine::FindObject("RewardsDialog"));
+    // Drawn again, a taken chest rests open.
+    boxed->Init(BattlePassManager::Instance().BattlePassList()[3]);
+    EXPECT_EQ(boxed->_normalSkeletonGraphic->currentClip(), "open-idle");
+    EXPECT_EQ(boxed->_costSkeletonGraphic->currentClip(), "idle");
 }
 
 TEST_F(PassScreens, TheRowsTips) {

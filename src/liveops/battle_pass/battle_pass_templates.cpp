@@ -3,11 +3,13 @@
 // icon and the shop cell.
 #include <string>
 
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
+#include "src/level_ui/level_effects.h"
 #include "src/liveops/battle_pass/battle_pass_controller.h"
 #include "src/liveops/battle_pass/battle_pass_ui.h"
 #include "src/ui/hud_parts.h"
@@ -21,6 +23,7 @@ using engine::Ref;
 constexpr const char* kRowPath = "Prefabs/UI/Activity/BattlePass/BattlePassItem";
 constexpr const char* kTitlePath = "Prefabs/UI/Activity/BattlePass/BattlePassTitleItem";
 constexpr const char* kBottomPath = "Prefabs/UI/Activity/BattlePass/BattlePassButtomItem";
+constexpr const char* kRewardBoxPath = "Prefabs/UI/Activity/BattlePass/BattlePassRewardBox";
 constexpr const char* kIconPath = "Prefabs/UI/Activity/BattlePass/BattlePassIcon";
 constexpr const char* kStoreCellPath = "Prefabs/UI/Store/StoreBattlePassPropGift";
 
@@ -61,7 +64,9 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
     GameObject* panel = Node(side, row, {380, 220}, {x, 0});
     Picture(panel, "ui_cell", tint, false, kSliced);
     MButton* picture = PictureButton(panel, "Picture", {150, 150}, {0, 20}, "ui_slot", kWhite);
+    engine::Image* anchor = picture->gameObject()->GetComponent<engine::Image>();
     engine::Image* icon = Picture(Node("Icon", picture->gameObject(), {120, 120}, {0, 0}), "ui_slot", kWhite);
+    GameObject* boxRoot = Node("BoxRoot", picture->gameObject(), {130, 130}, {0, 0});
     engine::Text* count = Label(Node("Count", picture->gameObject(), {150, 50}, {0, -40}), "", 38, kWhite,
                                 engine::TextAnchor::MiddleRight, kOutline);
     engine::Image* taken = Picture(Node("Taken", panel, {90, 90}, {120, 50}), "ui_tick", kGreen);
@@ -72,7 +77,9 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
     claim->m_penetrate = true;
     if (paid) {
         item->_costButton = picture;
-        item->_costRewardIcon = icon;
+        item->_costRewardIcon = anchor;
+        item->_costPropImage = icon;
+        item->_costBoxRoot = &boxRoot->transform();
         item->_costRewardText = count;
         item->_getCostReward = taken;
         item->_getCostRewardButtom = claim;
@@ -87,7 +94,9 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
             Picture(Node("Hand", pictureGo, {110, 110}, {60, -60}), "ui_tutorial_hand", kWhite)->gameObject();
     } else {
         item->_normalButton = picture;
-        item->_normalRewardIcon = icon;
+        item->_normalRewardIcon = anchor;
+        item->_normalPropImage = icon;
+        item->_normalBoxRoot = &boxRoot->transform();
         item->_normalRewardText = count;
         item->_getNormalReward = taken;
         item->_normalGetRewardButton = claim;
@@ -96,10 +105,20 @@ void RewardSide(GameObject* row, const std::string& side, float x, glm::vec4 tin
     }
 }
 
+// The rows' chest: one skin for each box the ladder names.
+const engine::TemplateRegistration rewardBoxTemplate(kRewardBoxPath, [](GameObject& root) {
+    Stretch(root);
+    engine::SkeletonAnimation* chest = HudEffects::AddChest(&root);
+    for (const char* skin : {"BoxWood", "BoxSilver", "BoxGold"})
+        chest->AddSkin(skin, {{"closed", "fx_chest_closed"}, {"open", "fx_chest_open"}});
+    chest->ClearTracks();
+});
+
 const engine::TemplateRegistration rowTemplate(kRowPath, [](GameObject& root) {
     root.UseTransform<engine::RectTransform>().SetSizeDelta({1000, 240});
     auto* item = root.AddComponent<BattlePassItem>();
     item->height = 240;
+    item->_rewardBox = engine::Template::Find(kRewardBoxPath);
     RewardSide(&root, "Free", -300, kFreeSide, item, false);
     RewardSide(&root, "Paid", 300, kPaidSide, item, true);
     GameObject* middle = Node("Middle", &root, {160, 240}, {0, 0});

@@ -184,6 +184,46 @@ void BattlePassItem::Awake() {
     bind(_normalButton, &BattlePassItem::ClickNormalButton);
     bind(_costButton, &BattlePassItem::ClickCostButton);
     bind(_lockButton, &BattlePassItem::CheckIsLock);
+    _normalSkeletonGraphic = MakeChest(_normalBoxRoot, false);
+    _costSkeletonGraphic = MakeChest(_costBoxRoot, true);
+}
+
+engine::SkeletonAnimation* BattlePassItem::MakeChest(const engine::Ref<engine::Transform>& root, bool paid) {
+    if (!_rewardBox || !root) return nullptr;
+    engine::GameObject* go = engine::Instantiate(_rewardBox, root->gameObject());
+    auto* chest = go ? go->GetComponent<engine::SkeletonAnimation>() : nullptr;
+    if (!chest) return nullptr;
+    engine::Ref<BattlePassItem> self(this);
+    chest->onComplete.Add([self, paid](const std::string& clip) {
+        if (BattlePassItem* row = self.get()) row->OnChestComplete(paid, clip);
+    });
+    return chest;
+}
+
+void BattlePassItem::AfterChestOpens(engine::SkeletonAnimation* chest, bool paid, std::function<void()> view) {
+    if (!chest || !chest->SetAnimation(0, "open", false)) {
+        view();
+        return;
+    }
+    (paid ? _costOpened : _normalOpened) = std::move(view);
+}
+
+void BattlePassItem::OnChestComplete(bool paid, const std::string& clip) {
+    if (clip != "open") return;
+    if (engine::SkeletonAnimation* chest = (paid ? _costSkeletonGraphic : _normalSkeletonGraphic).get())
+        chest->SetAnimation(0, "open-idle", false);
+    std::function<void()> view = std::move(paid ? _costOpened : _normalOpened);
+    (paid ? _costOpened : _normalOpened) = nullptr;
+    if (view) view();
+}
+
+// A row drawn again before its chest opened still shows what it granted.
+void BattlePassItem::FlushChestViews() {
+    for (std::function<void()>* pending : {&_normalOpened, &_costOpened}) {
+        std::function<void()> view = std::move(*pending);
+        *pending = nullptr;
+        if (view) view();
+    }
 }
 
 void BattlePassItem::OnDestroy() {
@@ -207,19 +247,38 @@ void BattlePassItem::Init(const BattlePassManager::BattlePassListInfo& boardList
 }
 
 void BattlePassItem::Draw() {
+    FlushChestViews();
     BattlePassManager& pass = Manager();
     const int unlocked = pass.UnlockedLevel();
-    // Base: the first entry of each side is drawn.
-    if (!_freeRewardInfo.empty())
+    const bool freeTaken = pass.IsNormalRewardCollected(_level);
+    const bool paidTaken = pass.IsPaidRewardCollected(_level);
+    auto showChest = [](engine::SkeletonAnimation* chest, const std::string& skin, bool taken) {
+        if (!chest) return;
+        chest->SetSkin(skin);
+        chest->SetSlotsToSetupPose();
+        chest->SetAnimation(0, taken ? "open-idle" : "idle", false);
+    };
+    // Base: a chest, or the first entry of the side's rewards.
+    const bool freeChest = !_freeBox.empty();
+    SetActive(_normalSkeletonGraphic, freeChest);
+    SetActive(_normalPropImage, !freeChest);
+    SetActive(_normalRewardText, !freeChest);
+    if (freeChest)
+        showChest(_normalSkeletonGraphic.get(), _freeBox, freeTaken);
+    else if (!_freeRewardInfo.empty())
         RewardManager::SetRewardInfo(_freeRewardInfo.begin()->first, _freeRewardInfo.begin()->second,
-                                     _normalRewardIcon.get(), _normalRewardText.get());
+                                     _normalPropImage.get(), _normalRewardText.get());
     const bool first = _level == 0;
+    const bool costChest = !_costBox.empty();
     SetActive(_battlePassReward, first);
-    SetActive(_costRewardIcon, !first);
-    SetActive(_costRewardText, !first);
-    if (!first && !_costRewardInfo.empty())
+    SetActive(_costSkeletonGraphic, !first && costChest);
+    SetActive(_costPropImage, !first && !costChest);
+    SetActive(_costRewardText, !first && !costChest);
+    if (!first && costChest)
+        showChest(_costSkeletonGraphic.get(), _costBox, paidTaken);
+    else if (!first && !_costRewardInfo.empty())
         RewardManager::SetRewardInfo(_costRewardInfo.begin()->first, _costRewardInfo.begin()->second,
-                                     _costRewardIcon.get(), _costRewardText.get());
+                                     _costPropImage.get(), _costRewardText.get());
     // Bar.
     SetActive(_star, first);
     SetActive(_lockText, !first);
@@ -239,12 +298,10 @@ void BattlePassItem::Draw() {
         }
     }
     // Free side.
-    const bool freeTaken = pass.IsNormalRewardCollected(_level);
     SetActive(_getNormalReward, _isUnLock && freeTaken);
     SetActive(_normalGetRewardButton, _isUnLock && !freeTaken);
     // Paid side.
     const bool bought = pass.IsBought();
-    const bool paidTaken = pass.IsPaidRewardCollected(_level);
     SetActive(_costRewardLock, !bought);
     SetActive(_getCostReward, _isUnLock && paidTaken);
     SetActive(_getCostRewardButtom, _isUnLock && !paidTaken && bought);
@@ -296,7 +353,8 @@ void BattlePassItem::GetNormalReward() {
     SetActive(_normalGetRewardButton, false);
     SetActive(_getNormalReward, true);
     engine::Ref<BattlePassItem> self(this);
-    Global::CreateRewardDialog(
+    auto view = [self, level, goods] {
+        Global::CreateRewardDialog(
         goods, "PassFreeReward",
         [self, level](bool) {
             EventDispatcher::DispatchEvent(&Manager(), Witness<UpdateBattlePassEvent>::_);
@@ -310,6 +368,11 @@ void BattlePassItem::GetNormalReward() {
             }
         },
         RewardType::None, "", REWARD_PLACE::None, true);
+    };
+    if (_freeBox.empty())
+        view();
+    else
+        AfterChestOpens(_normalSkeletonGraphic.get(), false, std::move(view));
 }
 
 void BattlePassItem::GetCostReward() {
@@ -324,10 +387,16 @@ void BattlePassItem::GetCostReward() {
     if (goods.empty()) return;
     SetActive(_getCostRewardButtom, false);
     SetActive(_getCostReward, true);
-    Global::CreateRewardDialog(
-        goods, "PassBuyReward",
-        [](bool) { EventDispatcher::DispatchEvent(&Manager(), Witness<UpdateBattlePassEvent>::_); },
-        RewardType::None, "", REWARD_PLACE::None, true);
+    auto view = [goods] {
+        Global::CreateRewardDialog(
+            goods, "PassBuyReward",
+            [](bool) { EventDispatcher::DispatchEvent(&Manager(), Witness<UpdateBattlePassEvent>::_); },
+            RewardType::None, "", REWARD_PLACE::None, true);
+    };
+    if (_costBox.empty())
+        view();
+    else
+        AfterChestOpens(_costSkeletonGraphic.get(), true, std::move(view));
 }
 
 void BattlePassItem::ClickNormalButton() {

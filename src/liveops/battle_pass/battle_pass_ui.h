@@ -13,8 +13,10 @@
 // that moment at once; the rewards dialog only shows them afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/template.h"
@@ -96,6 +98,12 @@ public:
     engine::Ref<engine::GameObject> _costRewardLock, _lineLock, _star, _battlePassReward, _battlePassItemStarMarker;
     engine::Ref<engine::GameObject> _normalGuid, _costGuid;
     engine::Ref<engine::Image> _progress, _fill;
+    // A side with a box shows its chest (made from _rewardBox under the box
+    // root when the row is created), a side without one its item icon.
+    engine::Ref<engine::Transform> _costBoxRoot, _normalBoxRoot;
+    engine::Ref<engine::SkeletonAnimation> _costSkeletonGraphic, _normalSkeletonGraphic;
+    engine::Ref<engine::Image> _costPropImage, _normalPropImage;
+    engine::Template _rewardBox;
 
     void Init(const BattlePassManager::BattlePassListInfo& boardListInfo) override;
     void GetNormalReward();
@@ -115,12 +123,18 @@ private:
     void OnGuidUpdate(GuidUpdateEvent*);
     void OnFillAnimationDown(FillAnimationDownEvent*);
     void OnBuySuccess(std::any storeInfo);
+    engine::SkeletonAnimation* MakeChest(const engine::Ref<engine::Transform>& root, bool paid);
+    // With a chest the rewards dialog waits until it has opened.
+    void AfterChestOpens(engine::SkeletonAnimation* chest, bool paid, std::function<void()> view);
+    void OnChestComplete(bool paid, const std::string& clip);
+    void FlushChestViews();
 
     int _level = 0, _condition = 0;
     std::string _freeBox, _costBox;
     IntMap _freeRewardInfo, _costRewardInfo;
     bool _isUnLock = false;
     int _animationTimeLeft = 0;
+    std::function<void()> _normalOpened, _costOpened;
     Orvel::EventSystem::EventSubscriber _subscriber;
 };
 
