@@ -20,8 +20,10 @@
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/energy_manager.h"
+#include "src/economy/gift_manager.h"
 #include "src/economy/iap_manager.h"
 #include "src/economy/pig_bank.h"
+#include "src/economy/rewards_dialog.h"
 #include "src/economy/store_dialog.h"
 #include "src/economy/stores_mgr.h"
 #include "src/core/time_utils.h"
@@ -266,6 +268,29 @@ TEST_F(Shop, RestoreRunsOnlyOnApplePlatforms) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(Gold(), 500);
     EXPECT_EQ(DB::Track->BuyNum(), 0);
+}
+
+// A store row that a gift pack and a direct purchase both sell.
+class SoldTwice : public Shop {
+protected:
+    void SetUp() override {
+        Start({{"config/tables/Stores", std::string(kStores) + "9,p.both,a.both,0,1.99\n"},
+               {"config/tables/Gift", std::string(kGifts) + "2,9,G,,-1,,,24,0,0,0,0,Pack,0:100,0,,\n"},
+               {"config/tables/DirectPurchase", std::string(kDirect) + "6,9,5,Pack,0,0:300,,\n"}});
+        engine::Service<IGiftManager>::Install(std::make_shared<GiftManagerService>());
+    }
+    size_t RewardDialogs() { return screens.layers()->gameObject()->GetComponentsInChildren<RewardsDialog>(false).size(); }
+    shelftest::Screens screens{world};
+};
+
+TEST_F(SoldTwice, TheGoodsArriveOnceWithOneRewardsDialog) {
+    Ready();
+    const int gold = Gold();
+    ASSERT_TRUE(iap->Buy(*StoreRef::Find(9)));
+    EXPECT_EQ(store->Deliver("p.both", "B1"), engine::ProcessingResult::Complete);
+    world.Step(2);
+    EXPECT_EQ(Gold(), gold + 100) << "the gift's goods, once";
+    EXPECT_EQ(RewardDialogs(), 1u);
 }
 
 // ---- the store dialog --------------------------------------------------------------
