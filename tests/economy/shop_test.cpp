@@ -242,6 +242,13 @@ TEST_F(Shop, ATransactionIsGrantedOnceAlsoAfterARestart) {
     EXPECT_EQ(Gold(), 1000);
 }
 
+TEST_F(Shop, PurchasesWithoutATransactionIdAreEachGranted) {
+    Ready();
+    EXPECT_EQ(store->Deliver("p.gold", ""), engine::ProcessingResult::Complete);
+    EXPECT_EQ(store->Deliver("p.gold", ""), engine::ProcessingResult::Complete);
+    EXPECT_EQ(Gold(), 1000);
+}
+
 TEST_F(Shop, FlagsAPurchaseAsTheUsersOnlyForTheFirstResultAfterBuy) {
     Ready();
     ASSERT_TRUE(iap->Buy(*StoreRef::Find(1)));
