@@ -36,14 +36,22 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 std::string TwoDigits(int64_t v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 
-// The template a skin resource key names; empty without one.
-engine::Template SkinTemplate(const std::string& key) {
+// The normal template a skin resource key names; empty without one.
+engine::Template NormalTemplate(const std::string& key) {
     auto table = ConfigManager::Instance().GetConfig<ResourceConfig>();
     std::shared_ptr<const Resource> row = table ? table->GetRowData(key) : nullptr;
     return row ? engine::Template::Find(row->NormalName) : engine::Template();
 }
 
 }  // namespace
+
+engine::Template IStoreCellSkins::GetStorePropGiftItemPrefab(int index) const {
+    return NormalTemplate(engine::text::Format("StorePropGift{0}", index));
+}
+
+engine::Template IStoreCellSkins::GetBattlePassGiftItemPrefab() const {
+    return NormalTemplate("StoreBattlePassPropGift");
+}
 
 // ---- StoreItem ------------------------------------------------------------------------
 
@@ -266,7 +274,7 @@ void StoreDialog::Awake() {
 }
 
 void StoreDialog::InitBattlePassItems() {
-    engine::Template cell = SkinTemplate("StoreBattlePassPropGift");
+    engine::Template cell = engine::Service<IStoreCellSkins>::Get().GetBattlePassGiftItemPrefab();
     if (cell && _battlePassRoot) engine::Instantiate(cell, _battlePassRoot.get());
 }
 
@@ -274,7 +282,7 @@ void StoreDialog::InitGiftItems() {
     _giftItemList.clear();
     if (!_giftRoot) return;
     for (int i = 1; i <= 2; ++i) {
-        engine::Template cell = SkinTemplate(engine::text::Format("StorePropGift{0}", i));
+        engine::Template cell = engine::Service<IStoreCellSkins>::Get().GetStorePropGiftItemPrefab(i);
         if (!cell) continue;
         engine::GameObject* go = engine::Instantiate(cell, _giftRoot.get());
         if (auto* item = go->GetComponent<StoreItem>()) _giftItemList.emplace_back(item);

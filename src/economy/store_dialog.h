@@ -8,8 +8,9 @@
 //   IStoreDialog* store = SceneMainTop::OpenStoreDialog("NoGold", "Home", true);
 //
 // The gift cells come from the skin templates "StorePropGift1" and
-// "StorePropGift2", the battle-pass cell from "StoreBattlePassPropGift";
-// a key without a registered template makes no cell. Main thread only.
+// "StorePropGift2", the battle-pass cell from "StoreBattlePassPropGift",
+// each in the current theme (IStoreCellSkins); a key without a registered
+// template makes no cell. Main thread only.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,16 @@
 #include "src/economy/store_ref.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/mbutton.h"
+
+// The store's themed cell templates, from the theme's owner. Without one,
+// the normal template of each key.
+class IStoreCellSkins {
+public:
+    virtual ~IStoreCellSkins() = default;
+    // index 1 or 2.
+    virtual engine::Template GetStorePropGiftItemPrefab(int index) const;
+    virtual engine::Template GetBattlePassGiftItemPrefab() const;
+};
 
 class StoreItem : public engine::Component {
 public:

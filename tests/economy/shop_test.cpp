@@ -373,6 +373,27 @@ TEST_F(StoreScreen, AGiftCellShowsItsDiscountAndFullPrice) {
     EXPECT_FALSE(d->_giftRoot->activeSelf());
 }
 
+TEST_F(StoreScreen, TheGiftAndBattlePassCellsComeFromTheTheme) {
+    struct Theme : IStoreCellSkins {
+        std::vector<std::string> asked;
+        engine::Template GetStorePropGiftItemPrefab(int index) const override {
+            const_cast<Theme*>(this)->asked.push_back("gift " + std::to_string(index));
+            return engine::Template::Find("Prefabs/UI/Store/StoreDirectItem");
+        }
+        engine::Template GetBattlePassGiftItemPrefab() const override {
+            const_cast<Theme*>(this)->asked.push_back("pass");
+            return engine::Template::Find("Prefabs/UI/Store/StoreDirectItem");
+        }
+    };
+    auto theme = std::make_shared<Theme>();
+    engine::Service<IStoreCellSkins>::Install(theme);
+    StoreDialog* d = Open();
+    EXPECT_EQ(theme->asked, (std::vector<std::string>{"pass", "gift 1", "gift 2"}));
+    ASSERT_EQ(d->_giftItemList.size(), 2u);
+    EXPECT_FALSE(d->_giftItemList[0]->cdTex) << "the theme's cell, not the normal gift cell";
+    EXPECT_EQ(d->_battlePassRoot->GetComponentsInChildren<StoreItem>(true).size(), 1u);
+}
+
 TEST_F(StoreScreen, ASandboxLessBuyThatCannotStartClosesTheWaitingDialog) {
     StoreDialog* d = Open();
     StoreItem* gold = Cell(d, "Gold1");
