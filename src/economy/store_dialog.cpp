@@ -319,9 +319,24 @@ void StoreDialog::ShowDirectItems() {
         }
         for (const auto& row : *list) {
             engine::GameObject* go = engine::Instantiate(s.prefab, s.root.get());
-            if (auto* item = go->GetComponent<StoreItem>()) item->storeIndex = row->StoreId;
+            auto* item = go->GetComponent<StoreItem>();
+            if (!item) continue;
+            item->storeIndex = row->StoreId;
+            if (item->propsIcon && row->IconRes) ShowIcon(*item->propsIcon, row->IconRes);
         }
     }
+}
+
+void StoreDialog::ShowIcon(engine::Image& icon, const AssetRefPtr& ref) {
+    const int holders = ref->refCounter();
+    const engine::bundle::Asset* sprite = ref->Load<engine::bundle::AssetType::Sprite>();
+    // A load of the wrong type holds nothing, so there is nothing to give back.
+    if (ref->refCounter() > holders) _storeItemSpriteAssetRefs.push_back(ref);
+    if (!sprite) return;
+    icon.sprite = sprite->name;
+    icon.gameObject()->UseTransform<engine::RectTransform>().SetSizeDelta(
+        {static_cast<float>(sprite->width), static_cast<float>(sprite->height)});
+    icon.gameObject()->SetActive(true);
 }
 
 void StoreDialog::_refresh() {
@@ -403,5 +418,7 @@ void StoreDialog::OnDestroy() {
     DispatcherMgr::Off("StoreMultipleActivityStatusUpdated", this, &StoreDialog::_refresh);
     DispatcherMgr::Off("ForceRefreshShopItemListUI", this, &StoreDialog::ForceRefreshItemListUI);
     if (_layoutAlert) Orvel::Time::TimeManager::Instance()->CancelAlert(_layoutAlert);
+    for (const AssetRefPtr& ref : _storeItemSpriteAssetRefs) ref->Release();
+    _storeItemSpriteAssetRefs.clear();
     DialogShow::OnDestroy();
 }

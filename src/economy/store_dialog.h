@@ -21,6 +21,7 @@
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
+#include "src/assets/asset_ref.h"
 #include "src/economy/shop_services.h"
 #include "src/economy/store_ref.h"
 #include "src/ui/dialog_base.h"
@@ -100,6 +101,9 @@ public:
     std::vector<int> _storeIds;
     std::vector<int> _adStoreIds;
     std::vector<engine::Ref<StoreItem>> _giftItemList;
+    // One entry per icon load of a direct-purchase cell; released when the
+    // dialog goes.
+    std::vector<AssetRefPtr> _storeItemSpriteAssetRefs;
 
     StoreDialog() { isMainIconClick = true; }
     void SetCloseCallback(std::function<void()> callback) override { func_callback_close = std::move(callback); }
@@ -120,6 +124,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ShowIcon(engine::Image& icon, const AssetRefPtr& ref);
     bool _collected = false;
     int _layoutAlert = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/bundle/pack.h"
 #include "engine/bridge/purchase_service.h"
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
 #include "engine/ui/text.h"
+#include "src/assets/asset_bundle_manager.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
@@ -29,6 +32,7 @@
 #include "src/core/time_utils.h"
 #include "src/ui/common_boxes.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/game_log.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
@@ -71,12 +75,9 @@ class Shop : public ::testing::Test {
 protected:
     void SetUp() override { Start(); }
 
-    // One start of the game on the world's data folder.
-    void Start(const std::map<std::string, std::string>& extra = {}) {
-        ASSERT_TRUE(DB::Init());
-        DB::Servlet().LoadLocalData();
-        log = GameLog::Install();
-        std::map<std::string, std::string> texts = {
+    // The configuration tables of one start.
+    static std::map<std::string, std::string> Tables() {
+        return {
             {"config/tables/Stores", kStores},
             {"config/tables/DirectPurchase", kDirect},
             {"config/tables/Gift", kGifts},
@@ -88,6 +89,14 @@ protected:
             {"config/const/PigConst", "PigUnLockLevel,10,\n"},
             {"config/const/LevelDataConst",
              "PayingUsersEasyLevelMinLevel,3,\nPayingUsersDifficultyReduce,2,\nPayingUsersEasyLevelCount,5,\n"}};
+    }
+
+    // One start of the game on the world's data folder.
+    void Start(const std::map<std::string, std::string>& extra = {}) {
+        ASSERT_TRUE(DB::Init());
+        DB::Servlet().LoadLocalData();
+        log = GameLog::Install();
+        std::map<std::string, std::string> texts = Tables();
         for (const auto& [k, v] : extra) texts[k] = v;
         ASSERT_TRUE(shelftest::LoadConfigTexts(world, texts));
         store = std::make_shared<engine::FakePurchaseService>();
@@ -392,6 +401,35 @@ TEST_F(StoreScreen, TheGiftAndBattlePassCellsComeFromTheTheme) {
     ASSERT_EQ(d->_giftItemList.size(), 2u);
     EXPECT_FALSE(d->_giftItemList[0]->cdTex) << "the theme's cell, not the normal gift cell";
     EXPECT_EQ(d->_battlePassRoot->GetComponentsInChildren<StoreItem>(true).size(), 1u);
+}
+
+TEST_F(StoreScreen, DirectCellsShowTheirIconUntilTheDialogGoes) {
+    const std::filesystem::path dir = world.dataDir();
+    shelftest::WriteText(dir / "content/ui/icons/Hint.sprite.json", R"({"width": 64, "height": 48})");
+    engine::bundle::PackOptions o;
+    o.source = dir / "content";
+    o.output = dir / "package";
+    ASSERT_TRUE(engine::bundle::Pack(o).ok);
+    Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", (dir / "package").string());
+    std::map<std::string, std::string> tables = Tables();
+    std::string& direct = tables["config/tables/DirectPurchase"];
+    direct.replace(direct.find("0:500,,"), 7, "0:500,ui/icons/Hint,");
+    ASSERT_TRUE(shelftest::LoadConfigTexts(world, tables));
+    AssetRefPtr icon = DirectPurchaseRef::Instance()[1]->IconRes;
+    ASSERT_TRUE(icon);
+    StoreDialog* d = Open();
+    std::vector<StoreItem*> cells = d->directGiftRoot->GetComponentsInChildren<StoreItem>();
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_TRUE(cells[0]->propsIcon);
+    EXPECT_TRUE(cells[0]->propsIcon->gameObject()->activeSelf());
+    EXPECT_EQ(cells[0]->propsIcon->sprite, "Hint");
+    EXPECT_EQ(cells[0]->propsIcon->gameObject()->UseTransform<engine::RectTransform>().sizeDelta(), glm::vec2(64, 48))
+        << "at the sprite's own size";
+    EXPECT_FALSE(cells[1]->propsIcon->gameObject()->activeSelf()) << "an offer without an icon";
+    EXPECT_EQ(icon->refCounter(), 1);
+    engine::Destroy(d->gameObject());
+    world.Step();
+    EXPECT_EQ(icon->refCounter(), 0) << "released with the dialog";
 }
 
 TEST_F(StoreScreen, ASandboxLessBuyThatCannotStartClosesTheWaitingDialog) {
