@@ -6,7 +6,6 @@
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/text/format.h"
-#include "engine/text/number.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
@@ -17,6 +16,7 @@
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
 #include "src/economy/ad_reward_box_manager.h"
+#include "src/economy/gift_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/reward_manager.h"
 #include "src/economy/stores_mgr.h"
@@ -55,30 +55,6 @@ engine::Template IStoreCellSkins::GetBattlePassGiftItemPrefab() const {
 
 // ---- StoreItem ------------------------------------------------------------------------
 
-std::string StoreItem::MoneyStrSale(const std::string& price, float discount) {
-    const size_t first = price.find_first_of("0123456789");
-    if (first == std::string::npos) return price;
-    size_t last = first;
-    while (last < price.size() && (std::isdigit(static_cast<unsigned char>(price[last])) || price[last] == '.' ||
-                                   price[last] == ','))
-        ++last;
-    std::string number = price.substr(first, last - first);
-    // "1,09" is a decimal comma; "1,099.00" a group separator.
-    const bool comma = number.find('.') == std::string::npos && number.find(',') != std::string::npos &&
-                       number.size() - number.rfind(',') == 3;
-    std::string plain;
-    for (char ch : number)
-        if (ch == '.' || (ch == ',' && comma))
-            plain += '.';
-        else if (ch != ',')
-            plain += ch;
-    double value = 0;
-    if (!engine::text::TryParseDouble(plain, value)) return price;
-    std::string out = engine::text::Format("{0:F2}", value * discount);
-    if (comma) std::replace(out.begin(), out.end(), '.', ',');
-    return price.substr(0, first) + out + price.substr(last);
-}
-
 void StoreItem::Init(std::shared_ptr<StoreInfo> info) {
     _storeInfo = info;
     if (!info) return;
@@ -92,7 +68,7 @@ void StoreItem::Init(std::shared_ptr<StoreInfo> info) {
             SetActive(parent, false);
         } else {
             SetActive(parent, true);
-            originalPriceTex->text = MoneyStrSale(info->Price, static_cast<float>(info->Discount()));
+            originalPriceTex->text = GiftManager::MoneyStrSale(info->Price, static_cast<float>(info->Discount()));
         }
     }
     if (discountObj) {

@@ -60,10 +60,6 @@ public:
     int64_t _timeLeftSeconds = 0;
     float _times = 0;
 
-    // price with its number times discount, two decimals, the currency
-    // sign where it was.
-    static std::string MoneyStrSale(const std::string& price, float discount);
-
     void Init(std::shared_ptr<StoreInfo> info);
     void Buy(MButton* button);
 

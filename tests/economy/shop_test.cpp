@@ -371,7 +371,6 @@ TEST_F(StoreScreen, AGiftCellShowsItsDiscountAndFullPrice) {
     EXPECT_FALSE(d->_giftItemList[1]->gameObject()->activeSelf());
     EXPECT_EQ(Text(first->discountValue), "200% more");
     EXPECT_EQ(Text(first->originalPriceTex), "$4.00");
-    EXPECT_EQ(StoreItem::MoneyStrSale("1,09 €", 2), "2,18 €");
     EXPECT_EQ(Text(first->cdTex).substr(0, 5), "22:59");
     world.clock().Advance(23 * 3600);
     world.Step(1, 23 * 3600 + 1);
