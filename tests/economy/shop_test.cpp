@@ -589,6 +589,19 @@ TEST_F(PigBank, AWinFillsTheBankUpToItsCeilingAndShowsTheFullMarker) {
     EXPECT_FLOAT_EQ(dialog->progressPigImage->fillAmount(), 1.0f);
 }
 
+TEST_F(PigBank, AWinIntoAFullBankPlaysTheOutClipTwiceWithoutTheCount) {
+    DB::Other->PigBankGold(1000);
+    auto* dialog = screens.Open<EndPigBankDialog>(EndPigBankDialog::TemplatePath, 3);
+    ASSERT_TRUE(dialog);
+    std::vector<std::string> completed;
+    dialog->spineAnim->onComplete.Add([&completed](const std::string& clip) { completed.push_back(clip); });
+    dialog->Show(50);
+    EXPECT_EQ(DB::Other->PigBankGold(), 1000) << "nothing added";
+    world.Step(6, 0.25);
+    EXPECT_EQ(completed, (std::vector<std::string>{"out", "out"}));
+    EXPECT_FALSE(dialog->TextObj->activeSelf());
+}
+
 TEST_F(PigBank, ABankPurchasePaysOutEmptiesAndStepsTheLadderWithOrWithoutTheDialog) {
     Ready();
     DB::Other->PigBankGold(800);
