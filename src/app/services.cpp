@@ -31,6 +31,7 @@
 #include "src/economy/iap_manager.h"
 #include "src/economy/pig_bank.h"
 #include "src/economy/sandbox_store.h"
+#include "src/economy/store_dialog.h"
 #include "src/economy/stores_mgr.h"
 #include "src/home/scene_main.h"
 #include "src/home/scene_main_bottom.h"
@@ -306,6 +307,22 @@ public:
     }
 };
 
+// The store's gift and battle-pass cells in the current theme.
+class StoreCellSkins final : public IStoreCellSkins {
+public:
+    engine::Template GetStorePropGiftItemPrefab(int index) const override {
+        return TemplateOf(SkinSystemManager::Instance().GetStorePropGiftItemPrefab(index));
+    }
+    engine::Template GetBattlePassGiftItemPrefab() const override {
+        return TemplateOf(SkinSystemManager::Instance().GetBattlePassGiftItemPrefab());
+    }
+
+private:
+    static engine::Template TemplateOf(const std::optional<engine::bundle::Asset>& asset) {
+        return asset ? asset->tmpl : engine::Template();
+    }
+};
+
 class LoginBoxAfterPurchase final : public ILoginBoxOpener {
 public:
     void OpenLoginBox() override { LoginBox::Open(); }
@@ -399,6 +416,7 @@ void InstallShop() {
     engine::Service<IStoresDialogs>::Install(screens);
     engine::Service<IStorePopUp>::Install(screens);
     engine::Service<ILoginBoxOpener>::Install(std::make_shared<LoginBoxAfterPurchase>());
+    engine::Service<IStoreCellSkins>::Install(std::make_shared<StoreCellSkins>());
     engine::Service<IPurchaseLevelEffects>::Install(std::make_shared<PurchaseInLevel>());
     engine::Service<IPigBankManager>::Install(std::make_shared<PigBankService>());
     engine::Service<IPurchaseService>::Install(std::make_shared<IapReadiness>());

@@ -63,7 +63,9 @@ engine::ProcessingResult IAPManager::ProcessPurchase(const engine::PurchaseEvent
     Debug("ID:" + purchase.productId + ". purchase success");
     const bool isUserBuy = _isUserBuy;
     _isUserBuy = false;
-    if (IsGranted(purchase.transactionId)) {
+    // Without an id a purchase cannot be told from another one: each is granted.
+    const bool hasId = !purchase.transactionId.empty();
+    if (hasId && IsGranted(purchase.transactionId)) {
         Debug("ID:" + purchase.productId + ". transaction " + purchase.transactionId + " was granted before");
         return engine::ProcessingResult::Complete;
     }
@@ -73,7 +75,7 @@ engine::ProcessingResult IAPManager::ProcessPurchase(const engine::PurchaseEvent
         // The grant and its transaction id reach the disk in one commit.
         engine::PrefStore::Batch together(engine::Service<engine::PrefStore>::Get());
         granted = buyCall(true, purchase.productId, purchase.transactionId, "", isUserBuy);
-        if (granted) {
+        if (granted && hasId) {
             _granted.insert(purchase.transactionId);
             _grantedOrder.push_back(purchase.transactionId);
             SaveGranted();

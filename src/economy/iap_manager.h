@@ -6,7 +6,8 @@
 // store: a purchase is confirmed to the platform only after its grant and
 // its id were committed together, and a transaction granted once is never
 // granted again, so a re-delivered, restored or killed-mid-grant purchase
-// pays exactly once and nothing paid is lost.
+// pays exactly once and nothing paid is lost. A purchase that comes without
+// a transaction id has nothing to be matched by and is granted each time.
 //
 //   auto iap = std::make_shared<IAPManager>();
 //   engine::Service<IIAPManager>::Install(iap);

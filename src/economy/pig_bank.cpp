@@ -182,7 +182,10 @@ void EndPigBankDialog::Run() {
     if (nowPigGold < endPigGold) {
         if (auto* spine = spineAnim.get()) spine->SetAnimation(0, "into", false);
     } else {
+        // Nothing goes in: the pig shakes its head twice.
         PigOut();
+        if (auto* spine = spineAnim.get())
+            spine->onComplete.Add(engine::Delegate<void(const std::string&)>(this, &EndPigBankDialog::OnOutComplete));
     }
     for (float at : {0.0f, 0.3f, 0.6f})
         Orvel::Time::TimeManager::Instance()->SetupAlert(at, this, [] {
@@ -193,6 +196,13 @@ void EndPigBankDialog::Run() {
 void EndPigBankDialog::PigOut() {
     SetActive(TextObj, false);
     if (auto* spine = spineAnim.get()) spine->SetAnimation(0, "out", false);
+}
+
+void EndPigBankDialog::OnOutComplete(const std::string& clip) {
+    engine::SkeletonAnimation* spine = spineAnim.get();
+    if (clip != "out" || !spine) return;
+    spine->onComplete.Remove(engine::Delegate<void(const std::string&)>(this, &EndPigBankDialog::OnOutComplete));
+    spine->SetAnimation(0, "out", false);
 }
 
 void EndPigBankDialog::Update() {
@@ -219,6 +229,8 @@ void EndPigBankDialog::Update() {
 }
 
 void EndPigBankDialog::OnDestroy() {
+    if (auto* spine = spineAnim.get())
+        spine->onComplete.Remove(engine::Delegate<void(const std::string&)>(this, &EndPigBankDialog::OnOutComplete));
     DialogBase::OnDestroy();
     if (!isInit) return;
     if (engine::Service<IProductUnlockProgressDialog>::Get().TryShow()) return;
@@ -315,6 +327,8 @@ const engine::TemplateRegistration endPigTemplate(EndPigBankDialog::TemplatePath
     GameObject* pig = Node("Pig", panel, {300, 260}, {0, 120});
     PigPicture(pig);
     dialog->spineAnim = pig->AddComponent<engine::SkeletonAnimation>();
+    dialog->spineAnim->AddClip("into", 0.6f);
+    dialog->spineAnim->AddClip("out", 0.5f);
     GameObject* bar = Node("ProgressRoot", panel, {660, 80}, {0, -90});
     Bar(bar, "Progress", {0, 0}, dialog->progressPigImage);
     bar->SetActive(false);

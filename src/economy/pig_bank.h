@@ -123,6 +123,7 @@ protected:
 
 private:
     void Run();
+    void OnOutComplete(const std::string& clip);
     bool _shown = false;
     bool _started = false;
     bool _running = false;

@@ -6,7 +6,6 @@
 #include "engine/core/service.h"
 #include "engine/log/log.h"
 #include "engine/text/format.h"
-#include "engine/text/number.h"
 #include "engine/time/clock.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
@@ -17,6 +16,7 @@
 #include "src/core/time_utils.h"
 #include "src/data/db.h"
 #include "src/economy/ad_reward_box_manager.h"
+#include "src/economy/gift_manager.h"
 #include "src/economy/global.h"
 #include "src/economy/reward_manager.h"
 #include "src/economy/stores_mgr.h"
@@ -36,8 +36,8 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 std::string TwoDigits(int64_t v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 
-// The template a skin resource key names; empty without one.
-engine::Template SkinTemplate(const std::string& key) {
+// The normal template a skin resource key names; empty without one.
+engine::Template NormalTemplate(const std::string& key) {
     auto table = ConfigManager::Instance().GetConfig<ResourceConfig>();
     std::shared_ptr<const Resource> row = table ? table->GetRowData(key) : nullptr;
     return row ? engine::Template::Find(row->NormalName) : engine::Template();
@@ -45,31 +45,15 @@ engine::Template SkinTemplate(const std::string& key) {
 
 }  // namespace
 
-// ---- StoreItem ------------------------------------------------------------------------
-
-std::string StoreItem::MoneyStrSale(const std::string& price, float discount) {
-    const size_t first = price.find_first_of("0123456789");
-    if (first == std::string::npos) return price;
-    size_t last = first;
-    while (last < price.size() && (std::isdigit(static_cast<unsigned char>(price[last])) || price[last] == '.' ||
-                                   price[last] == ','))
-        ++last;
-    std::string number = price.substr(first, last - first);
-    // "1,09" is a decimal comma; "1,099.00" a group separator.
-    const bool comma = number.find('.') == std::string::npos && number.find(',') != std::string::npos &&
-                       number.size() - number.rfind(',') == 3;
-    std::string plain;
-    for (char ch : number)
-        if (ch == '.' || (ch == ',' && comma))
-            plain += '.';
-        else if (ch != ',')
-            plain += ch;
-    double value = 0;
-    if (!engine::text::TryParseDouble(plain, value)) return price;
-    std::string out = engine::text::Format("{0:F2}", value * discount);
-    if (comma) std::replace(out.begin(), out.end(), '.', ',');
-    return price.substr(0, first) + out + price.substr(last);
+engine::Template IStoreCellSkins::GetStorePropGiftItemPrefab(int index) const {
+    return NormalTemplate(engine::text::Format("StorePropGift{0}", index));
 }
+
+engine::Template IStoreCellSkins::GetBattlePassGiftItemPrefab() const {
+    return NormalTemplate("StoreBattlePassPropGift");
+}
+
+// ---- StoreItem ------------------------------------------------------------------------
 
 void StoreItem::Init(std::shared_ptr<StoreInfo> info) {
     _storeInfo = info;
@@ -84,7 +68,7 @@ void StoreItem::Init(std::shared_ptr<StoreInfo> info) {
             SetActive(parent, false);
         } else {
             SetActive(parent, true);
-            originalPriceTex->text = MoneyStrSale(info->Price, static_cast<float>(info->Discount()));
+            originalPriceTex->text = GiftManager::MoneyStrSale(info->Price, static_cast<float>(info->Discount()));
         }
     }
     if (discountObj) {
@@ -266,7 +250,7 @@ void StoreDialog::Awake() {
 }
 
 void StoreDialog::InitBattlePassItems() {
-    engine::Template cell = SkinTemplate("StoreBattlePassPropGift");
+    engine::Template cell = engine::Service<IStoreCellSkins>::Get().GetBattlePassGiftItemPrefab();
     if (cell && _battlePassRoot) engine::Instantiate(cell, _battlePassRoot.get());
 }
 
@@ -274,7 +258,7 @@ void StoreDialog::InitGiftItems() {
     _giftItemList.clear();
     if (!_giftRoot) return;
     for (int i = 1; i <= 2; ++i) {
-        engine::Template cell = SkinTemplate(engine::text::Format("StorePropGift{0}", i));
+        engine::Template cell = engine::Service<IStoreCellSkins>::Get().GetStorePropGiftItemPrefab(i);
         if (!cell) continue;
         engine::GameObject* go = engine::Instantiate(cell, _giftRoot.get());
         if (auto* item = go->GetComponent<StoreItem>()) _giftItemList.emplace_back(item);
@@ -311,9 +295,24 @@ void StoreDialog::ShowDirectItems() {
         }
         for (const auto& row : *list) {
             engine::GameObject* go = engine::Instantiate(s.prefab, s.root.get());
-            if (auto* item = go->GetComponent<StoreItem>()) item->storeIndex = row->StoreId;
+            auto* item = go->GetComponent<StoreItem>();
+            if (!item) continue;
+            item->storeIndex = row->StoreId;
+            if (item->propsIcon && row->IconRes) ShowIcon(*item->propsIcon, row->IconRes);
         }
     }
+}
+
+void StoreDialog::ShowIcon(engine::Image& icon, const AssetRefPtr& ref) {
+    const int holders = ref->refCounter();
+    const engine::bundle::Asset* sprite = ref->Load<engine::bundle::AssetType::Sprite>();
+    // A load of the wrong type holds nothing, so there is nothing to give back.
+    if (ref->refCounter() > holders) _storeItemSpriteAssetRefs.push_back(ref);
+    if (!sprite) return;
+    icon.sprite = sprite->name;
+    icon.gameObject()->UseTransform<engine::RectTransform>().SetSizeDelta(
+        {static_cast<float>(sprite->width), static_cast<float>(sprite->height)});
+    icon.gameObject()->SetActive(true);
 }
 
 void StoreDialog::_refresh() {
@@ -395,5 +394,7 @@ void StoreDialog::OnDestroy() {
     DispatcherMgr::Off("StoreMultipleActivityStatusUpdated", this, &StoreDialog::_refresh);
     DispatcherMgr::Off("ForceRefreshShopItemListUI", this, &StoreDialog::ForceRefreshItemListUI);
     if (_layoutAlert) Orvel::Time::TimeManager::Instance()->CancelAlert(_layoutAlert);
+    for (const AssetRefPtr& ref : _storeItemSpriteAssetRefs) ref->Release();
+    _storeItemSpriteAssetRefs.clear();
     DialogShow::OnDestroy();
 }

@@ -8,8 +8,9 @@
 //   IStoreDialog* store = SceneMainTop::OpenStoreDialog("NoGold", "Home", true);
 //
 // The gift cells come from the skin templates "StorePropGift1" and
-// "StorePropGift2", the battle-pass cell from "StoreBattlePassPropGift";
-// a key without a registered template makes no cell. Main thread only.
+// "StorePropGift2", the battle-pass cell from "StoreBattlePassPropGift",
+// each in the current theme (IStoreCellSkins); a key without a registered
+// template makes no cell. Main thread only.
 #pragma once
 
 #include <functional>
@@ -20,10 +21,21 @@
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
+#include "src/assets/asset_ref.h"
 #include "src/economy/shop_services.h"
 #include "src/economy/store_ref.h"
 #include "src/ui/dialog_base.h"
 #include "src/ui/mbutton.h"
+
+// The store's themed cell templates, from the theme's owner. Without one,
+// the normal template of each key.
+class IStoreCellSkins {
+public:
+    virtual ~IStoreCellSkins() = default;
+    // index 1 or 2.
+    virtual engine::Template GetStorePropGiftItemPrefab(int index) const;
+    virtual engine::Template GetBattlePassGiftItemPrefab() const;
+};
 
 class StoreItem : public engine::Component {
 public:
@@ -47,10 +59,6 @@ public:
     std::shared_ptr<StoreInfo> _storeInfo;
     int64_t _timeLeftSeconds = 0;
     float _times = 0;
-
-    // price with its number times discount, two decimals, the currency
-    // sign where it was.
-    static std::string MoneyStrSale(const std::string& price, float discount);
 
     void Init(std::shared_ptr<StoreInfo> info);
     void Buy(MButton* button);
@@ -89,6 +97,9 @@ public:
     std::vector<int> _storeIds;
     std::vector<int> _adStoreIds;
     std::vector<engine::Ref<StoreItem>> _giftItemList;
+    // One entry per icon load of a direct-purchase cell; released when the
+    // dialog goes.
+    std::vector<AssetRefPtr> _storeItemSpriteAssetRefs;
 
     StoreDialog() { isMainIconClick = true; }
     void SetCloseCallback(std::function<void()> callback) override { func_callback_close = std::move(callback); }
@@ -109,6 +120,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ShowIcon(engine::Image& icon, const AssetRefPtr& ref);
     bool _collected = false;
     int _layoutAlert = 0;
 };

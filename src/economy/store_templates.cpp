@@ -52,6 +52,12 @@ StoreItem* Cell(GameObject& root, int storeIndex, bool gift) {
     item->discountObj = discount;
     item->discountValue = Label(discount, "", 26, kWhite);
     discount->SetActive(false);
+    if (!gift) {
+        // A direct purchase's own icon; shown once one is loaded into it.
+        GameObject* icon = Node("PropsIcon", &root, {90, 90}, {110, 100});
+        item->propsIcon = Picture(icon, "", kWhite);
+        icon->SetActive(false);
+    }
     if (gift) {
         GameObject* original = Node("Original", &root, {240, 40}, {0, -100});
         item->originalPriceTex = Label(original, "", 30, kBody);

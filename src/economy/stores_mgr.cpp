@@ -275,6 +275,8 @@ bool DirectPurchaseManager::CanGrant(const StoreInfo& storeInfo) const {
     case DirectPurchaseRef::BattleToken: return true;
     case DirectPurchaseRef::Pig: return PigBankManager::Instance().HasLadder();
     default: {
+        // A gift's row is the gift's to grant.
+        if (storeInfo.Gift) return false;
         std::vector<std::pair<int, int>> rows;
         return StoresMgr::SplitItems(storeInfo.Items(), rows);
     }
@@ -293,6 +295,10 @@ void DirectPurchaseManager::DealPurchase(const StoreInfo& storeInfo, bool /*isUs
         break;
     }
     case DirectPurchaseRef::Pig: PigBankManager::Instance().GrantPurchase(dillId); break;
-    default: StoresMgr::Instance().RewardItems(storeInfo, dillId, nullptr); break;
+    default:
+        // A row that a gift also sells was granted by the gift's handler,
+        // which runs first.
+        if (!storeInfo.Gift) StoresMgr::Instance().RewardItems(storeInfo, dillId, nullptr);
+        break;
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,21 +13,26 @@
 #include <vector>
 
 #include "engine/bridge/analytics_bridge.h"
+#include "engine/bundle/pack.h"
 #include "engine/bridge/purchase_service.h"
 #include "engine/core/game_object.h"
 #include "engine/core/service.h"
 #include "engine/ui/text.h"
+#include "src/assets/asset_bundle_manager.h"
 #include "src/core/dispatcher_mgr.h"
 #include "src/data/bag.h"
 #include "src/data/db.h"
 #include "src/economy/energy_manager.h"
+#include "src/economy/gift_manager.h"
 #include "src/economy/iap_manager.h"
 #include "src/economy/pig_bank.h"
+#include "src/economy/rewards_dialog.h"
 #include "src/economy/store_dialog.h"
 #include "src/economy/stores_mgr.h"
 #include "src/core/time_utils.h"
 #include "src/ui/common_boxes.h"
 #include "tests/support/config_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/game_log.h"
 #include "tests/support/screens.h"
 #include "tests/support/world.h"
@@ -69,12 +75,9 @@ class Shop : public ::testing::Test {
 protected:
     void SetUp() override { Start(); }
 
-    // One start of the game on the world's data folder.
-    void Start(const std::map<std::string, std::string>& extra = {}) {
-        ASSERT_TRUE(DB::Init());
-        DB::Servlet().LoadLocalData();
-        log = GameLog::Install();
-        std::map<std::string, std::string> texts = {
+    // The configuration tables of one start.
+    static std::map<std::string, std::string> Tables() {
+        return {
             {"config/tables/Stores", kStores},
             {"config/tables/DirectPurchase", kDirect},
             {"config/tables/Gift", kGifts},
@@ -86,6 +89,14 @@ protected:
             {"config/const/PigConst", "PigUnLockLevel,10,\n"},
             {"config/const/LevelDataConst",
              "PayingUsersEasyLevelMinLevel,3,\nPayingUsersDifficultyReduce,2,\nPayingUsersEasyLevelCount,5,\n"}};
+    }
+
+    // One start of the game on the world's data folder.
+    void Start(const std::map<std::string, std::string>& extra = {}) {
+        ASSERT_TRUE(DB::Init());
+        DB::Servlet().LoadLocalData();
+        log = GameLog::Install();
+        std::map<std::string, std::string> texts = Tables();
         for (const auto& [k, v] : extra) texts[k] = v;
         ASSERT_TRUE(shelftest::LoadConfigTexts(world, texts));
         store = std::make_shared<engine::FakePurchaseService>();
@@ -240,6 +251,13 @@ TEST_F(Shop, ATransactionIsGrantedOnceAlsoAfterARestart) {
     EXPECT_EQ(Gold(), 1000);
 }
 
+TEST_F(Shop, PurchasesWithoutATransactionIdAreEachGranted) {
+    Ready();
+    EXPECT_EQ(store->Deliver("p.gold", ""), engine::ProcessingResult::Complete);
+    EXPECT_EQ(store->Deliver("p.gold", ""), engine::ProcessingResult::Complete);
+    EXPECT_EQ(Gold(), 1000);
+}
+
 TEST_F(Shop, FlagsAPurchaseAsTheUsersOnlyForTheFirstResultAfterBuy) {
     Ready();
     ASSERT_TRUE(iap->Buy(*StoreRef::Find(1)));
@@ -266,6 +284,29 @@ TEST_F(Shop, RestoreRunsOnlyOnApplePlatforms) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(Gold(), 500);
     EXPECT_EQ(DB::Track->BuyNum(), 0);
+}
+
+// A store row that a gift pack and a direct purchase both sell.
+class SoldTwice : public Shop {
+protected:
+    void SetUp() override {
+        Start({{"config/tables/Stores", std::string(kStores) + "9,p.both,a.both,0,1.99\n"},
+               {"config/tables/Gift", std::string(kGifts) + "2,9,G,,-1,,,24,0,0,0,0,Pack,0:100,0,,\n"},
+               {"config/tables/DirectPurchase", std::string(kDirect) + "6,9,5,Pack,0,0:300,,\n"}});
+        engine::Service<IGiftManager>::Install(std::make_shared<GiftManagerService>());
+    }
+    size_t RewardDialogs() { return screens.layers()->gameObject()->GetComponentsInChildren<RewardsDialog>(false).size(); }
+    shelftest::Screens screens{world};
+};
+
+TEST_F(SoldTwice, TheGoodsArriveOnceWithOneRewardsDialog) {
+    Ready();
+    const int gold = Gold();
+    ASSERT_TRUE(iap->Buy(*StoreRef::Find(9)));
+    EXPECT_EQ(store->Deliver("p.both", "B1"), engine::ProcessingResult::Complete);
+    world.Step(2);
+    EXPECT_EQ(Gold(), gold + 100) << "the gift's goods, once";
+    EXPECT_EQ(RewardDialogs(), 1u);
 }
 
 // ---- the store dialog --------------------------------------------------------------
@@ -330,7 +371,6 @@ TEST_F(StoreScreen, AGiftCellShowsItsDiscountAndFullPrice) {
     EXPECT_FALSE(d->_giftItemList[1]->gameObject()->activeSelf());
     EXPECT_EQ(Text(first->discountValue), "200% more");
     EXPECT_EQ(Text(first->originalPriceTex), "$4.00");
-    EXPECT_EQ(StoreItem::MoneyStrSale("1,09 €", 2), "2,18 €");
     EXPECT_EQ(Text(first->cdTex).substr(0, 5), "22:59");
     world.clock().Advance(23 * 3600);
     world.Step(1, 23 * 3600 + 1);
@@ -339,6 +379,56 @@ TEST_F(StoreScreen, AGiftCellShowsItsDiscountAndFullPrice) {
     gifts->low = nullptr;
     DispatcherMgr::Emit("IAPInitFinishedCallBack");
     EXPECT_FALSE(d->_giftRoot->activeSelf());
+}
+
+TEST_F(StoreScreen, TheGiftAndBattlePassCellsComeFromTheTheme) {
+    struct Theme : IStoreCellSkins {
+        std::vector<std::string> asked;
+        engine::Template GetStorePropGiftItemPrefab(int index) const override {
+            const_cast<Theme*>(this)->asked.push_back("gift " + std::to_string(index));
+            return engine::Template::Find("Prefabs/UI/Store/StoreDirectItem");
+        }
+        engine::Template GetBattlePassGiftItemPrefab() const override {
+            const_cast<Theme*>(this)->asked.push_back("pass");
+            return engine::Template::Find("Prefabs/UI/Store/StoreDirectItem");
+        }
+    };
+    auto theme = std::make_shared<Theme>();
+    engine::Service<IStoreCellSkins>::Install(theme);
+    StoreDialog* d = Open();
+    EXPECT_EQ(theme->asked, (std::vector<std::string>{"pass", "gift 1", "gift 2"}));
+    ASSERT_EQ(d->_giftItemList.size(), 2u);
+    EXPECT_FALSE(d->_giftItemList[0]->cdTex) << "the theme's cell, not the normal gift cell";
+    EXPECT_EQ(d->_battlePassRoot->GetComponentsInChildren<StoreItem>(true).size(), 1u);
+}
+
+TEST_F(StoreScreen, DirectCellsShowTheirIconUntilTheDialogGoes) {
+    const std::filesystem::path dir = world.dataDir();
+    shelftest::WriteText(dir / "content/ui/icons/Hint.sprite.json", R"({"width": 64, "height": 48})");
+    engine::bundle::PackOptions o;
+    o.source = dir / "content";
+    o.output = dir / "package";
+    ASSERT_TRUE(engine::bundle::Pack(o).ok);
+    Orvel::AssetBundles::AssetBundleManager::Instance()->Init("publish/vc", "", (dir / "package").string());
+    std::map<std::string, std::string> tables = Tables();
+    std::string& direct = tables["config/tables/DirectPurchase"];
+    direct.replace(direct.find("0:500,,"), 7, "0:500,ui/icons/Hint,");
+    ASSERT_TRUE(shelftest::LoadConfigTexts(world, tables));
+    AssetRefPtr icon = DirectPurchaseRef::Instance()[1]->IconRes;
+    ASSERT_TRUE(icon);
+    StoreDialog* d = Open();
+    std::vector<StoreItem*> cells = d->directGiftRoot->GetComponentsInChildren<StoreItem>();
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_TRUE(cells[0]->propsIcon);
+    EXPECT_TRUE(cells[0]->propsIcon->gameObject()->activeSelf());
+    EXPECT_EQ(cells[0]->propsIcon->sprite, "Hint");
+    EXPECT_EQ(cells[0]->propsIcon->gameObject()->UseTransform<engine::RectTransform>().sizeDelta(), glm::vec2(64, 48))
+        << "at the sprite's own size";
+    EXPECT_FALSE(cells[1]->propsIcon->gameObject()->activeSelf()) << "an offer without an icon";
+    EXPECT_EQ(icon->refCounter(), 1);
+    engine::Destroy(d->gameObject());
+    world.Step();
+    EXPECT_EQ(icon->refCounter(), 0) << "released with the dialog";
 }
 
 TEST_F(StoreScreen, ASandboxLessBuyThatCannotStartClosesTheWaitingDialog) {
@@ -497,6 +587,19 @@ TEST_F(PigBank, AWinFillsTheBankUpToItsCeilingAndShowsTheFullMarker) {
     EXPECT_TRUE(dialog->FullGoldObj->activeSelf());
     EXPECT_EQ(dialog->addPigGoldText->text, "1000");
     EXPECT_FLOAT_EQ(dialog->progressPigImage->fillAmount(), 1.0f);
+}
+
+TEST_F(PigBank, AWinIntoAFullBankPlaysTheOutClipTwiceWithoutTheCount) {
+    DB::Other->PigBankGold(1000);
+    auto* dialog = screens.Open<EndPigBankDialog>(EndPigBankDialog::TemplatePath, 3);
+    ASSERT_TRUE(dialog);
+    std::vector<std::string> completed;
+    dialog->spineAnim->onComplete.Add([&completed](const std::string& clip) { completed.push_back(clip); });
+    dialog->Show(50);
+    EXPECT_EQ(DB::Other->PigBankGold(), 1000) << "nothing added";
+    world.Step(6, 0.25);
+    EXPECT_EQ(completed, (std::vector<std::string>{"out", "out"}));
+    EXPECT_FALSE(dialog->TextObj->activeSelf());
 }
 
 TEST_F(PigBank, ABankPurchasePaysOutEmptiesAndStepsTheLadderWithOrWithoutTheDialog) {
