@@ -56,12 +56,17 @@ void SandboxPurchaseService::Answer(const std::string& productId, bool buy) {
         return;
     }
     const int serial = Prefs().GetInt("SandboxStore.Serial", 0) + 1;
-    Prefs().SetInt("SandboxStore.Serial", serial);
     const engine::PurchaseEvent purchase{productId, "sandbox-" + std::to_string(engine::Clock::UtcNowMs()) + "-" +
                                                         std::to_string(serial)};
-    std::vector<engine::PurchaseEvent> pending = Pending();
-    pending.push_back(purchase);
-    SavePending(pending);  // on disk before the game hears of it
+    {
+        // The sale and its pending entry reach the disk in one commit, before
+        // the game hears of it: a purchase is never counted and then lost.
+        engine::PrefStore::Batch together(Prefs());
+        Prefs().SetInt("SandboxStore.Serial", serial);
+        std::vector<engine::PurchaseEvent> pending = Pending();
+        pending.push_back(purchase);
+        SavePending(pending);
+    }
     Deliver(purchase);
 }
 
