@@ -101,11 +101,6 @@ TEST_P(StarLeagueIssue, JoinClimbEndAndSettleOnceAfterARestart) {
     EXPECT_EQ(OpponentPoints(), std::vector<int>(5, 30)) << "two more whole hours";
     ASSERT_TRUE(league().GetMyRankInfo());
     EXPECT_EQ(league().GetMyRankInfo()->RankLevel(), 6) << "4 points below 30";
-    league().UpdatePlayerPoint(1);
-    for (const auto& row : league().GetPlayerList())
-        if (row->ScrollType == StarActivityManager::ScrollType::Item && !row->IsMySelf) {
-            EXPECT_EQ(row->PlayerInfo.Point, 31) << "the board's rows show a scoring step at once";
-        }
 
     // The run ends on the 14th; the game is next opened in the cool-down.
     world.clock().SetUtcMs(Utc(15, 12));
@@ -407,6 +402,11 @@ TEST_F(StarLeagueBoard, TheFirstAdvanceHoldsBackLastJoinActivityTime) {
     world.clock().SetUtcMs(Utc(10, 5));
     league().ChangePlayerInfo();
     EXPECT_EQ(OpponentPoints(), std::vector<int>(5, 1));
+    league().UpdatePlayerPoint(1);
+    for (const auto& row : league().GetPlayerList())
+        if (row->ScrollType == StarActivityManager::ScrollType::Item && !row->IsMySelf) {
+            EXPECT_EQ(row->PlayerInfo.Point, 2) << "the board's rows show a scoring step at once";
+        }
 }
 
 // ---- names ----
