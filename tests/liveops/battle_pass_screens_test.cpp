@@ -45,6 +45,16 @@ const char* kKeys = R"({
 
 class PassScreens : public PassFixture {
 protected:
+    // The pass's icon on a home button, as the home page holds it.
+    BattlePassActivityEntrance* HomeIcon(engine::GameObject*& holder) {
+        holder = engine::GameObject::Create("HomeButton");
+        holder->UseTransform<engine::RectTransform>();
+        holder->AddComponent<MButton>();
+        engine::GameObject* icon =
+            engine::Instantiate(engine::Template::Find("Prefabs/UI/Activity/BattlePass/BattlePassIcon"), holder);
+        world.Step();
+        return icon->GetComponent<BattlePassActivityEntrance>();
+    }
     void SetUp() override {
         uitest::InstallEnglish(kKeys);
         Load(kLadder6, passtest::kIssues1st20th,
@@ -234,13 +244,8 @@ TEST_F(PassScreens, TheGuideMaskHoldsTheDialogWhileOnlyTheLiftedPartOfEachStageT
 }
 
 TEST_F(PassScreens, TheGuideLiftsTheHomeIconUntilItIsTapped) {
-    engine::GameObject* holder = engine::GameObject::Create("HomeButton");
-    holder->UseTransform<engine::RectTransform>();
-    holder->AddComponent<MButton>();
-    engine::GameObject* icon =
-        engine::Instantiate(engine::Template::Find("Prefabs/UI/Activity/BattlePass/BattlePassIcon"), holder);
-    world.Step();
-    auto* entrance = icon->GetComponent<BattlePassActivityEntrance>();
+    engine::GameObject* holder = nullptr;
+    BattlePassActivityEntrance* entrance = HomeIcon(holder);
     entrance->StartBattlePassGuid();
     EXPECT_TRUE(IsLiftedAboveGuideMask(holder));
     entrance->CloseGuid();
@@ -367,13 +372,8 @@ TEST_F(PassScreens, TheListHoldsOneRowPerItemLevelBetweenTitleAndBottom) {
 }
 
 TEST_F(PassScreens, TheEntranceShowsTheEndedMarkAndRedDotUntilTheRewardIsTaken) {
-    engine::GameObject* holder = engine::GameObject::Create("HomeButton");
-    holder->UseTransform<engine::RectTransform>();
-    holder->AddComponent<MButton>();
-    engine::GameObject* icon =
-        engine::Instantiate(engine::Template::Find("Prefabs/UI/Activity/BattlePass/BattlePassIcon"), holder);
-    world.Step();
-    auto* entrance = icon->GetComponent<BattlePassActivityEntrance>();
+    engine::GameObject* holder = nullptr;
+    BattlePassActivityEntrance* entrance = HomeIcon(holder);
     ASSERT_EQ(BattlePassActivityEntrance::Current(), entrance);
     entrance->UpdateInfo();
     EXPECT_TRUE(entrance->_timeLeft->gameObject()->activeSelf());
