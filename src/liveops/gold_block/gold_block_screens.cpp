@@ -452,10 +452,11 @@ Tip* TipTemplate(GameObject& root) {
     catcher->color = {0, 0, 0, 0};
     catcher->raycastTarget = true;
     auto* tip = root.AddComponent<Tip>();
-    GameObject* bg = Node("Bg", &root, {620, 220}, {0, 0});
+    GameObject* bg = Node("Bg", &root, {620, 300}, {0, 0});
     Picture(bg, "ui_toast", kGoldDeep, false, kSliced);
     tip->bg = &bg->UseTransform<engine::RectTransform>();
-    engine::Text* word = Label(Node("WordInfo", bg, {580, 180}, {0, 0}), "", 40, kWhite);
+    // The word on top, the reward cells under it.
+    engine::Text* word = Label(Node("WordInfo", bg, {580, 60}, {0, 110}), "", 40, kWhite);
     word->gameObject()->SetActive(false);
     tip->wordInfo = word->gameObject();
     tip->languageText = word->gameObject()->template AddComponent<Language::LanguageText>();
@@ -464,7 +465,7 @@ Tip* TipTemplate(GameObject& root) {
 
 const engine::TemplateRegistration boxTipTemplate(GoldBlockBoxTip::TemplatePath, [](GameObject& root) {
     auto* tip = TipTemplate<GoldBlockBoxTip>(root);
-    GameObject* items = Node("Items", tip->bg->gameObject(), {600, 180}, {0, 0});
+    GameObject* items = Node("Items", tip->bg->gameObject(), {600, 200}, {0, -35});
     auto* row = items->AddComponent<engine::HorizontalLayoutGroup>();
     row->spacing = 10;
     row->childAlignment = engine::TextAnchor::MiddleCenter;
